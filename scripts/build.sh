@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds Vantory. BUILD_DIR (default build) and
+# VANTORY_SANITIZE=1 (AddressSanitizer and UndefinedBehaviorSanitizer) choose
+# the build; extra arguments go to cmake's configure step.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/scripts/install-deps.sh"
+
+build_dir=${BUILD_DIR:-$top/build}
+sanitize=OFF
+if [ "${VANTORY_SANITIZE:-0}" = 1 ]; then sanitize=ON; fi
+
+cmake -S "$top" -B "$build_dir" -G Ninja -DVANTORY_SANITIZE="$sanitize" "$@" >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)"

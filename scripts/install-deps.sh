@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Vantory builds, tests and benchmarks with.
+# Runs apt-get only when something is missing; needs root (or sudo) then.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config
+  # Qt 6: Widgets, DBus, Test (qt6-base-dev), UiTools (qt6-tools-dev), Svg
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6svg6-dev
+  libgl-dev libqt6opengl6-dev libxkbcommon-dev
+  # date formatting in the user's locale
+  libicu-dev
+  # tests
+  googletest libgtest-dev libgmock-dev dbus dbus-x11 xvfb xauth imagemagick
+  at-spi2-core python3-pyatspi
+  # fuzzing the archive reader
+  clang libclang-rt-14-dev
+  # benchmark peers and tools
+  ncdu gdu time python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
