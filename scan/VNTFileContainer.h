@@ -1,0 +1,85 @@
+// A folder node of a scan result: its entries in listing order, a plain link to
+// the folder above it, and its total, which is cached once the tree is complete.
+//
+// Threading: each container is appended to by one thread at a time, and nothing
+// reads a container while it is appended to; a finished tree may be read, totals
+// included, by any number of threads at once.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "scan/VNTFileItem.h"
+
+// The children of a folder, in listing order: size(), operator[], begin/end.
+using VNTSubitems = std::span<VNTFileItem* const>;
+
+// Ownership: make() creates a tree (a VNTTreeStorage arena) and its root; the
+// returned shared_ptr owns the whole tree. Every node below the root is made
+// by appendItem/appendContainer in the root's arena and is owned by the tree;
+// the raw pointers they return stay valid while any shared_ptr to the tree
+// lives. A level on screen is an aliasing shared_ptr:
+// std::shared_ptr<VNTFileContainer>(root, level).
+//
+// Memory layout of a folder node (8-byte aligned, 56 bytes plus the name):
+//
+//   offset  0  VNTFileItem fields (size, nameLength, flags), 10 bytes
+//   offset 10  padding, 6 bytes
+//   offset 16  parent       VNTFileContainer*, not owning
+//   offset 24  subitems     VNTFileItem**, an array in the arena (or a heap block when large)
+//   offset 32  count        uint32_t
+//   offset 36  capacity     uint32_t
+//   offset 40  total        atomic uint64_t: the cached valueOfSubitems
+//   offset 48  totalStamp   atomic uint32_t: the tree's change count the total was made at
+//   offset 52  pending      atomic uint32_t: while scanning, its own listing plus the
+//                           sub-folders whose walk has not finished
+//   offset 56  name         nameLength bytes
+class VNTFileContainer : public VNTFileItem {
+public:
+    static std::shared_ptr<VNTFileContainer> make();
+    static std::shared_ptr<VNTFileContainer> make(std::string_view name, uint64_t size);
+
+    VNTSubitems subitems() const { return VNTSubitems(subitems_, count_); }
+
+    // Appends a new child made in this tree's arena and returns it; a new
+    // container's parent is this container.
+    VNTFileItem* appendItem(std::string_view name, uint64_t size);
+    VNTFileContainer* appendContainer(std::string_view name, uint64_t size);
+    // Makes room for `count` children in all, so that appending that many
+    // allocates nothing more for the list.
+    void reserveSubitems(std::size_t count);
+
+    VNTFileContainer* parentContainer() const { return parent_; }
+    void setParentContainer(VNTFileContainer* parent) { parent_ = parent; }
+
+    // Own size plus every descendant file's size. The first call after a change
+    // walks the subtree (without recursion) and caches every folder's total on
+    // the way; after that it costs O(1). A tree made by VNTThreadedScanner has
+    // every total cached when the scan ends.
+    uint64_t valueOfSubitems() const;
+
+private:
+    friend class VNTTreeStorage;
+    friend class VNTScanWalker;
+
+    VNTFileContainer(uint64_t size) : VNTFileItem(size, kContainerFlag) {}
+    ~VNTFileContainer() = default;
+
+    void growSubitems(std::size_t minimum);
+    bool totalIsCurrent(uint32_t stamp) const;
+
+    VNTFileContainer* parent_ = nullptr;
+    VNTFileItem** subitems_ = nullptr;
+    uint32_t count_ = 0;
+    uint32_t capacity_ = 0;
+    mutable std::atomic<uint64_t> total_{0};
+    mutable std::atomic<uint32_t> totalStamp_{0};
+    std::atomic<uint32_t> pending_{0};
+};
+
+static_assert(sizeof(VNTFileContainer) == 56, "folder nodes must stay 56 bytes plus their name");
+static_assert(alignof(VNTFileContainer) == 8, "folder nodes are 8-byte aligned");

@@ -1,0 +1,61 @@
+// Measures one folder into a scan tree with a bounded pool of threads that
+// walks in parallel at every depth.
+//
+// Threading: scanRootFolder() runs on a background thread of the caller's and
+// blocks it while the first level is listed; every other call may come from
+// any thread at any time. The tree may be read once scanInProgress() is false.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "scan/VNTFileContainer.h"
+#include "scan/VNTScanProgress.h"
+
+struct VNTScanState;
+
+class VNTThreadedScanner {
+public:
+    // threads == 0: one per core this process may run on.
+    explicit VNTThreadedScanner(unsigned threads = 0);
+    // Ends nothing: a scan still running goes on and keeps what it uses alive.
+    ~VNTThreadedScanner();
+    VNTThreadedScanner(const VNTThreadedScanner&) = delete;
+    VNTThreadedScanner& operator=(const VNTThreadedScanner&) = delete;
+
+    // Names the root by `path` exactly as given, lists the first level into it
+    // and returns it; the walk of the folders below goes on in the pool. Every
+    // list keeps the directory's listing order. Skipped: entries named exactly
+    // "Volumes"; links (a link to a folder is an empty folder node); folders on
+    // another file system than their parent's, which stay empty folder nodes.
+    std::shared_ptr<VNTFileContainer> scanRootFolder(const std::string& path);
+
+    // Activities not yet finished: the first-level listing while it runs, plus
+    // one for every first-level folder whose walk has not finished.
+    int32_t scanThreadCount() const;
+    bool scanInProgress() const;
+
+    // Walks stop at their next entry; the tree keeps what was found.
+    void cancelScanInProgress();
+    bool scanWasCancelled() const;
+
+    // Blocks until scanInProgress() is false and the pool's threads have ended.
+    // Not to be called from the completion handler.
+    void waitUntilFinished();
+
+    // Called once per scan, on the thread that finishes it, after the tree is complete.
+    void setCompletionHandler(std::function<void()> handler);
+
+    // Live counts of what the scan has found so far.
+    VNTScanProgress progress() const;
+
+    std::shared_ptr<VNTFileContainer> rootContainer() const;
+    void setRootContainer(std::shared_ptr<VNTFileContainer> root);
+
+    unsigned workerCount() const;
+
+private:
+    std::shared_ptr<VNTScanState> state_;
+};
