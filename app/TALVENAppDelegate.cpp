@@ -1,0 +1,140 @@
+// The application's delegate: start-up, preferences, notifications, forwarding.
+
+#include "app/TALVENAppDelegate.h"
+
+#include "app/TALVENWindowControllerCalls.h"
+#include "platform/SystemVersion.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+std::atomic<TALVENAppDelegate*> sharedDelegate{nullptr};
+
+} // namespace
+
+TALVENAppDelegate::TALVENAppDelegate(QObject* parent)
+    : TALVENAppDelegate(UserDefaults::standardUserDefaults(), UserNotificationCenter::defaultCenter(), parent)
+{
+}
+
+TALVENAppDelegate::TALVENAppDelegate(UserDefaults& defaults, UserNotificationCenter& center, QObject* parent)
+    : QObject(parent)
+    , defaults_(defaults)
+    , center_(center)
+{
+    // Without a version to go by, both flags stay false.
+    const auto version = SystemVersion::current();
+    readPreferences();
+    if (version) {
+        run10p7Mode_ = version->major() == 10 && version->minor() == 7;
+        run10p8Mode_ = version->major() == 10 && version->minor() == 8;
+    }
+    sharedDelegate.store(this);
+}
+
+TALVENAppDelegate::~TALVENAppDelegate()
+{
+    if (center_.delegate() == this)
+        center_.setDelegate(nullptr);
+    TALVENAppDelegate* self = this;
+    sharedDelegate.compare_exchange_strong(self, nullptr);
+}
+
+TALVENAppDelegate* TALVENAppDelegate::shared()
+{
+    return sharedDelegate.load();
+}
+
+void TALVENAppDelegate::readPreferences()
+{
+    struct Preference {
+        const char* key;
+        int32_t defaultValue;
+        std::atomic<int32_t>& value;
+    };
+    const Preference preferences[] = {
+        {"hiddenItemPreference", 0, hiddenItemPreference_},
+        {"largeFilePreference", 4, largeFilePreference_},
+        {"showNotificationPreference", 1, showNotificationPreference_},
+        {"notificationSoundPreference", 1, notificationSoundPreference_},
+        {"diskGraphColorPreference", 1, diskGraphColorPreference_},
+        {"folderGraphColorPreference", 1, folderGraphColorPreference_},
+    };
+    for (const Preference& p : preferences) {
+        const QString key = QString::fromLatin1(p.key);
+        // A stored value is taken as it is, even outside its range; the
+        // readers of each preference cope with that.
+        if (defaults_.objectForKey(key).isValid()) {
+            p.value.store(defaults_.integerForKey(key));
+            continue;
+        }
+        p.value.store(p.defaultValue);
+        defaults_.setInteger(p.defaultValue, key);
+        defaults_.synchronize();
+    }
+}
+
+void TALVENAppDelegate::showCompletedNotification(const QString& message)
+{
+    showNotification(QStringLiteral("Scan Completed"), message);
+}
+
+void TALVENAppDelegate::showCanceledNotification(const QString& message)
+{
+    showNotification(QStringLiteral("Scan Canceled"), message);
+}
+
+void TALVENAppDelegate::showNotification(const QString& title, const QString& message)
+{
+    // The oldest system never gets a notification, whatever the preferences say.
+    if (run10p7Mode_)
+        return;
+    if (showNotificationPreference() == 0)
+        return;
+    center_.deliverNotification(title, message, notificationSoundPreference() != 0);
+}
+
+void TALVENAppDelegate::historyStoreUpdated()
+{
+    if (auto* controller = windowController())
+        controller->historyStoreUpdated();
+}
+
+void TALVENAppDelegate::reloadHistoryDelete(const QString& key)
+{
+    if (auto* controller = windowController())
+        controller->reloadHistoryDelete(key);
+}
+
+void TALVENAppDelegate::loadHistoryItem(const QString& key)
+{
+    if (auto* controller = windowController())
+        controller->loadHistoryItem(key);
+}
+
+void TALVENAppDelegate::scanClicked()
+{
+    if (auto* controller = windowController())
+        controller->scanClicked();
+}
+
+void TALVENAppDelegate::applicationDidFinishLaunching()
+{
+    center_.setDelegate(this);
+    // Closing the main window ends the application, as the delegate answers.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+    if (run10p7Mode_ || run10p8Mode_) {
+        if (auto* controller = windowController())
+            controller->windowLoaded();
+    }
+}
+
+bool TALVENAppDelegate::shouldPresentNotification(UserNotificationCenter&, const UserNotification&)
+{
+    // Shown even while the application is in front.
+    return true;
+}

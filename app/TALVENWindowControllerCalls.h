@@ -1,0 +1,19 @@
+// The calls the application delegate hands on to the main window controller,
+// so the delegate needs nothing else of the window.
+// Calls arrive on the caller's thread: historyStoreUpdated and
+// reloadHistoryDelete may come from a scanning thread.
+#pragma once
+
+#include <QString>
+
+class TALVENWindowControllerCalls {
+public:
+    virtual ~TALVENWindowControllerCalls();
+
+    virtual void historyStoreUpdated() = 0;
+    virtual void reloadHistoryDelete(const QString& key) = 0;
+    virtual void loadHistoryItem(const QString& key) = 0;
+    virtual void scanClicked() = 0;
+    // Sent once after launching on the older systems (10.7, 10.8).
+    virtual void windowLoaded() = 0;
+};

@@ -1,0 +1,52 @@
+// Posts user notifications to the desktop's notification server
+// (org.freedesktop.Notifications on the session bus). Any thread may deliver,
+// a plain std::thread included; delivery never waits for the server.
+#pragma once
+
+#include "platform/UserNotification.h"
+
+#include <QString>
+
+#include <mutex>
+
+class QDBusConnection;
+class UserNotificationCenterDelegate;
+
+class UserNotificationCenter {
+public:
+    // The centre of the process, on the session bus.
+    static UserNotificationCenter& defaultCenter();
+
+    // A centre on the bus at `busAddress` (a D-Bus address such as
+    // "unix:path=/run/user/1000/bus"); tests give a private bus here.
+    explicit UserNotificationCenter(const QString& busAddress);
+    ~UserNotificationCenter();
+    UserNotificationCenter(const UserNotificationCenter&) = delete;
+    UserNotificationCenter& operator=(const UserNotificationCenter&) = delete;
+
+    // Not owned. Clearing it (nullptr) waits for a question to it that is
+    // under way on another thread, so the old delegate may go right after.
+    void setDelegate(UserNotificationCenterDelegate* delegate);
+    UserNotificationCenterDelegate* delegate() const;
+
+    // Shows the notification at once, unless the delegate declines it. With
+    // no bus or no notification server nothing is shown and nothing is
+    // reported; the call returns without waiting for an answer.
+    void deliverNotification(const QString& title, const QString& informativeText, bool withDefaultSound);
+    void deliverNotification(const UserNotification& notification);
+
+    // How long the bus keeps a call open before it gives up on the server.
+    static constexpr int kCallTimeoutMs = 5000;
+    static constexpr const char* kDefaultSoundName = "message-new-instant";
+
+private:
+    UserNotificationCenter();
+    bool connection(QDBusConnection& out);
+
+    const QString busAddress_;     // empty: the session bus
+    const QString connectionName_; // for a centre on its own address
+    mutable std::mutex delegateMutex_;
+    UserNotificationCenterDelegate* delegate_ = nullptr;
+    std::mutex connectionMutex_;
+    bool connected_ = false;
+};
