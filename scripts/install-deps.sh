@@ -18,6 +18,8 @@ packages=(
   clang libclang-rt-14-dev
   # benchmark peers and tools
   ncdu gdu time python3
+  # rendering resources/art into the images
+  librsvg2-bin
 )
 
 missing=()
