@@ -1,0 +1,116 @@
+// The application's one preview panel: a window that shows the items its data
+// source lists, one at a time (images scaled to fit, the start of text files,
+// and a large icon with name, size, kind and date for anything else); the
+// arrow keys page through them, Escape and the space bar close it.
+// Main thread only, like every widget; the data source, delegate and
+// controllers are not owned and must outlive their use by the panel.
+#pragma once
+
+#include "platform/PreviewPanelController.h"
+#include "platform/PreviewPanelDataSource.h"
+#include "platform/PreviewPanelDelegate.h"
+
+#include <QList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class PreviewContent;
+class PreviewImageView;
+class QLabel;
+class QPlainTextEdit;
+class QStackedWidget;
+class QToolButton;
+
+class PreviewPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    // The controllers asked, in order, when the panel comes to the front.
+    using ResponderChain = std::function<QList<PreviewPanelController*>()>;
+
+    static bool sharedPreviewPanelExists();
+    // The shared panel, made on the first call and kept for the process.
+    static PreviewPanel* sharedPreviewPanel();
+    // Closes the shared panel when it exists and is visible, otherwise makes
+    // it (if need be) and brings it to the front as the key window.
+    static void toggleSharedPreviewPanel();
+    // May be set before the panel exists; an empty chain means none.
+    static void setResponderChain(ResponderChain chain);
+
+    ~PreviewPanel() override;
+
+    // isVisible() is QWidget's.
+    void makeKeyWindow();
+    // Shows the panel, raises it and gives it the keyboard, after asking the
+    // responder chain for a controller.
+    void makeKeyAndOrderFront();
+    // Hides the panel; the current controller's control ends.
+    void orderOut();
+
+    int currentPreviewItemIndex() const { return index_; }
+    void setCurrentPreviewItemIndex(int index);
+    // Asks the data source again for the items and shows the current one.
+    void reloadData();
+    // The item shown last; empty when there is none.
+    QUrl currentPreviewItem() const { return shownItem_; }
+
+    PreviewPanelDataSource* dataSource() const { return dataSource_; }
+    void setDataSource(PreviewPanelDataSource* dataSource);
+    PreviewPanelDelegate* delegate() const { return delegate_; }
+    void setDelegate(PreviewPanelDelegate* delegate);
+
+    PreviewPanelController* currentController() const { return controller_; }
+    // Hands control to the first controller of the chain that accepts, ending
+    // the previous one's if it changes.
+    void updateController();
+
+signals:
+    // After the panel has shown a new item (or none).
+    void currentPreviewItemChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    PreviewPanel();
+
+    void scheduleRefresh();
+    void refreshNow();
+    void page(int step);
+    int itemCount() const;
+    void showContent(const PreviewContent& content);
+    void showInfo(const PreviewContent& content);
+    void endControl();
+    QSize imageBound() const;
+
+    static ResponderChain& responderChain();
+
+    PreviewPanelDataSource* dataSource_ = nullptr;
+    PreviewPanelDelegate* delegate_ = nullptr;
+    PreviewPanelController* controller_ = nullptr;
+    int index_ = 0;
+    QUrl shownItem_;
+    bool refreshPending_ = false;
+    bool placed_ = false;
+
+    QStackedWidget* stack_ = nullptr;
+    QLabel* emptyPage_ = nullptr;
+    PreviewImageView* imagePage_ = nullptr;
+    QWidget* textPage_ = nullptr;
+    QPlainTextEdit* textView_ = nullptr;
+    QLabel* textNote_ = nullptr;
+    QWidget* infoPage_ = nullptr;
+    QLabel* infoIcon_ = nullptr;
+    QLabel* infoName_ = nullptr;
+    QLabel* infoKind_ = nullptr;
+    QLabel* infoSize_ = nullptr;
+    QLabel* infoDate_ = nullptr;
+    QToolButton* previousButton_ = nullptr;
+    QToolButton* nextButton_ = nullptr;
+    QLabel* caption_ = nullptr;
+    QLabel* counter_ = nullptr;
+};
