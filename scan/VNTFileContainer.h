@@ -65,6 +65,7 @@ public:
 private:
     friend class VNTTreeStorage;
     friend class VNTScanWalker;
+    friend class VNTThreadedScanner;
 
     VNTFileContainer(uint64_t size) : VNTFileItem(size, kContainerFlag) {}
     ~VNTFileContainer() = default;

@@ -1,28 +1,209 @@
-// The threaded scanner's public face (the walk is being written).
+// Starting a scan: the pool, the root listing on the caller's thread, the end.
 #include "scan/VNTThreadedScanner.h"
 
-struct VNTScanState {
-    std::shared_ptr<VNTFileContainer> root = VNTFileContainer::make();
-    unsigned threads = 1;
-};
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sched.h>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "scan/VNTScanState.h"
+#include "scan/VNTScanWalker.h"
+#include "scan/VNTTreeStorage.h"
+
+namespace {
+
+unsigned coresAvailable()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores ? cores : 1;
+}
+
+// Every folder with sub-folders still to open holds a descriptor; raise the
+// soft limit to the hard one so that wide trees do not run out of them.
+void raiseDescriptorLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        rlimit limit;
+        if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    });
+}
+
+// Opens a folder by a path of any length: a path that is too long for one call
+// is opened one component at a time.
+int openRootFolder(const std::string& path)
+{
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    int fd = open(path.c_str(), flags);
+    if (fd >= 0 || errno != ENAMETOOLONG)
+        return fd;
+    fd = open(path[0] == '/' ? "/" : ".", flags);
+    std::size_t start = 0;
+    while (fd >= 0 && start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > start) {
+            const std::string component = path.substr(start, end - start);
+            const int next = openat(fd, component.c_str(), flags);
+            const int error = errno;
+            close(fd);
+            errno = error;
+            fd = next;
+        }
+        start = end + 1;
+    }
+    return fd;
+}
+
+} // namespace
 
 VNTThreadedScanner::VNTThreadedScanner(unsigned threads) : state_(std::make_shared<VNTScanState>())
 {
-    state_->threads = threads ? threads : 1;
+    state_->root = VNTFileContainer::make();
+    state_->threads = threads ? threads : coresAvailable();
+    state_->counters.reset(new VNTScanState::Counters[state_->threads + 1]);
 }
-VNTThreadedScanner::~VNTThreadedScanner() = default;
+
+VNTThreadedScanner::~VNTThreadedScanner()
+{
+    // A scan still running keeps going: its threads hold the state.
+    std::lock_guard join(state_->joinMutex);
+    bool finished;
+    {
+        std::lock_guard lock(state_->mutex);
+        finished = state_->finished;
+    }
+    for (std::thread& worker : state_->workers) {
+        if (finished)
+            worker.join();
+        else
+            worker.detach();
+    }
+    state_->workers.clear();
+}
+
 std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::string& path)
 {
-    state_->root->setItemName(path);
+    VNTScanState& state = *state_;
+    waitUntilFinished();
+    raiseDescriptorLimit();
+
+    state.cancelScanFlag.store(0, std::memory_order_relaxed);
+    state.threadCount.fetch_add(1, std::memory_order_acq_rel);
+    {
+        std::lock_guard lock(state.mutex);
+        state.finished = false;
+    }
+
+    VNTFileContainer* root = state.root.get();
+    root->setItemName(path);
+    root->setItemSize(0);
+    root->setParentContainer(nullptr);
+    // A second scan on one scanner appends to what the first one found.
+    root->total_.store(root->subitems().empty() ? 0 : root->valueOfSubitems(), std::memory_order_relaxed);
+    state.totalStamp = VNTTreeStorage::of(root).changeCount();
+
+    {
+        std::lock_guard join(state.joinMutex);
+        for (unsigned i = 0; i < state.threads; ++i) {
+            state.workers.emplace_back([shared = state_, i] {
+                VNTScanWalker walker(*shared, shared->counters[i + 1]);
+                walker.runWorker();
+            });
+        }
+    }
+
+    VNTScanWalker lister(state, state.counters[0]);
+    const int fd = openRootFolder(path);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0) {
+        state.rootDevice = uint64_t(st.st_dev);
+        lister.listRoot(fd);
+    } else {
+        if (fd >= 0)
+            close(fd);
+        lister.failRoot();
+    }
+    return state.root;
+}
+
+int32_t VNTThreadedScanner::scanThreadCount() const
+{
+    return state_->threadCount.load(std::memory_order_acquire);
+}
+
+bool VNTThreadedScanner::scanInProgress() const
+{
+    return scanThreadCount() > 0;
+}
+
+void VNTThreadedScanner::cancelScanInProgress()
+{
+    state_->cancelScanFlag.store(1, std::memory_order_relaxed);
+}
+
+bool VNTThreadedScanner::scanWasCancelled() const
+{
+    return state_->cancelScanFlag.load(std::memory_order_relaxed) != 0;
+}
+
+void VNTThreadedScanner::waitUntilFinished()
+{
+    VNTScanState& state = *state_;
+    {
+        std::unique_lock lock(state.mutex);
+        state.finishedChanged.wait(lock, [&] { return state.finished; });
+    }
+    std::lock_guard join(state.joinMutex);
+    for (std::thread& worker : state.workers)
+        worker.join();
+    state.workers.clear();
+}
+
+void VNTThreadedScanner::setCompletionHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->completionHandler = std::move(handler);
+}
+
+VNTScanProgress VNTThreadedScanner::progress() const
+{
+    VNTScanProgress progress;
+    for (unsigned i = 0; i <= state_->threads; ++i) {
+        const VNTScanState::Counters& c = state_->counters[i];
+        progress.files += c.files.load(std::memory_order_relaxed);
+        progress.folders += c.folders.load(std::memory_order_relaxed);
+        progress.bytes += c.bytes.load(std::memory_order_relaxed);
+        progress.unreadableFolders += c.unreadable.load(std::memory_order_relaxed);
+    }
+    progress.entries = progress.files + progress.folders;
+    return progress;
+}
+
+std::shared_ptr<VNTFileContainer> VNTThreadedScanner::rootContainer() const
+{
+    std::lock_guard lock(state_->mutex);
     return state_->root;
 }
-int32_t VNTThreadedScanner::scanThreadCount() const { return 0; }
-bool VNTThreadedScanner::scanInProgress() const { return false; }
-void VNTThreadedScanner::cancelScanInProgress() {}
-bool VNTThreadedScanner::scanWasCancelled() const { return false; }
-void VNTThreadedScanner::waitUntilFinished() {}
-void VNTThreadedScanner::setCompletionHandler(std::function<void()>) {}
-VNTScanProgress VNTThreadedScanner::progress() const { return {}; }
-std::shared_ptr<VNTFileContainer> VNTThreadedScanner::rootContainer() const { return state_->root; }
-void VNTThreadedScanner::setRootContainer(std::shared_ptr<VNTFileContainer> root) { state_->root = std::move(root); }
-unsigned VNTThreadedScanner::workerCount() const { return state_->threads; }
+
+void VNTThreadedScanner::setRootContainer(std::shared_ptr<VNTFileContainer> root)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->root = std::move(root);
+}
+
+unsigned VNTThreadedScanner::workerCount() const
+{
+    return state_->threads;
+}

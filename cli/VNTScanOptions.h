@@ -1,0 +1,19 @@
+// The command line of vantory-scan, parsed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct VNTScanOptions {
+    std::string path;        // the folder to scan (empty with --read)
+    unsigned threads = 0;    // 0: one per core
+    bool json = false;
+    bool help = false;
+    std::string archivePath; // --archive: also write the tree here
+    std::string readPath;    // --read: read this archive instead of scanning
+
+    // The options, or nothing with `error` saying what is wrong.
+    static std::optional<VNTScanOptions> parse(const std::vector<std::string>& arguments, std::string& error);
+    static const char* usage();
+};

@@ -1,0 +1,221 @@
+// Formatting a scan result for the terminal and as JSON.
+#include "cli/VNTScanReport.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <vector>
+
+#include "scan/VNTSizeText.h"
+
+namespace {
+
+struct Row {
+    const VNTFileItem* item;
+    uint64_t bytes;
+};
+
+// Largest first; equal sizes by name, so that the output is stable.
+std::vector<Row> rowsOf(const VNTFileContainer& root)
+{
+    std::vector<Row> rows;
+    rows.reserve(root.subitems().size());
+    for (const VNTFileItem* child : root.subitems()) {
+        const VNTFileContainer* folder = child->asContainer();
+        rows.push_back({child, folder ? folder->valueOfSubitems() : child->itemSize()});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if (a.bytes != b.bytes)
+            return a.bytes > b.bytes;
+        return a.item->itemName() < b.item->itemName();
+    });
+    return rows;
+}
+
+// Length of the valid UTF-8 sequence at the start of `s`, or 0.
+std::size_t utf8SequenceLength(std::string_view s)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length;
+    uint32_t code;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (s.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    if (overlong || surrogate || code > 0x10FFFF)
+        return 0;
+    return length;
+}
+
+void appendNameKeys(std::string& out, const char* key, std::string_view bytes)
+{
+    out += '"';
+    out += key;
+    out += "\":";
+    out += VNTScanReport::jsonString(bytes);
+    if (!VNTScanReport::isValidUtf8(bytes)) {
+        out += ",\"";
+        out += key;
+        out += "Hex\":\"";
+        out += VNTScanReport::hex(bytes);
+        out += '"';
+    }
+}
+
+std::string number(uint64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRIu64, value);
+    return text;
+}
+
+} // namespace
+
+bool VNTScanReport::isValidUtf8(std::string_view bytes)
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = utf8SequenceLength(bytes.substr(i));
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string VNTScanReport::hex(std::string_view bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string VNTScanReport::jsonString(std::string_view bytes)
+{
+    std::string out = "\"";
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = utf8SequenceLength(bytes.substr(i));
+        if (length == 0) {
+            out += "\xEF\xBF\xBD"; // U+FFFD for a byte that is not UTF-8
+            ++i;
+            continue;
+        }
+        if (length > 1) {
+            out.append(bytes.substr(i, length));
+            i += length;
+            continue;
+        }
+        ++i;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                out += escape;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+void VNTScanReport::countEntries(const VNTFileContainer& root, uint64_t& files, uint64_t& folders)
+{
+    files = folders = 0;
+    std::vector<const VNTFileContainer*> stack{&root};
+    while (!stack.empty()) {
+        const VNTFileContainer* folder = stack.back();
+        stack.pop_back();
+        for (const VNTFileItem* child : folder->subitems()) {
+            if (const VNTFileContainer* sub = child->asContainer()) {
+                ++folders;
+                stack.push_back(sub);
+            } else {
+                ++files;
+            }
+        }
+    }
+}
+
+std::string VNTScanReport::tableText(const VNTFileContainer& root) const
+{
+    const uint64_t total = root.valueOfSubitems();
+    std::string out;
+    char line[128];
+    for (const Row& row : rowsOf(root)) {
+        const double share = total ? double(row.bytes) / double(total) : 0.0;
+        const std::string size = VNTSizeText(VNTNumber::fromUnsigned(row.bytes), "");
+        std::snprintf(line, sizeof line, "%12s  %3.0f%%  ", size.c_str(), share * 100);
+        out += line;
+        out += row.item->itemName();
+        if (row.item->isContainer())
+            out += '/';
+        out += '\n';
+    }
+    out += "\n";
+    out += "Folder:     " + path + "\n";
+    out += "Total:      " + VNTSizeText(VNTNumber::fromUnsigned(total), "") + " (" + number(total) + " bytes)\n";
+    out += "Files:      " + number(files) + "\n";
+    out += "Folders:    " + number(folders) + "\n";
+    out += "Unreadable: " + (unreadableFolders ? number(*unreadableFolders) : std::string("unknown")) + "\n";
+    std::snprintf(line, sizeof line, "Time:       %.3f s\n", seconds);
+    out += line;
+    return out;
+}
+
+std::string VNTScanReport::jsonText(const VNTFileContainer& root) const
+{
+    std::string out = "{";
+    appendNameKeys(out, "path", path);
+    out += ",\"total\":" + number(root.valueOfSubitems());
+    out += ",\"files\":" + number(files);
+    out += ",\"folders\":" + number(folders);
+    out += ",\"unreadable\":" + (unreadableFolders ? number(*unreadableFolders) : std::string("null"));
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f", this->seconds);
+    out += ",\"seconds\":";
+    out += seconds;
+    out += ",\"children\":[";
+    bool first = true;
+    for (const Row& row : rowsOf(root)) {
+        out += first ? "{" : ",{";
+        first = false;
+        appendNameKeys(out, "name", row.item->itemName());
+        out += ",\"bytes\":" + number(row.bytes);
+        out += row.item->isContainer() ? ",\"isFolder\":true}" : ",\"isFolder\":false}";
+    }
+    out += "]}\n";
+    return out;
+}

@@ -1,0 +1,28 @@
+// What vantory-scan prints about a tree: the first level largest first, the
+// total and the counts, as a table or as one JSON object.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "scan/VNTFileContainer.h"
+
+struct VNTScanReport {
+    std::string path;
+    uint64_t files = 0;
+    uint64_t folders = 0;
+    std::optional<uint64_t> unreadableFolders; // unknown for a tree read from an archive
+    double seconds = 0;
+
+    std::string tableText(const VNTFileContainer& root) const;
+    std::string jsonText(const VNTFileContainer& root) const;
+
+    // Counts the files and folders below `root` (the root itself not counted).
+    static void countEntries(const VNTFileContainer& root, uint64_t& files, uint64_t& folders);
+    // A JSON string literal of `bytes`: UTF-8 as it is, each invalid byte as U+FFFD.
+    static std::string jsonString(std::string_view bytes);
+    static bool isValidUtf8(std::string_view bytes);
+    static std::string hex(std::string_view bytes);
+};

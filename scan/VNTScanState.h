@@ -1,0 +1,67 @@
+// What one scanner shares with the threads of its scan: the root, the counts,
+// the work stack and the per-worker counters.
+//
+// Threading: the atomics are read and written by every thread; the work stack
+// and the end-of-scan fields are guarded by `mutex`; each Counters block has
+// one writer (its worker) and any number of readers.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "scan/VNTFileContainer.h"
+
+// An open folder whose sub-folders are still to be opened from it.
+struct VNTDirectoryHandle {
+    int fd;
+    std::atomic<int32_t> references;
+};
+
+// One folder to walk: its node, and the open parent it is opened from.
+struct VNTScanJob {
+    VNTFileContainer* container;
+    VNTDirectoryHandle* parent;
+};
+
+struct VNTScanState {
+    // One writer per block, so a reader sums them without slowing the writer.
+    struct alignas(64) Counters {
+        std::atomic<uint64_t> files{0};
+        std::atomic<uint64_t> folders{0};
+        std::atomic<uint64_t> bytes{0};
+        std::atomic<uint64_t> unreadable{0};
+    };
+
+    std::shared_ptr<VNTFileContainer> root;
+    unsigned threads = 1;
+
+    std::atomic<int32_t> threadCount{0};
+    std::atomic<int32_t> cancelScanFlag{0};
+
+    // The root listing's block comes first, then one per worker.
+    std::unique_ptr<Counters[]> counters;
+
+    // How folders cross file systems: openat2 with RESOLVE_NO_XDEV where the
+    // kernel allows it, else a device comparison after opening.
+    std::atomic<bool> useOpenat2{true};
+    uint64_t rootDevice = 0;
+    // The tree's change count, stamped on every folder total the walk completes.
+    uint32_t totalStamp = 0;
+
+    std::mutex mutex;
+    std::condition_variable workAvailable;
+    std::condition_variable finishedChanged;
+    std::vector<VNTScanJob> sharedJobs;
+    std::atomic<std::size_t> sharedJobCount{0};
+    std::atomic<unsigned> idleWorkers{0};
+    bool finished = true;
+    std::function<void()> completionHandler;
+    std::vector<std::thread> workers;
+    std::mutex joinMutex;
+};

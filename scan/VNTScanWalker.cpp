@@ -1,0 +1,367 @@
+// Listing folders with getdents64 on directory descriptors, one query per entry
+// at most, and closing totals bottom-up as subtrees finish.
+#include "scan/VNTScanWalker.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+struct LinuxDirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+void release(VNTDirectoryHandle* handle)
+{
+    if (handle && handle->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        close(handle->fd);
+        delete handle;
+    }
+}
+
+// Folders that changed or went away between listing and opening are not
+// counted as unreadable: there is nothing left to read.
+bool isUnreadable(int error)
+{
+    return error != ENOENT && error != ENOTDIR && error != ELOOP && error != EXDEV;
+}
+
+} // namespace
+
+VNTScanWalker::VNTScanWalker(VNTScanState& state, VNTScanState::Counters& counters)
+    : state_(state),
+      counters_(counters),
+      arena_(VNTTreeStorage::of(state.root.get())),
+      buffer_(new char[kBufferSize])
+{
+}
+
+VNTScanWalker::~VNTScanWalker() = default;
+
+void VNTScanWalker::noteUnreadable()
+{
+    counters_.unreadable.store(counters_.unreadable.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+VNTFileContainer* VNTScanWalker::addFolder(const char* name, std::size_t length, bool walked)
+{
+    VNTFileContainer* folder = VNTTreeStorage::makeContainer(arena_, std::string_view(name, length), 0);
+    folder->parent_ = listing_;
+    children_.push_back(folder);
+    ++folders_;
+    if (walked) {
+        subfolders_.push_back(folder);
+    } else {
+        // A folder that is not walked is complete as it is: empty, total 0.
+        folder->totalStamp_.store(state_.totalStamp, std::memory_order_relaxed);
+    }
+    return folder;
+}
+
+void VNTScanWalker::addEntry(int fd, const char* name, std::size_t length, unsigned char type)
+{
+    struct stat st;
+    switch (type) {
+    case DT_DIR:
+        addFolder(name, length, true);
+        return;
+    case DT_REG:
+        break;
+    case DT_LNK:
+        // Only a link to a folder is kept, as an empty folder node; a link to a
+        // file and a broken link are left out.
+        if (fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+            addFolder(name, length, false);
+        return;
+    case DT_UNKNOWN:
+        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            st.st_mode = S_IFREG;
+            st.st_size = 0;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            addFolder(name, length, true);
+        } else if (S_ISLNK(st.st_mode)) {
+            addEntry(fd, name, length, DT_LNK);
+        } else {
+            const uint64_t size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+            children_.push_back(VNTTreeStorage::makeItem(arena_, std::string_view(name, length), size));
+            ++files_;
+            bytes_ += size;
+        }
+        return;
+    default:
+        // Pipes, sockets and devices report no length: a file of size 0, no query needed.
+        children_.push_back(VNTTreeStorage::makeItem(arena_, std::string_view(name, length), 0));
+        ++files_;
+        return;
+    }
+    // A regular file: its own attributes; one that vanished counts with the size 0.
+    const uint64_t size = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? uint64_t(st.st_size) : 0;
+    children_.push_back(VNTTreeStorage::makeItem(arena_, std::string_view(name, length), size));
+    ++files_;
+    bytes_ += size;
+}
+
+void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel checkCancel)
+{
+    listing_ = container;
+    children_.clear();
+    subfolders_.clear();
+    files_ = folders_ = bytes_ = 0;
+    bool stopped = false;
+    while (!stopped) {
+        const long read = syscall(SYS_getdents64, fd, buffer_.get(), kBufferSize);
+        if (read == 0)
+            break;
+        if (read < 0) {
+            if (errno == EINTR)
+                continue;
+            noteUnreadable();
+            break;
+        }
+        for (long offset = 0; offset < read;) {
+            const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer_.get() + offset);
+            offset += entry->d_reclen;
+            if (checkCancel == CheckCancel::Yes && state_.cancelScanFlag.load(std::memory_order_relaxed)) {
+                stopped = true;
+                break;
+            }
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            const std::size_t length = std::strlen(name);
+            // An entry named exactly "Volumes" is skipped; the rest of the folder is listed.
+            if (length == 7 && std::memcmp(name, "Volumes", 7) == 0)
+                continue;
+            addEntry(fd, name, length, entry->d_type);
+        }
+    }
+
+    if (!children_.empty()) {
+        // A scan appends to a list only when scanRootFolder runs twice on one root.
+        if (container->count_ > 0) {
+            container->growSubitems(container->count_ + children_.size());
+            std::copy(children_.begin(), children_.end(), container->subitems_ + container->count_);
+        } else {
+            VNTFileItem** list = VNTTreeStorage::allocateList(arena_, children_.size());
+            std::copy(children_.begin(), children_.end(), list);
+            container->subitems_ = list;
+            container->capacity_ = static_cast<uint32_t>(children_.size());
+        }
+        container->count_ += static_cast<uint32_t>(children_.size());
+    }
+    container->total_.fetch_add(bytes_, std::memory_order_relaxed);
+
+    auto bump = [](std::atomic<uint64_t>& counter, uint64_t by) {
+        counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+    };
+    bump(counters_.files, files_);
+    bump(counters_.folders, folders_);
+    bump(counters_.bytes, bytes_);
+}
+
+std::size_t VNTScanWalker::makeJobs(int fd, VNTFileContainer* container, std::vector<VNTScanJob>& into)
+{
+    const std::size_t count = subfolders_.size();
+    // Own listing plus each sub-folder to walk; set before any job can finish.
+    container->pending_.store(static_cast<uint32_t>(count + 1), std::memory_order_relaxed);
+    if (count == 0) {
+        close(fd);
+        return 0;
+    }
+    auto* handle = new VNTDirectoryHandle{fd, static_cast<int32_t>(count)};
+    // Pushed in reverse so that a worker's stack pops them in listing order.
+    for (auto it = subfolders_.rbegin(); it != subfolders_.rend(); ++it)
+        into.push_back({*it, handle});
+    return count;
+}
+
+void VNTScanWalker::listRoot(int fd)
+{
+    VNTFileContainer* root = state_.root.get();
+    listFolder(fd, root, CheckCancel::No);
+    std::vector<VNTScanJob> jobs;
+    const std::size_t count = makeJobs(fd, root, jobs);
+    if (count > 0) {
+        // Counted before they can finish: the root listing's own activity keeps
+        // the count above 0 until this point.
+        state_.threadCount.fetch_add(static_cast<int32_t>(count), std::memory_order_acq_rel);
+        {
+            std::lock_guard lock(state_.mutex);
+            state_.sharedJobs.insert(state_.sharedJobs.end(), jobs.begin(), jobs.end());
+            state_.sharedJobCount.store(state_.sharedJobs.size(), std::memory_order_relaxed);
+        }
+        state_.workAvailable.notify_all();
+    }
+    finish(root);
+    endActivity();
+}
+
+void VNTScanWalker::failRoot()
+{
+    noteUnreadable();
+    VNTFileContainer* root = state_.root.get();
+    root->pending_.store(1, std::memory_order_relaxed);
+    finish(root);
+    endActivity();
+}
+
+int VNTScanWalker::openFolder(const VNTScanJob& job)
+{
+    char name[256];
+    const std::string_view itemName = job.container->itemName();
+    const std::size_t length = std::min(itemName.size(), sizeof name - 1);
+    std::memcpy(name, itemName.data(), length);
+    name[length] = 0;
+    const int parent = job.parent->fd;
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+    if (state_.useOpenat2.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = flags;
+        how.resolve = RESOLVE_NO_XDEV;
+        const int fd = static_cast<int>(syscall(SYS_openat2, parent, name, &how, sizeof how));
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG))
+            return fd;
+        if (errno == ENOSYS || errno == E2BIG)
+            state_.useOpenat2.store(false, std::memory_order_relaxed);
+    }
+    const int fd = openat(parent, name, flags);
+    if (fd < 0)
+        return fd;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && uint64_t(st.st_dev) != state_.rootDevice) {
+        close(fd);
+        errno = EXDEV;
+        return -1;
+    }
+    return fd;
+}
+
+void VNTScanWalker::walk(const VNTScanJob& job)
+{
+    VNTFileContainer* container = job.container;
+    if (state_.cancelScanFlag.load(std::memory_order_relaxed)) {
+        release(job.parent);
+        container->pending_.store(1, std::memory_order_relaxed);
+        finish(container);
+        return;
+    }
+    const int fd = openFolder(job);
+    const int error = errno;
+    release(job.parent);
+    if (fd < 0) {
+        // Unreadable, gone, or on another file system: an empty folder node.
+        if (isUnreadable(error))
+            noteUnreadable();
+        container->pending_.store(1, std::memory_order_relaxed);
+        finish(container);
+        return;
+    }
+    listFolder(fd, container, CheckCancel::Yes);
+    const std::size_t count = makeJobs(fd, container, local_);
+    if (count > 0)
+        shareWork();
+    finish(container);
+}
+
+void VNTScanWalker::shareWork()
+{
+    // Keeps the job on top for itself and offers the rest when others are idle
+    // or the shared stack runs low.
+    if (local_.size() < 2)
+        return;
+    if (state_.idleWorkers.load(std::memory_order_relaxed) == 0 &&
+        state_.sharedJobCount.load(std::memory_order_relaxed) >= state_.threads)
+        return;
+    {
+        std::lock_guard lock(state_.mutex);
+        state_.sharedJobs.insert(state_.sharedJobs.end(), local_.begin(), local_.end() - 1);
+        state_.sharedJobCount.store(state_.sharedJobs.size(), std::memory_order_relaxed);
+    }
+    const std::size_t shared = local_.size() - 1;
+    local_.erase(local_.begin(), local_.end() - 1);
+    if (shared > 1)
+        state_.workAvailable.notify_all();
+    else
+        state_.workAvailable.notify_one();
+}
+
+bool VNTScanWalker::takeSharedJob(VNTScanJob& job)
+{
+    std::unique_lock lock(state_.mutex);
+    while (state_.sharedJobs.empty()) {
+        if (state_.finished)
+            return false;
+        state_.idleWorkers.fetch_add(1, std::memory_order_relaxed);
+        state_.workAvailable.wait(lock);
+        state_.idleWorkers.fetch_sub(1, std::memory_order_relaxed);
+    }
+    job = state_.sharedJobs.back();
+    state_.sharedJobs.pop_back();
+    state_.sharedJobCount.store(state_.sharedJobs.size(), std::memory_order_relaxed);
+    return true;
+}
+
+void VNTScanWalker::runWorker()
+{
+    VNTScanJob job;
+    for (;;) {
+        if (!local_.empty()) {
+            job = local_.back();
+            local_.pop_back();
+        } else if (!takeSharedJob(job)) {
+            return;
+        }
+        walk(job);
+    }
+}
+
+void VNTScanWalker::finish(VNTFileContainer* container)
+{
+    VNTFileContainer* const root = state_.root.get();
+    bool firstLevelDone = false;
+    while (container->pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        const uint64_t total = container->total_.load(std::memory_order_relaxed) + container->itemSize();
+        container->total_.store(total, std::memory_order_relaxed);
+        container->totalStamp_.store(state_.totalStamp, std::memory_order_release);
+        if (container == root)
+            break;
+        VNTFileContainer* parent = container->parent_;
+        if (parent == root)
+            firstLevelDone = true;
+        parent->total_.fetch_add(total, std::memory_order_relaxed);
+        container = parent;
+    }
+    if (firstLevelDone)
+        endActivity();
+}
+
+void VNTScanWalker::endActivity()
+{
+    if (state_.threadCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(state_.mutex);
+        state_.finished = true;
+        handler = state_.completionHandler;
+    }
+    state_.workAvailable.notify_all();
+    state_.finishedChanged.notify_all();
+    if (handler)
+        handler();
+}

@@ -1,0 +1,61 @@
+// The work of one scanning thread: listing folders into their nodes, handing
+// sub-folders to the pool, and closing each folder's total once its whole
+// subtree is done.
+//
+// Threading: a walker belongs to one thread; walkers share only the
+// VNTScanState and the tree's storage.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "scan/VNTScanState.h"
+#include "scan/VNTTreeStorage.h"
+
+class VNTScanWalker {
+public:
+    VNTScanWalker(VNTScanState& state, VNTScanState::Counters& counters);
+    ~VNTScanWalker();
+    VNTScanWalker(const VNTScanWalker&) = delete;
+    VNTScanWalker& operator=(const VNTScanWalker&) = delete;
+
+    // The first level: lists the open folder `fd` into the root, then hands
+    // every sub-folder to the pool. Takes over `fd`. Does not look at the
+    // cancel flag: the whole level is listed.
+    void listRoot(int fd);
+    // Marks the root as unreadable and ends its listing.
+    void failRoot();
+
+    // A pool thread's loop: walks jobs until the scan has finished.
+    void runWorker();
+
+private:
+    enum class CheckCancel { No, Yes };
+
+    void walk(const VNTScanJob& job);
+    int openFolder(const VNTScanJob& job);
+    // Lists `fd` into `container`; the folders to walk end up in subfolders_.
+    void listFolder(int fd, VNTFileContainer* container, CheckCancel checkCancel);
+    void addEntry(int fd, const char* name, std::size_t length, unsigned char type);
+    VNTFileContainer* addFolder(const char* name, std::size_t length, bool walked);
+    // Gives the folders in subfolders_ their jobs and returns the number made.
+    std::size_t makeJobs(int fd, VNTFileContainer* container, std::vector<VNTScanJob>& into);
+    void shareWork();
+    bool takeSharedJob(VNTScanJob& job);
+    // One of the container's pending parts is done; closes totals upward.
+    void finish(VNTFileContainer* container);
+    void endActivity();
+    void noteUnreadable();
+
+    VNTScanState& state_;
+    VNTScanState::Counters& counters_;
+    VNTTreeStorage::Arena arena_;
+    std::unique_ptr<char[]> buffer_;
+    VNTFileContainer* listing_ = nullptr; // the folder listFolder is filling
+    std::vector<VNTFileItem*> children_;
+    std::vector<VNTFileContainer*> subfolders_;
+    std::vector<VNTScanJob> local_;
+    uint64_t files_ = 0;
+    uint64_t folders_ = 0;
+    uint64_t bytes_ = 0;
+};
