@@ -1,0 +1,27 @@
+// An archive source reading an open file; its size is taken once, at open.
+// One thread at a time.
+#pragma once
+
+#include <string>
+
+#include "scan/VNTArchiveSource.h"
+
+class VNTArchiveFileSource final : public VNTArchiveSource {
+public:
+    VNTArchiveFileSource() = default;
+    ~VNTArchiveFileSource() override;
+    VNTArchiveFileSource(const VNTArchiveFileSource&) = delete;
+    VNTArchiveFileSource& operator=(const VNTArchiveFileSource&) = delete;
+
+    // Opens a regular file for reading; false with errorText() on failure.
+    bool open(const std::string& path);
+
+    std::size_t read(char* data, std::size_t length) override;
+    uint64_t totalSize() const override { return size_; }
+    const std::string& errorText() const override { return error_; }
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    std::string error_;
+};
