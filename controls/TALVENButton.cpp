@@ -82,7 +82,10 @@ void TALVENButton::updateLayer(QPainter& painter) const
 
     // The whole image is stretched over the button, as a layer whose
     // stretchable centre is the unit rectangle.
-    const QPixmap image = backgroundImage(layerImageName(), devicePixelRatioF());
+    // The painter's device knows the density: a high-density backing store,
+    // or an image rendered at twice the size.
+    const qreal density = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+    const QPixmap image = backgroundImage(layerImageName(), density);
     if (!image.isNull())
         painter.drawPixmap(bounds, image);
     else
