@@ -45,7 +45,8 @@ private:
 
     const QString busAddress_;     // empty: the session bus
     const QString connectionName_; // for a centre on its own address
-    mutable std::mutex delegateMutex_;
+    // Recursive: a delegate may ask the centre about itself while answering.
+    mutable std::recursive_mutex delegateMutex_;
     UserNotificationCenterDelegate* delegate_ = nullptr;
     std::mutex connectionMutex_;
     bool connected_ = false;

@@ -1,0 +1,423 @@
+// The application delegate: preferences on first and later starts, the
+// version flags, the scan-end notifications against a fake notification
+// server on a private bus, launching, and the forwarded calls.
+
+#include "app/TALVENAppDelegate.h"
+#include "app/TALVENWindowControllerCalls.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
+
+#include "tests/support/qt/FakeNotificationService.h"
+#include "tests/support/qt/PrivateSessionBus.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using vantory::test::FakeNotificationService;
+using vantory::test::PrivateSessionBus;
+
+const char* const kKeys[] = {"hiddenItemPreference",        "largeFilePreference",
+                             "showNotificationPreference",  "notificationSoundPreference",
+                             "diskGraphColorPreference",    "folderGraphColorPreference"};
+
+// Sets VANTORY_SYSTEM_VERSION (or unsets it for nullptr) for one scope.
+class ForcedVersion {
+public:
+    explicit ForcedVersion(const char* version)
+    {
+        if (version)
+            setenv("VANTORY_SYSTEM_VERSION", version, 1);
+        else
+            unsetenv("VANTORY_SYSTEM_VERSION");
+    }
+    ~ForcedVersion() { unsetenv("VANTORY_SYSTEM_VERSION"); }
+};
+
+class RecordingWindowController : public TALVENWindowControllerCalls {
+public:
+    void historyStoreUpdated() override { record("historyStoreUpdated"); }
+    void reloadHistoryDelete(const QString& key) override { record("reloadHistoryDelete " + key.toStdString()); }
+    void loadHistoryItem(const QString& key) override { record("loadHistoryItem " + key.toStdString()); }
+    void scanClicked() override { record("scanClicked"); }
+    void windowLoaded() override { record("windowLoaded"); }
+
+    std::vector<std::string> calls() const
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    void record(std::string call)
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+    }
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+class TALVENAppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Before anything in this process asks Qt for the session bus.
+        PrivateSessionBus& bus = PrivateSessionBus::instance();
+        if (bus.isRunning())
+            center_.emplace(bus.address());
+        else
+            center_.emplace(QStringLiteral("unix:path=/nonexistent/vantory-test/bus"));
+        defaults_.emplace(defaultsPath());
+    }
+
+    void requireBus()
+    {
+        if (!PrivateSessionBus::instance().isRunning())
+            GTEST_SKIP() << "no private session bus: " << PrivateSessionBus::instance().error().toStdString();
+    }
+
+    QString defaultsPath() const { return folder_.filePath(QStringLiteral("Vantory.conf")); }
+
+    // The file as the next start reads it: a copy QSettings has not cached.
+    std::unique_ptr<UserDefaults> reread()
+    {
+        const QString copy = folder_.filePath(QStringLiteral("copy-%1.conf").arg(copies_++));
+        EXPECT_TRUE(QFile::copy(defaultsPath(), copy));
+        return std::make_unique<UserDefaults>(copy);
+    }
+
+    QTemporaryDir folder_;
+    int copies_ = 0;
+    std::optional<UserNotificationCenter> center_;
+    std::optional<UserDefaults> defaults_;
+};
+
+std::vector<int32_t> preferencesOf(const TALVENAppDelegate& d)
+{
+    return {d.hiddenItemPreference(),        d.largeFilePreference(),      d.showNotificationPreference(),
+            d.notificationSoundPreference(), d.diskGraphColorPreference(), d.folderGraphColorPreference()};
+}
+
+TEST_F(TALVENAppDelegateTest, FirstStartWritesTheSixDefaults)
+{
+    TALVENAppDelegate delegate(*defaults_, *center_);
+    const std::vector<int32_t> expected{0, 4, 1, 1, 1, 1};
+    EXPECT_EQ(preferencesOf(delegate), expected);
+
+    // Already on disk while the defaults object is alive: synchronised at once.
+    auto onDisk = reread();
+    for (std::size_t i = 0; i < std::size(kKeys); ++i) {
+        const QVariant stored = onDisk->objectForKey(QString::fromLatin1(kKeys[i]));
+        EXPECT_EQ(stored.metaType().id(), QMetaType::LongLong) << kKeys[i];
+        EXPECT_EQ(stored.toLongLong(), expected[i]) << kKeys[i];
+    }
+}
+
+TEST_F(TALVENAppDelegateTest, StoredValuesAreTakenAsTheyAreAndNotRewritten)
+{
+    struct Stored {
+        const char* key;
+        QVariant value;
+        int32_t preference;
+    };
+    const Stored stored[] = {
+        {"hiddenItemPreference", QVariant(qlonglong(0)), 0},
+        {"largeFilePreference", QVariant(qlonglong(2)), 2},
+        {"showNotificationPreference", QVariant(qlonglong(7)), 7},  // outside its range: kept
+        {"notificationSoundPreference", QVariant(QStringLiteral("0")), 0},
+        {"diskGraphColorPreference", QVariant(qlonglong((int64_t(1) << 32) + 1)), 1},  // cut to 32 bits
+    };
+    for (const Stored& s : stored)
+        defaults_->setObject(s.value, QString::fromLatin1(s.key));
+    ASSERT_TRUE(defaults_->synchronize());
+
+    TALVENAppDelegate delegate(*defaults_, *center_);
+    EXPECT_EQ(delegate.hiddenItemPreference(), 0);
+    EXPECT_EQ(delegate.largeFilePreference(), 2);
+    EXPECT_EQ(delegate.showNotificationPreference(), 7);
+    EXPECT_EQ(delegate.notificationSoundPreference(), 0);
+    EXPECT_EQ(delegate.diskGraphColorPreference(), 1);
+    EXPECT_EQ(delegate.folderGraphColorPreference(), 1);  // the one missing key
+
+    auto onDisk = reread();
+    for (const Stored& s : stored) {
+        const QVariant now = onDisk->objectForKey(QString::fromLatin1(s.key));
+        EXPECT_EQ(now.metaType(), s.value.metaType()) << s.key;
+        EXPECT_EQ(now, s.value) << s.key;
+    }
+    EXPECT_EQ(onDisk->objectForKey(QStringLiteral("folderGraphColorPreference")), QVariant(qlonglong(1)));
+}
+
+TEST_F(TALVENAppDelegateTest, SettersChangeOnlyTheValuesInMemory)
+{
+    TALVENAppDelegate delegate(*defaults_, *center_);
+    delegate.setHiddenItemPreference(3);
+    delegate.setLargeFilePreference(0);
+    delegate.setShowNotificationPreference(0);
+    delegate.setNotificationSoundPreference(0);
+    delegate.setDiskGraphColorPreference(0);
+    delegate.setFolderGraphColorPreference(0);
+    EXPECT_EQ(preferencesOf(delegate), (std::vector<int32_t>{3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(defaults_->integerForKey(QStringLiteral("hiddenItemPreference")), 0);
+    EXPECT_EQ(defaults_->integerForKey(QStringLiteral("largeFilePreference")), 4);
+}
+
+struct VersionCase {
+    const char* name;
+    const char* version;  // nullptr: not set, as on any Linux system
+    bool run10p7;
+    bool run10p8;
+};
+
+const VersionCase kVersionCases[] = {
+    {"no version", nullptr, false, false},
+    {"10.7", "10.7", true, false},
+    {"10.7.5", "10.7.5", true, false},
+    {"10.8", "10.8", false, true},
+    {"10.8.2", "10.8.2", false, true},
+    {"10.9", "10.9", false, false},
+    {"11.7", "11.7", false, false},
+    {"unparsable", "mountain lion", false, false},
+    {"empty", "", false, false},
+};
+
+TEST_F(TALVENAppDelegateTest, VersionFlagsAndWindowLoadedAfterLaunching)
+{
+    for (const VersionCase& c : kVersionCases) {
+        ForcedVersion forced(c.version);
+        RecordingWindowController window;
+        TALVENAppDelegate delegate(*defaults_, *center_);
+        EXPECT_EQ(delegate.run10p7Mode(), c.run10p7) << c.name;
+        EXPECT_EQ(delegate.run10p8Mode(), c.run10p8) << c.name;
+
+        delegate.setWindowController(&window);
+        delegate.applicationDidFinishLaunching();
+        const std::vector<std::string> expected =
+            c.run10p7 || c.run10p8 ? std::vector<std::string>{"windowLoaded"} : std::vector<std::string>{};
+        EXPECT_EQ(window.calls(), expected) << c.name;
+    }
+}
+
+TEST_F(TALVENAppDelegateTest, LaunchingMakesItTheCentresDelegateAndLastWindowQuits)
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    {
+        TALVENAppDelegate delegate(*defaults_, *center_);
+        EXPECT_EQ(center_->delegate(), nullptr);
+        delegate.applicationDidFinishLaunching();
+        EXPECT_EQ(center_->delegate(), &delegate);
+        EXPECT_TRUE(delegate.applicationShouldTerminateAfterLastWindowClosed());
+        EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+        EXPECT_TRUE(delegate.shouldPresentNotification(*center_, UserNotification{}));
+    }
+    // Gone with the delegate, so the centre never asks a destroyed object.
+    EXPECT_EQ(center_->delegate(), nullptr);
+}
+
+struct NotificationCase {
+    const char* name;
+    const char* version;
+    int32_t show;
+    int32_t sound;
+    enum { None, Silent, WithSound } expected;
+};
+
+TEST_F(TALVENAppDelegateTest, ScanEndNotificationsFollowThePreferencesAndTheVersion)
+{
+    requireBus();
+    FakeNotificationService server(PrivateSessionBus::instance().address());
+    ASSERT_TRUE(server.isRegistered());
+
+    const NotificationCase cases[] = {
+        {"on, with sound", nullptr, 1, 1, NotificationCase::WithSound},
+        {"on, silent", nullptr, 1, 0, NotificationCase::Silent},
+        {"off, sound on", nullptr, 0, 1, NotificationCase::None},
+        {"off, sound off", nullptr, 0, 0, NotificationCase::None},
+        {"any non-zero is on", nullptr, 7, -1, NotificationCase::WithSound},
+        {"10.7 never notifies", "10.7", 1, 1, NotificationCase::None},
+        {"10.8 notifies", "10.8", 1, 0, NotificationCase::Silent},
+        {"10.9 notifies", "10.9", 1, 1, NotificationCase::WithSound},
+    };
+    for (const NotificationCase& c : cases) {
+        ForcedVersion forced(c.version);
+        server.clear();
+        TALVENAppDelegate delegate(*defaults_, *center_);
+        delegate.applicationDidFinishLaunching();
+        delegate.setShowNotificationPreference(c.show);
+        delegate.setNotificationSoundPreference(c.sound);
+
+        delegate.showCompletedNotification(QStringLiteral("Scan completed"));
+        delegate.showCanceledNotification(QStringLiteral("Home folders scan canceled"));
+        // Notifications from one connection arrive in order: once the marker
+        // is in, anything the delegate sent is in before it.
+        center_->deliverNotification(QStringLiteral("marker"), QString(), false);
+        const qsizetype expectedCount = c.expected == NotificationCase::None ? 1 : 3;
+        ASSERT_TRUE(server.waitForCount(expectedCount)) << c.name;
+        QTest::qWait(20);
+        ASSERT_EQ(server.received().size(), expectedCount) << c.name;
+        EXPECT_EQ(server.received().back().summary, QStringLiteral("marker")) << c.name;
+        if (c.expected == NotificationCase::None)
+            continue;
+
+        const auto& completed = server.received()[0];
+        const auto& canceled = server.received()[1];
+        EXPECT_EQ(completed.summary, QStringLiteral("Scan Completed")) << c.name;
+        EXPECT_EQ(completed.body, QStringLiteral("Scan completed")) << c.name;
+        EXPECT_EQ(canceled.summary, QStringLiteral("Scan Canceled")) << c.name;
+        EXPECT_EQ(canceled.body, QStringLiteral("Home folders scan canceled")) << c.name;
+        for (const auto& n : {completed, canceled}) {
+            if (c.expected == NotificationCase::WithSound) {
+                EXPECT_EQ(n.hints.value(QStringLiteral("sound-name")), QStringLiteral("message-new-instant")) << c.name;
+                EXPECT_FALSE(n.hints.contains(QStringLiteral("suppress-sound"))) << c.name;
+            } else {
+                EXPECT_EQ(n.hints.value(QStringLiteral("suppress-sound")), QVariant(true)) << c.name;
+                EXPECT_FALSE(n.hints.contains(QStringLiteral("sound-name"))) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(TALVENAppDelegateTest, TheLiveDelegateNotifiesFromAScanningThreadOverTheSessionBus)
+{
+    requireBus();
+    FakeNotificationService server(PrivateSessionBus::instance().address());
+    ASSERT_TRUE(server.isRegistered());
+    ForcedVersion forced(nullptr);
+
+    // The standard defaults and the default centre, as the application has them.
+    TALVENAppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    ASSERT_EQ(TALVENAppDelegate::shared(), &delegate);
+    delegate.setShowNotificationPreference(1);
+    delegate.setNotificationSoundPreference(1);
+
+    std::thread scanning([] { TALVENAppDelegate::shared()->showCompletedNotification(QStringLiteral("Scan completed")); });
+    scanning.join();
+    ASSERT_TRUE(server.waitForCount(1));
+    EXPECT_EQ(server.received().front().summary, QStringLiteral("Scan Completed"));
+    EXPECT_EQ(server.received().front().body, QStringLiteral("Scan completed"));
+}
+
+TEST_F(TALVENAppDelegateTest, WithNoBusAScanEndReturnsWithoutFailing)
+{
+    UserNotificationCenter nowhere(QStringLiteral("unix:path=/nonexistent/vantory-test/bus"));
+    TALVENAppDelegate delegate(*defaults_, nowhere);
+    delegate.applicationDidFinishLaunching();
+    auto done = std::async(std::launch::async, [&] {
+        delegate.showCompletedNotification(QStringLiteral("Scan completed"));
+        delegate.showCanceledNotification(QStringLiteral("Scan canceled"));
+    });
+    // The bound only catches a hang.
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+}
+
+TEST_F(TALVENAppDelegateTest, ForwardedCallsReachTheWindowControllerUnchanged)
+{
+    TALVENAppDelegate delegate(*defaults_, *center_);
+    // Without a window controller the calls go nowhere and do no harm.
+    delegate.historyStoreUpdated();
+    delegate.scanClicked();
+
+    RecordingWindowController window;
+    delegate.setWindowController(&window);
+    EXPECT_EQ(delegate.windowController(), &window);
+    const QString key = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    delegate.loadHistoryItem(key);
+    delegate.scanClicked();
+    // The history store reports from the scanning thread.
+    std::thread scanning([&] {
+        delegate.historyStoreUpdated();
+        delegate.reloadHistoryDelete(key);
+    });
+    scanning.join();
+
+    const std::vector<std::string> expected{
+        "loadHistoryItem 3F2504E0-4F89-11D3-9A0C-0305E82C3301", "scanClicked", "historyStoreUpdated",
+        "reloadHistoryDelete 3F2504E0-4F89-11D3-9A0C-0305E82C3301"};
+    EXPECT_EQ(window.calls(), expected);
+}
+
+TEST_F(TALVENAppDelegateTest, SharedIsTheLiveDelegate)
+{
+    EXPECT_EQ(TALVENAppDelegate::shared(), nullptr);
+    {
+        TALVENAppDelegate delegate(*defaults_, *center_);
+        EXPECT_EQ(TALVENAppDelegate::shared(), &delegate);
+    }
+    EXPECT_EQ(TALVENAppDelegate::shared(), nullptr);
+}
+
+TEST_F(TALVENAppDelegateTest, PreferencesAreReadWholeWhileAnotherThreadWrites)
+{
+    TALVENAppDelegate delegate(*defaults_, *center_);
+    std::thread sheet([&] {
+        for (int32_t i = 0; i < 20000; ++i)
+            delegate.setHiddenItemPreference(i % 2 ? -1 : 4);
+    });
+    bool whole = true;
+    for (int i = 0; i < 20000; ++i) {
+        const int32_t v = delegate.hiddenItemPreference();
+        whole = whole && (v == -1 || v == 4 || v == 0);
+    }
+    sheet.join();
+    EXPECT_TRUE(whole);
+}
+
+} // namespace
+
+namespace {
+
+// With no session bus at all, on the default centre as the application uses
+// it. Run as a child process, because Qt keeps the first session bus it found
+// for the life of the process.
+TEST(TALVENAppDelegateNoSessionBusTest, ScanEndNotificationsReturnQuietly)
+{
+    if (!qEnvironmentVariableIsSet("VANTORY_TEST_NO_SESSION_BUS")) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VANTORY_TEST_NO_SESSION_BUS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/vantory-test/bus"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("VANTORY_SYSTEM_VERSION"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=TALVENAppDelegateNoSessionBusTest.*")});
+        ASSERT_TRUE(child.waitForStarted());
+        // The bound only catches a hang.
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+
+    TALVENAppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    delegate.setShowNotificationPreference(1);
+    std::thread scanning([] {
+        TALVENAppDelegate::shared()->showCompletedNotification(QStringLiteral("Scan completed"));
+        TALVENAppDelegate::shared()->showCanceledNotification(QStringLiteral("Scan canceled"));
+    });
+    scanning.join();
+    SUCCEED();
+}
+
+} // namespace
