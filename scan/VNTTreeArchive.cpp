@@ -1,0 +1,409 @@
+// Both directions walk the tree with an explicit stack, so a deep tree costs
+// heap, not call stack. Reading goes straight from the token stream into the
+// tree (no intermediate values): a node's name and size come first in the
+// stream, so each node is made in place with its final name.
+#include "scan/VNTTreeArchive.h"
+
+#include <exception>
+#include <vector>
+
+#include "scan/VNTArchiveFileSource.h"
+#include "scan/VNTArchiveFileWriter.h"
+#include "scan/VNTArchiveFormat.h"
+#include "scan/VNTArchiveReader.h"
+#include "scan/VNTKeyedArchiver.h"
+
+namespace F = VNTArchiveFormat;
+using Tag = VNTArchiveReader::Tag;
+
+namespace {
+
+constexpr std::string_view kItemClass = "VNTFileItem";
+constexpr std::string_view kContainerClass = "VNTFileContainer";
+constexpr std::string_view kItemName = "itemName";
+constexpr std::string_view kItemSize = "itemSize";
+constexpr std::string_view kSubitems = "subitems";
+constexpr std::string_view kParentContainer = "parentContainer";
+
+void writeNodeFields(VNTKeyedArchiver& a, const VNTFileItem& node)
+{
+    a.encodeText(kItemName, node.itemName());
+    a.encodeUnsigned(kItemSize, node.itemSize());
+}
+
+bool writeTree(const VNTFileContainer& root, VNTKeyedArchiver& a)
+{
+    struct Frame {
+        const VNTFileContainer* container;
+        uint64_t number;
+        std::size_t next;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({&root, a.beginObject({}, kContainerClass), 0});
+    writeNodeFields(a, root);
+    a.beginArray(kSubitems, root.subitems().size());
+    while (!stack.empty() && !a.failed()) {
+        Frame& frame = stack.back();
+        const auto children = frame.container->subitems();
+        if (frame.next == children.size()) {
+            a.endArray();
+            if (stack.size() == 1)
+                a.encodeNull(kParentContainer);
+            else
+                a.encodeReference(kParentContainer, stack[stack.size() - 2].number);
+            a.endObject();
+            stack.pop_back();
+            continue;
+        }
+        const VNTFileItem* child = children[frame.next++];
+        if (const VNTFileContainer* folder = child->asContainer()) {
+            if (stack.size() >= F::kMaxTreeDepth) {
+                a.failWithError("the tree is deeper than " + std::to_string(F::kMaxTreeDepth) +
+                                " folder levels, more than the format allows");
+                break;
+            }
+            const uint64_t number = a.beginObject({}, kContainerClass);
+            writeNodeFields(a, *folder);
+            a.beginArray(kSubitems, folder->subitems().size());
+            stack.push_back({folder, number, 0});
+        } else {
+            a.beginObject({}, kItemClass);
+            writeNodeFields(a, *child);
+            a.endObject();
+        }
+    }
+    return a.finish();
+}
+
+// Turns the token stream of one archive into a tree.
+class TreeReader {
+public:
+    explicit TreeReader(VNTArchiveReader& reader) : r_(reader) {}
+
+    std::shared_ptr<VNTFileContainer> read();
+
+private:
+    enum class Key : uint8_t { Other, Name, Size, Subitems, Parent };
+    enum class Kind : uint8_t { Unknown, Item, Container };
+    static constexpr uint8_t bit(Key k) { return uint8_t(1u << static_cast<unsigned>(k)); }
+
+    struct Frame {
+        VNTFileContainer* container;
+        uint64_t number;
+        uint64_t remaining;   // children still to read while inSubitems
+        bool inSubitems;
+        uint8_t seen;         // keys met so far
+        bool hasPendingKey;   // a key read ahead by beginNode
+        uint32_t pendingKey;
+    };
+
+    Key keyOf(uint32_t index);
+    Kind kindOf(uint32_t index);
+    bool beginNode(VNTFileContainer* parent);
+    bool readKeyValue(Frame* frame, VNTFileItem* node, uint64_t number, uint32_t key, uint8_t& seen);
+    bool readName(std::string& name, uint64_t number);
+    bool readSize(uint64_t& size, uint64_t number);
+    std::string where(uint64_t number) const { return "object " + std::to_string(number); }
+
+    VNTArchiveReader& r_;
+    std::vector<Key> keys_;
+    std::vector<Kind> kinds_;
+    std::vector<Frame> stack_;
+    std::shared_ptr<VNTFileContainer> root_;
+    std::string name_;
+    std::string scratch_;
+};
+
+TreeReader::Key TreeReader::keyOf(uint32_t index)
+{
+    while (keys_.size() < r_.keyNameCount()) {
+        const std::string& name = r_.keyName(static_cast<uint32_t>(keys_.size()));
+        keys_.push_back(name == kItemName           ? Key::Name
+                        : name == kItemSize         ? Key::Size
+                        : name == kSubitems         ? Key::Subitems
+                        : name == kParentContainer  ? Key::Parent
+                                                    : Key::Other);
+    }
+    return keys_[index];
+}
+
+TreeReader::Kind TreeReader::kindOf(uint32_t index)
+{
+    while (kinds_.size() < r_.classNameCount()) {
+        const std::string& name = r_.className(static_cast<uint32_t>(kinds_.size()));
+        kinds_.push_back(name == kItemClass ? Kind::Item : name == kContainerClass ? Kind::Container : Kind::Unknown);
+    }
+    return kinds_[index];
+}
+
+bool TreeReader::readName(std::string& name, uint64_t number)
+{
+    Tag tag{};
+    if (!r_.readTag(tag))
+        return false;
+    if (tag != Tag::Text && tag != Tag::Bytes)
+        return r_.fail("the itemName of " + where(number) + " is not a text");
+    std::string_view view;
+    if (!r_.readStringBody(view, scratch_))
+        return false;
+    name.assign(view);
+    return true;
+}
+
+bool TreeReader::readSize(uint64_t& size, uint64_t number)
+{
+    Tag tag{};
+    if (!r_.readTag(tag))
+        return false;
+    if (tag != Tag::Unsigned)
+        return r_.fail("the itemSize of " + where(number) + " is not an unsigned number");
+    return r_.readUnsignedBody(size);
+}
+
+// Reads one node's class and its leading name and size, then makes it: the
+// root when parent is null, else a child of parent. A file node is read to
+// its end here; a folder is left on the stack with its remaining keys.
+bool TreeReader::beginNode(VNTFileContainer* parent)
+{
+    uint32_t classIndex;
+    uint64_t number;
+    if (!r_.readObjectClass(classIndex, number))
+        return false;
+    const Kind kind = kindOf(classIndex);
+    if (kind == Kind::Unknown)
+        return r_.fail(where(number) + " is of class \"" + r_.className(classIndex) + "\", not a tree node");
+    if (!parent && kind != Kind::Container)
+        return r_.fail("the root object is not a VNTFileContainer");
+
+    name_.clear();
+    uint64_t size = 0;
+    uint8_t seen = 0;
+    uint32_t key = 0;
+    bool atEnd = false;
+    for (;;) {
+        if (!r_.readKey(key, atEnd))
+            return false;
+        if (atEnd)
+            break;
+        const Key k = keyOf(key);
+        if (k == Key::Name && !(seen & bit(Key::Name))) {
+            if (!readName(name_, number))
+                return false;
+        } else if (k == Key::Size && !(seen & bit(Key::Size))) {
+            if (!readSize(size, number))
+                return false;
+        } else {
+            break;
+        }
+        seen |= bit(k);
+    }
+
+    try {
+        if (kind == Kind::Item) {
+            VNTFileItem* item = parent->appendItem(name_, size);
+            while (!atEnd) {
+                if (!readKeyValue(nullptr, item, number, key, seen) || !r_.readKey(key, atEnd))
+                    return false;
+            }
+            return true;
+        }
+        VNTFileContainer* folder = nullptr;
+        if (parent) {
+            folder = parent->appendContainer(name_, size);
+        } else {
+            root_ = VNTFileContainer::make(name_, size);
+            folder = root_.get();
+        }
+        if (stack_.size() >= F::kMaxTreeDepth)
+            return r_.fail("folders nest deeper than " + std::to_string(F::kMaxTreeDepth) + " levels");
+        stack_.push_back(Frame{folder, number, 0, false, seen, !atEnd, key});
+        if (atEnd)
+            stack_.back().hasPendingKey = false;
+        return true;
+    } catch (const std::exception& e) {
+        return r_.fail(std::string("cannot build the tree: ") + e.what());
+    }
+}
+
+// One keyed value of a node after its leading name and size. `frame` is the
+// node's own frame when it is a folder.
+bool TreeReader::readKeyValue(Frame* frame, VNTFileItem* node, uint64_t number, uint32_t key, uint8_t& seen)
+{
+    const Key k = keyOf(key);
+    if (k != Key::Other) {
+        if (seen & bit(k))
+            return r_.fail("key \"" + r_.keyName(key) + "\" appears twice in " + where(number));
+        seen |= bit(k);
+    }
+    if (k == Key::Name) {
+        std::string name;
+        if (!readName(name, number))
+            return false;
+        node->setItemName(name);
+        return true;
+    }
+    if (k == Key::Size) {
+        uint64_t size;
+        if (!readSize(size, number))
+            return false;
+        node->setItemSize(size);
+        return true;
+    }
+    Tag tag{};
+    if (!r_.readTag(tag))
+        return false;
+    if (!frame || k == Key::Other)
+        return r_.skipValue(tag);  // keys this reader does not know
+    if (k == Key::Subitems) {
+        if (tag != Tag::Array)
+            return r_.fail("the subitems of " + where(number) + " are not an array");
+        uint64_t count;
+        if (!r_.readArrayCount(count))
+            return false;
+        if (count > UINT32_MAX)
+            return r_.fail("a folder of " + std::to_string(count) + " entries is over the limit");
+        if (count == 0)
+            return true;
+        // Each node takes at least 3 bytes, which bounds what the count may reserve.
+        frame->container->reserveSubitems(
+            frame->container->subitems().size() +
+            static_cast<std::size_t>(std::min<uint64_t>(count, r_.bytesLeft() / 3)));
+        frame->remaining = count;
+        frame->inSubitems = true;
+        return true;
+    }
+    // The parent: null for the root, else the folder that lists this one.
+    const bool isRoot = stack_.size() == 1;
+    if (tag == Tag::Null) {
+        if (!isRoot)
+            return r_.fail("the parentContainer of " + where(number) + " is null, but a folder lists it");
+        return true;
+    }
+    if (tag != Tag::Reference)
+        return r_.fail("the parentContainer of " + where(number) + " is not an object reference");
+    uint64_t target;
+    if (!r_.readReferenceBody(target))
+        return false;
+    if (isRoot)
+        return r_.fail("the root " + where(number) + " names a parentContainer");
+    const uint64_t lister = stack_[stack_.size() - 2].number;
+    if (target != lister)
+        return r_.fail("the parentContainer of " + where(number) + " is object " + std::to_string(target) +
+                       ", but object " + std::to_string(lister) + " lists it");
+    return true;
+}
+
+std::shared_ptr<VNTFileContainer> TreeReader::read()
+{
+    Tag tag{};
+    if (!r_.readHeader() || !r_.readTag(tag))
+        return nullptr;
+    if (tag != Tag::Object) {
+        r_.fail("the root value is not an object");
+        return nullptr;
+    }
+    if (!beginNode(nullptr))
+        return nullptr;
+    try {
+        while (!stack_.empty()) {
+            Frame& frame = stack_.back();
+            if (frame.inSubitems) {
+                if (frame.remaining == 0) {
+                    frame.inSubitems = false;
+                    continue;
+                }
+                --frame.remaining;
+                if (!r_.readTag(tag))
+                    return nullptr;
+                if (tag != Tag::Object) {
+                    r_.fail(tag == Tag::Reference
+                                ? "the subitems of " + where(frame.number) + " list a node that is listed elsewhere"
+                                : "the subitems of " + where(frame.number) + " hold a value that is not a node");
+                    return nullptr;
+                }
+                if (!beginNode(frame.container))
+                    return nullptr;
+                continue;
+            }
+            uint32_t key = frame.pendingKey;
+            bool atEnd = false;
+            if (frame.hasPendingKey)
+                frame.hasPendingKey = false;
+            else if (!r_.readKey(key, atEnd))
+                return nullptr;
+            if (atEnd) {
+                stack_.pop_back();
+                continue;
+            }
+            Frame* self = &stack_.back();
+            if (!readKeyValue(self, self->container, self->number, key, self->seen))
+                return nullptr;
+        }
+    } catch (const std::exception& e) {
+        r_.fail(std::string("cannot build the tree: ") + e.what());
+        return nullptr;
+    }
+    if (!r_.finish())
+        return nullptr;
+    return std::move(root_);
+}
+
+} // namespace
+
+bool VNTTreeArchive::writeRoot(const VNTFileContainer& root, VNTArchiveSink& sink, std::string* error)
+{
+    VNTKeyedArchiver archiver(sink);
+    if (writeTree(root, archiver))
+        return true;
+    if (error)
+        *error = archiver.error();
+    return false;
+}
+
+bool VNTTreeArchive::writeRootToFile(const VNTFileContainer& root, const std::string& path, std::string* error)
+{
+    VNTArchiveFileWriter file(path);
+    if (!file.open()) {
+        if (error)
+            *error = file.errorText();
+        return false;
+    }
+    std::string why;
+    if (!writeRoot(root, file, &why)) {
+        if (error)
+            *error = "cannot save " + path + ": " + why;
+        file.abandon();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorText();
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<VNTFileContainer> VNTTreeArchive::readRoot(VNTArchiveSource& source, std::string* error)
+{
+    VNTArchiveReader reader(source);
+    TreeReader tree(reader);
+    auto root = tree.read();
+    if (!root && error)
+        *error = reader.error();
+    return root;
+}
+
+std::shared_ptr<VNTFileContainer> VNTTreeArchive::readRootFromFile(const std::string& path, std::string* error)
+{
+    VNTArchiveFileSource file;
+    if (!file.open(path)) {
+        if (error)
+            *error = file.errorText();
+        return nullptr;
+    }
+    std::string why;
+    auto root = readRoot(file, &why);
+    if (!root && error)
+        *error = path + ": " + why;
+    return root;
+}

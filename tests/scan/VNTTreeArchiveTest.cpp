@@ -1,0 +1,344 @@
+// Scan trees written to archive files and read back: names as bytes, sizes,
+// order, totals and parent links; broken and hostile tree files.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "scan/VNTArchiveMemorySource.h"
+#include "scan/VNTArchiveStringSink.h"
+#include "scan/VNTKeyedArchiver.h"
+#include "scan/VNTTreeArchive.h"
+#include "tests/support/std/ArchivePayloadBuilder.h"
+#include "tests/support/std/TemporaryFolder.h"
+
+namespace {
+
+using vantory::test::ArchivePayloadBuilder;
+using Tag = VNTArchiveFormat::Tag;
+
+std::shared_ptr<VNTFileContainer> sampleTree()
+{
+    auto root = VNTFileContainer::make("/home/user/odd names", 5);
+    root->appendItem("a.txt", 2048);
+    VNTFileContainer* docs = root->appendContainer("docs", 0);
+    docs->appendItem("", 0);
+    docs->appendItem(std::string("nul\0inside", 10), 1);
+    docs->appendItem("\xff\xfe\x80 not utf-8", std::numeric_limits<uint64_t>::max() / 4);
+    docs->appendItem("line\nbreak and spaces ", 7);
+    docs->appendItem(std::string(255, 'x'), 255);
+    docs->appendItem(std::string(300, 'y'), 300);  // beyond the inline name length
+    VNTFileContainer* empty = docs->appendContainer("empty", 9);
+    (void)empty;
+    VNTFileContainer* deep = root->appendContainer("Übersicht 日本語", 0);
+    for (int i = 0; i < 5; ++i)
+        deep = deep->appendContainer("level" + std::to_string(i), 0);
+    deep->appendItem("bottom", 123456789);
+    root->appendItem("z last", 1);
+    return root;
+}
+
+// Checks shape, names, sizes, totals and parent links node by node.
+void expectSameTree(const VNTFileContainer& expected, const VNTFileContainer& actual)
+{
+    EXPECT_EQ(actual.parentContainer(), nullptr);
+    std::vector<std::pair<const VNTFileContainer*, const VNTFileContainer*>> todo = {{&expected, &actual}};
+    while (!todo.empty()) {
+        auto [e, a] = todo.back();
+        todo.pop_back();
+        ASSERT_EQ(a->itemName(), e->itemName());
+        EXPECT_EQ(a->itemSize(), e->itemSize()) << e->itemName();
+        EXPECT_EQ(a->valueOfSubitems(), e->valueOfSubitems()) << e->itemName();
+        ASSERT_EQ(a->subitems().size(), e->subitems().size()) << e->itemName();
+        for (std::size_t i = 0; i < e->subitems().size(); ++i) {
+            const VNTFileItem* ec = e->subitems()[i];
+            const VNTFileItem* ac = a->subitems()[i];
+            ASSERT_EQ(ac->isContainer(), ec->isContainer()) << ec->itemName();
+            EXPECT_EQ(ac->itemName(), ec->itemName());
+            EXPECT_EQ(ac->itemSize(), ec->itemSize()) << ec->itemName();
+            if (ec->isContainer()) {
+                EXPECT_EQ(ac->asContainer()->parentContainer(), a) << ec->itemName();
+                todo.emplace_back(ec->asContainer(), ac->asContainer());
+            }
+        }
+    }
+}
+
+TEST(VNTTreeArchive, ATreeRoundTripsThroughAFileByteForByte)
+{
+    vantory::test::TemporaryFolder folder;
+    const std::string path = folder.file("scanhome.archive");
+    auto tree = sampleTree();
+    std::string error;
+    ASSERT_TRUE(VNTTreeArchive::writeRootToFile(*tree, path, &error)) << error;
+    auto read = VNTTreeArchive::readRootFromFile(path, &error);
+    ASSERT_TRUE(read) << error;
+    expectSameTree(*tree, *read);
+    EXPECT_EQ(read->valueOfSubitems(), tree->valueOfSubitems());
+}
+
+TEST(VNTTreeArchive, EmptyRootsAndInnerFoldersWriteAsRoots)
+{
+    auto empty = VNTFileContainer::make();
+    VNTArchiveStringSink sink;
+    std::string error;
+    ASSERT_TRUE(VNTTreeArchive::writeRoot(*empty, sink, &error)) << error;
+    VNTArchiveMemorySource source(sink.bytes());
+    auto read = VNTTreeArchive::readRoot(source, &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->itemName(), "Empty Item");
+    EXPECT_EQ(read->subitems().size(), 0u);
+
+    // An inner folder saved alone becomes the root of its own file.
+    auto tree = sampleTree();
+    const VNTFileContainer* docs = tree->subitems()[1]->asContainer();
+    ASSERT_TRUE(docs && docs->parentContainer());
+    VNTArchiveStringSink inner;
+    ASSERT_TRUE(VNTTreeArchive::writeRoot(*docs, inner, &error)) << error;
+    VNTArchiveMemorySource innerSource(inner.bytes());
+    auto innerRead = VNTTreeArchive::readRoot(innerSource, &error);
+    ASSERT_TRUE(innerRead) << error;
+    expectSameTree(*docs, *innerRead);
+}
+
+TEST(VNTTreeArchive, TheDepthLimitHoldsOnBothSides)
+{
+    auto chain = [](std::size_t levels) {
+        auto root = VNTFileContainer::make("/", 0);
+        VNTFileContainer* at = root.get();
+        for (std::size_t i = 0; i < levels; ++i)
+            at = at->appendContainer("d", 1);
+        return root;
+    };
+    std::string error;
+    // The root plus 4095 levels is the deepest tree the format holds.
+    auto deepest = chain(VNTArchiveFormat::kMaxTreeDepth - 1);
+    VNTArchiveStringSink sink;
+    ASSERT_TRUE(VNTTreeArchive::writeRoot(*deepest, sink, &error)) << error;
+    VNTArchiveMemorySource source(sink.bytes());
+    auto read = VNTTreeArchive::readRoot(source, &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->valueOfSubitems(), VNTArchiveFormat::kMaxTreeDepth - 1);
+
+    VNTArchiveStringSink tooDeep;
+    EXPECT_FALSE(VNTTreeArchive::writeRoot(*chain(VNTArchiveFormat::kMaxTreeDepth), tooDeep, &error));
+    EXPECT_NE(error.find("deeper than 4096"), std::string::npos) << error;
+}
+
+std::string archiveOf(const VNTFileContainer& root)
+{
+    VNTArchiveStringSink sink;
+    EXPECT_TRUE(VNTTreeArchive::writeRoot(root, sink));
+    return sink.takeBytes();
+}
+
+std::shared_ptr<VNTFileContainer> readBytes(std::string_view bytes, std::string* error)
+{
+    VNTArchiveMemorySource source(bytes);
+    return VNTTreeArchive::readRoot(source, error);
+}
+
+TEST(VNTTreeArchive, EveryTruncationIsRefused)
+{
+    const std::string good = archiveOf(*sampleTree());
+    std::string error;
+    ASSERT_TRUE(readBytes(good, &error)) << error;
+    for (std::size_t length = 0; length < good.size(); ++length) {
+        EXPECT_FALSE(readBytes(std::string_view(good).substr(0, length), &error)) << length;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+// Writes an archive through the general archiver, for tree files that are
+// well-formed archives but not well-formed trees.
+std::string archived(const std::function<void(VNTKeyedArchiver&)>& write)
+{
+    std::string error;
+    std::string bytes = VNTKeyedArchiver::archiveRootToBytes(write, &error);
+    EXPECT_FALSE(bytes.empty()) << error;
+    return bytes;
+}
+
+void node(VNTKeyedArchiver& a, const char* cls, std::string_view name, uint64_t size)
+{
+    a.beginObject({}, cls);
+    a.encodeText("itemName", name);
+    a.encodeUnsigned("itemSize", size);
+}
+
+TEST(VNTTreeArchive, HostileTreeFilesAreRefusedWithTheirFault)
+{
+    ArchivePayloadBuilder deepNesting;
+    // 5000 nested folders, each listing the next: the reader must stop at the limit.
+    deepNesting.tag(Tag::Object).newClass(0, "VNTFileContainer").newKey(0, "subitems").tag(Tag::Array).varint(1);
+    for (int i = 0; i < 5000; ++i)
+        deepNesting.tag(Tag::Object).varint(0).key(0).tag(Tag::Array).varint(1);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"root is a file", archived([](VNTKeyedArchiver& a) { node(a, "VNTFileItem", "f", 1); a.endObject(); }),
+         "root object is not a VNTFileContainer"},
+        {"root is an array", archived([](VNTKeyedArchiver& a) { a.beginArray({}, 0); a.endArray(); }),
+         "root value is not an object"},
+        {"unknown class", archived([](VNTKeyedArchiver& a) {
+             node(a, "VNTFileContainer", "/", 0);
+             a.beginArray("subitems", 1);
+             node(a, "Mystery", "m", 0);
+             a.endObject();
+             a.endArray();
+             a.endObject();
+         }), "\"Mystery\", not a tree node"},
+        {"child listed twice", archived([](VNTKeyedArchiver& a) {
+             node(a, "VNTFileContainer", "/", 0);
+             a.beginArray("subitems", 2);
+             const uint64_t child = a.beginObject({}, "VNTFileItem");
+             a.endObject();
+             a.encodeReference({}, child);
+             a.endArray();
+             a.endObject();
+         }), "listed elsewhere"},
+        {"folder lists itself", archived([](VNTKeyedArchiver& a) {
+             const uint64_t self = a.beginObject({}, "VNTFileContainer");
+             a.beginArray("subitems", 1);
+             a.encodeReference({}, self);
+             a.endArray();
+             a.endObject();
+         }), "listed elsewhere"},
+        {"wrong parent", archived([](VNTKeyedArchiver& a) {
+             const uint64_t root = a.beginObject({}, "VNTFileContainer");
+             a.beginArray("subitems", 1);
+             node(a, "VNTFileContainer", "a", 0);
+             a.beginArray("subitems", 1);
+             node(a, "VNTFileContainer", "b", 0);
+             a.beginArray("subitems", 0);
+             a.endArray();
+             a.encodeReference("parentContainer", root);  // b is listed by a, not by the root
+             a.endObject();
+             a.endArray();
+             a.encodeReference("parentContainer", root);
+             a.endObject();
+             a.endArray();
+             a.endObject();
+         }), "but object 2 lists it"},
+        {"null parent below the root", archived([](VNTKeyedArchiver& a) {
+             node(a, "VNTFileContainer", "/", 0);
+             a.beginArray("subitems", 1);
+             node(a, "VNTFileContainer", "a", 0);
+             a.encodeNull("parentContainer");
+             a.endObject();
+             a.endArray();
+             a.endObject();
+         }), "is null, but a folder lists it"},
+        {"root with a parent", archived([](VNTKeyedArchiver& a) {
+             const uint64_t self = a.beginObject({}, "VNTFileContainer");
+             a.encodeReference("parentContainer", self);
+             a.endObject();
+         }), "names a parentContainer"},
+        {"size as text", archived([](VNTKeyedArchiver& a) {
+             a.beginObject({}, "VNTFileContainer");
+             a.encodeText("itemSize", "12");
+             a.endObject();
+         }), "itemSize of object 1 is not an unsigned number"},
+        {"name as number", archived([](VNTKeyedArchiver& a) {
+             a.beginObject({}, "VNTFileContainer");
+             a.encodeUnsigned("itemName", 12);
+             a.endObject();
+         }), "itemName of object 1 is not a text"},
+        {"subitems not an array", archived([](VNTKeyedArchiver& a) {
+             a.beginObject({}, "VNTFileContainer");
+             a.encodeNull("subitems");
+             a.endObject();
+         }), "are not an array"},
+        {"null among subitems", archived([](VNTKeyedArchiver& a) {
+             a.beginObject({}, "VNTFileContainer");
+             a.beginArray("subitems", 1);
+             a.encodeNull({});
+             a.endArray();
+             a.endObject();
+         }), "not a node"},
+        {"duplicate subitems", archived([](VNTKeyedArchiver& a) {
+             a.beginObject({}, "VNTFileContainer");
+             a.beginArray("subitems", 0);
+             a.endArray();
+             a.beginArray("subitems", 0);
+             a.endArray();
+             a.endObject();
+         }), "\"subitems\" appears twice"},
+        {"forward parent reference",
+         ArchivePayloadBuilder().tag(Tag::Object).newClass(0, "VNTFileContainer").newKey(0, "parentContainer")
+             .tag(Tag::Reference).varint(7).endObject().file(),
+         "object 7, which is not defined"},
+        {"hostile child count",
+         ArchivePayloadBuilder().tag(Tag::Object).newClass(0, "VNTFileContainer").newKey(0, "subitems")
+             .tag(Tag::Array).varint(uint64_t{1} << 40).file(),
+         "cannot fit"},
+        {"hostile name length",
+         ArchivePayloadBuilder().tag(Tag::Object).newClass(0, "VNTFileContainer").newKey(0, "itemName")
+             .tag(Tag::Text).varint(uint64_t{1} << 29).raw("abc").file(),
+         "runs past the end"},
+        {"deep nesting", deepNesting.file(), "deeper than 4096"},
+        {"newer version", ArchivePayloadBuilder::frame(ArchivePayloadBuilder().tag(Tag::Null).payload(), 2),
+         "format version 2"},
+        {"not an archive", "[1, 2, {\"name\": \"/home/user\", \"asize\": 4096}]\n", "magic"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(readBytes(c.bytes, &error)) << c.name;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find("at byte"), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+TEST(VNTTreeArchive, KeysInAnotherOrderAndUnknownKeysAreRead)
+{
+    const std::string bytes = archived([](VNTKeyedArchiver& a) {
+        const uint64_t root = a.beginObject({}, "VNTFileContainer");
+        a.beginArray("subitems", 1);
+        a.beginObject({}, "VNTFileContainer");
+        a.encodeReference("parentContainer", root);
+        a.beginArray("comment", 1);  // a key of some later version, with an object inside
+        a.beginObject({}, "Note");
+        a.encodeText("text", "skip me");
+        a.endObject();
+        a.endArray();
+        a.beginArray("subitems", 1);
+        node(a, "VNTFileItem", "leaf", 40);
+        a.encodeDouble("extra", 1.0);
+        a.endObject();
+        a.endArray();
+        a.encodeUnsigned("itemSize", 2);
+        a.encodeText("itemName", "late name");
+        a.endObject();
+        a.endArray();
+        a.encodeText("itemName", "/root");
+        a.endObject();
+    });
+    std::string error;
+    auto root = readBytes(bytes, &error);
+    ASSERT_TRUE(root) << error;
+    EXPECT_EQ(root->itemName(), "/root");
+    ASSERT_EQ(root->subitems().size(), 1u);
+    const VNTFileContainer* inner = root->subitems()[0]->asContainer();
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->itemName(), "late name");
+    EXPECT_EQ(inner->itemSize(), 2u);
+    EXPECT_EQ(inner->parentContainer(), root.get());
+    EXPECT_EQ(root->valueOfSubitems(), 42u);
+}
+
+TEST(VNTTreeArchive, MissingAndNonRegularFilesAreErrorsNamingThePath)
+{
+    vantory::test::TemporaryFolder folder;
+    for (const std::string& path : {folder.file("missing.archive"), folder.path()}) {
+        std::string error;
+        EXPECT_FALSE(VNTTreeArchive::readRootFromFile(path, &error)) << path;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+}
+
+} // namespace
