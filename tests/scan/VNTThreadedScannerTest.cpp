@@ -1,0 +1,407 @@
+#include "scan/VNTThreadedScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/std/TemporaryFolder.h"
+
+using vantory::test::TemporaryFolder;
+
+namespace {
+
+std::shared_ptr<VNTFileContainer> scan(const std::string& path, unsigned threads = 4)
+{
+    VNTThreadedScanner scanner(threads);
+    auto root = scanner.scanRootFolder(path);
+    scanner.waitUntilFinished();
+    EXPECT_FALSE(scanner.scanInProgress());
+    EXPECT_EQ(scanner.scanThreadCount(), 0);
+    return root;
+}
+
+const VNTFileItem* child(const VNTFileContainer& folder, std::string_view name)
+{
+    for (const VNTFileItem* item : folder.subitems())
+        if (item->itemName() == name)
+            return item;
+    return nullptr;
+}
+
+std::vector<std::string> names(const VNTFileContainer& folder)
+{
+    std::vector<std::string> out;
+    for (const VNTFileItem* item : folder.subitems())
+        out.emplace_back(item->itemName());
+    return out;
+}
+
+// The folder's entries in the file system's own listing order, without "." and "..".
+std::vector<std::string> listing(const std::string& path)
+{
+    std::vector<std::string> out;
+    DIR* dir = opendir(path.c_str());
+    while (dirent* entry = dir ? readdir(dir) : nullptr)
+        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
+            out.emplace_back(entry->d_name);
+    if (dir)
+        closedir(dir);
+    return out;
+}
+
+// Every folder's children in order, with sizes: two trees with equal
+// fingerprints hold the same content in the same order.
+std::string fingerprint(const VNTFileContainer& root)
+{
+    std::string out;
+    std::vector<const VNTFileContainer*> stack{&root};
+    while (!stack.empty()) {
+        const VNTFileContainer* folder = stack.back();
+        stack.pop_back();
+        out += "[" + std::string(folder->itemName()) + ":" + std::to_string(folder->valueOfSubitems());
+        for (const VNTFileItem* item : folder->subitems()) {
+            out += "|" + std::string(item->itemName()) + "=" + std::to_string(item->itemSize());
+            if (const VNTFileContainer* sub = item->asContainer())
+                stack.push_back(sub);
+        }
+        out += "]";
+    }
+    return out;
+}
+
+uint64_t sumOfFiles(const VNTFileContainer& root)
+{
+    uint64_t sum = root.itemSize();
+    std::vector<const VNTFileContainer*> stack{&root};
+    while (!stack.empty()) {
+        const VNTFileContainer* folder = stack.back();
+        stack.pop_back();
+        for (const VNTFileItem* item : folder->subitems()) {
+            if (const VNTFileContainer* sub = item->asContainer())
+                stack.push_back(sub), sum += sub->itemSize();
+            else
+                sum += item->itemSize();
+        }
+    }
+    return sum;
+}
+
+TEST(VNTThreadedScannerTest, ScansFilesAndFoldersInListingOrderWithParentsAndTotal)
+{
+    TemporaryFolder tmp;
+    tmp.writeFile("a", 10);
+    tmp.writeFile("b", 20);
+    tmp.writeFile("x/c", 5);
+    tmp.makeFolder("y");
+
+    auto root = scan(tmp.path());
+    EXPECT_EQ(root->itemName(), tmp.path());
+    EXPECT_EQ(root->parentContainer(), nullptr);
+    EXPECT_EQ(names(*root), listing(tmp.path()));
+    EXPECT_EQ(root->valueOfSubitems(), 35u);
+    const VNTFileItem* x = child(*root, "x");
+    const VNTFileItem* y = child(*root, "y");
+    ASSERT_TRUE(x && x->isContainer() && y && y->isContainer());
+    EXPECT_EQ(x->asContainer()->parentContainer(), root.get());
+    EXPECT_EQ(y->asContainer()->parentContainer(), root.get());
+    EXPECT_EQ(x->asContainer()->valueOfSubitems(), 5u);
+    EXPECT_EQ(child(*root, "a")->itemSize(), 10u);
+}
+
+TEST(VNTThreadedScannerTest, EveryThreadCountGivesTheSameTree)
+{
+    TemporaryFolder tmp;
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 6; ++j)
+            for (int k = 0; k < 4; ++k)
+                tmp.writeFile("f" + std::to_string(i) + "/g" + std::to_string(j) + "/h" + std::to_string(k),
+                              std::size_t(i * 100 + j * 10 + k));
+    const std::string expected = fingerprint(*scan(tmp.path(), 1));
+    for (unsigned threads : {2u, 3u, 16u, 0u})
+        EXPECT_EQ(fingerprint(*scan(tmp.path(), threads)), expected) << threads << " threads";
+}
+
+TEST(VNTThreadedScannerTest, SkipsOnlyTheEntryNamedVolumesAtAnyDepth)
+{
+    TemporaryFolder tmp;
+    tmp.writeFile("Volumes/inside", 1000);
+    tmp.writeFile("deep/er/Volumes", 500); // a file of that name is skipped too
+    tmp.writeFile("volumes/lower", 7);
+    for (int i = 0; i < 40; ++i) {
+        tmp.writeFile("s" + std::to_string(i), 1);
+        tmp.writeFile("deep/er/s" + std::to_string(i), 1);
+    }
+
+    auto root = scan(tmp.path());
+    EXPECT_EQ(child(*root, "Volumes"), nullptr);
+    ASSERT_NE(child(*root, "volumes"), nullptr);
+    EXPECT_EQ(child(*root, "volumes")->asContainer()->valueOfSubitems(), 7u);
+    // Every other entry is there, whatever the listing put before or after "Volumes".
+    EXPECT_EQ(root->subitems().size(), listing(tmp.path()).size() - 1);
+    const VNTFileContainer* er = child(*child(*root, "deep")->asContainer(), "er")->asContainer();
+    EXPECT_EQ(er->subitems().size(), 40u);
+    EXPECT_EQ(child(*er, "Volumes"), nullptr);
+    EXPECT_EQ(root->valueOfSubitems(), 87u);
+}
+
+TEST(VNTThreadedScannerTest, LinksHiddenEntriesAndOddNames)
+{
+    TemporaryFolder tmp;
+    tmp.writeFile("real/file", 100);
+    tmp.writeFile(".hidden", 3);
+    tmp.makeLink("to-file", tmp.file("real/file"));
+    tmp.makeLink("to-folder", "real");
+    tmp.makeLink("broken", "nowhere");
+    tmp.makeLink("real/loop", "..");
+    const std::string odd[] = {std::string("bad\xff\xfe"), "new\nline", "sp ace", "Übersicht"};
+    for (const std::string& name : odd)
+        tmp.writeFile(name, 2);
+
+    auto root = scan(tmp.path());
+    EXPECT_EQ(child(*root, "to-file"), nullptr);
+    EXPECT_EQ(child(*root, "broken"), nullptr);
+    const VNTFileItem* linkedFolder = child(*root, "to-folder");
+    ASSERT_NE(linkedFolder, nullptr);
+    ASSERT_TRUE(linkedFolder->isContainer());
+    EXPECT_TRUE(linkedFolder->asContainer()->subitems().empty());
+    EXPECT_EQ(linkedFolder->asContainer()->valueOfSubitems(), 0u);
+    const VNTFileContainer* real = child(*root, "real")->asContainer();
+    ASSERT_NE(child(*real, "loop"), nullptr);
+    EXPECT_TRUE(child(*real, "loop")->asContainer()->subitems().empty());
+    ASSERT_NE(child(*root, ".hidden"), nullptr);
+    for (const std::string& name : odd) {
+        ASSERT_NE(child(*root, name), nullptr) << name;
+        EXPECT_EQ(child(*root, name)->itemSize(), 2u);
+    }
+    EXPECT_EQ(root->valueOfSubitems(), 111u);
+}
+
+TEST(VNTThreadedScannerTest, EmptyFolderIsDoneWhenScanRootFolderReturns)
+{
+    TemporaryFolder tmp;
+    VNTThreadedScanner scanner(4);
+    auto root = scanner.scanRootFolder(tmp.path());
+    EXPECT_FALSE(scanner.scanInProgress());
+    EXPECT_TRUE(root->subitems().empty());
+    EXPECT_EQ(root->valueOfSubitems(), 0u);
+    EXPECT_EQ(scanner.rootContainer(), root);
+}
+
+TEST(VNTThreadedScannerTest, MissingFolderGivesAnEmptyRootAndCountsIt)
+{
+    TemporaryFolder tmp;
+    VNTThreadedScanner scanner(2);
+    auto root = scanner.scanRootFolder(tmp.file("not-there"));
+    scanner.waitUntilFinished();
+    EXPECT_TRUE(root->subitems().empty());
+    EXPECT_EQ(root->itemName(), tmp.file("not-there"));
+    EXPECT_EQ(scanner.progress().unreadableFolders, 1u);
+}
+
+TEST(VNTThreadedScannerTest, CancelStopsTheWalkAndKeepsAConsistentPartialTree)
+{
+    TemporaryFolder tmp;
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 30; ++j)
+            tmp.writeFile("d" + std::to_string(i) + "/e" + std::to_string(j) + "/f", 3);
+
+    // A cancellation asked for before the scan starts has no effect on it.
+    VNTThreadedScanner early(2);
+    early.cancelScanInProgress();
+    auto full = early.scanRootFolder(tmp.path());
+    early.waitUntilFinished();
+    EXPECT_FALSE(early.scanWasCancelled());
+    EXPECT_EQ(full->valueOfSubitems(), 2700u);
+
+    VNTThreadedScanner scanner(2);
+    std::atomic<int> completions{0};
+    scanner.setCompletionHandler([&] { ++completions; });
+    auto root = scanner.scanRootFolder(tmp.path());
+    scanner.cancelScanInProgress();
+    scanner.waitUntilFinished();
+    EXPECT_TRUE(scanner.scanWasCancelled());
+    EXPECT_FALSE(scanner.scanInProgress());
+    EXPECT_EQ(completions.load(), 1);
+    // The whole first level is listed even so; below it, whatever was found.
+    EXPECT_EQ(root->subitems().size(), 30u);
+    EXPECT_LE(root->valueOfSubitems(), 2700u);
+    EXPECT_EQ(root->valueOfSubitems(), sumOfFiles(*root));
+}
+
+TEST(VNTThreadedScannerTest, ProgressCountsWhatTheTreeHolds)
+{
+    TemporaryFolder tmp;
+    for (int i = 0; i < 20; ++i)
+        tmp.writeFile("p" + std::to_string(i % 4) + "/q" + std::to_string(i), std::size_t(i));
+    VNTThreadedScanner scanner(3);
+    auto root = scanner.scanRootFolder(tmp.path());
+    // Reading the counters while the walk runs is allowed and never goes backwards.
+    uint64_t last = 0;
+    while (scanner.scanInProgress()) {
+        const uint64_t now = scanner.progress().entries;
+        EXPECT_GE(now, last);
+        last = now;
+    }
+    scanner.waitUntilFinished();
+    const VNTScanProgress progress = scanner.progress();
+    EXPECT_EQ(progress.files, 20u);
+    EXPECT_EQ(progress.folders, 4u);
+    EXPECT_EQ(progress.entries, 24u);
+    EXPECT_EQ(progress.bytes, 190u);
+    EXPECT_EQ(progress.unreadableFolders, 0u);
+    EXPECT_EQ(root->valueOfSubitems(), 190u);
+}
+
+TEST(VNTThreadedScannerTest, TreeDeeperThan4096LevelsAndPathsPastPathMax)
+{
+    TemporaryFolder tmp;
+    constexpr int kDepth = 5000;
+    const char* name = "level_name"; // 5000 * 11 bytes is far past PATH_MAX
+    std::vector<int> fds{open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY)};
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(mkdirat(fds.back(), name, 0755), 0);
+        fds.push_back(openat(fds.back(), name, O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(fds.back(), 0);
+    }
+    const int file = openat(fds.back(), "bottom", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(file, "1234567", 7), 7);
+    close(file);
+
+    auto root = scan(tmp.path());
+    int depth = 0;
+    const VNTFileContainer* level = root.get();
+    while (!level->subitems().empty() && level->subitems()[0]->isContainer()) {
+        level = level->subitems()[0]->asContainer();
+        ++depth;
+    }
+    EXPECT_EQ(depth, kDepth);
+    ASSERT_EQ(level->subitems().size(), 1u);
+    EXPECT_EQ(level->subitems()[0]->itemName(), "bottom");
+    EXPECT_EQ(root->valueOfSubitems(), 7u);
+
+    // The temporary folder's own clean-up works by path; take the chain down here.
+    unlinkat(fds.back(), "bottom", 0);
+    for (int i = kDepth; i > 0; --i) {
+        close(fds[i]);
+        unlinkat(fds[i - 1], name, AT_REMOVEDIR);
+    }
+    close(fds[0]);
+}
+
+TEST(VNTThreadedScannerTest, BigFolderOf30000Entries)
+{
+    TemporaryFolder tmp;
+    tmp.makeFolder("big");
+    const int dir = open(tmp.file("big").c_str(), O_RDONLY | O_DIRECTORY);
+    constexpr int kCount = 30000; // the million-entry folder is in bench/
+    for (int i = 0; i < kCount; ++i) {
+        const int fd = openat(dir, ("n" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 3), 0);
+        close(fd);
+    }
+    close(dir);
+    auto root = scan(tmp.path());
+    const VNTFileContainer* big = child(*root, "big")->asContainer();
+    EXPECT_EQ(big->subitems().size(), std::size_t(kCount));
+    EXPECT_EQ(root->valueOfSubitems(), uint64_t(kCount) * 3);
+}
+
+TEST(VNTThreadedScannerTest, FoldersOnAnotherFileSystemStayEmpty)
+{
+    // /dev and the file systems mounted inside it (/dev/shm, /dev/pts) are
+    // there on every Linux system and small enough to scan in a test.
+    struct stat dev, mounted;
+    std::string inside;
+    for (const char* candidate : {"shm", "pts", "mqueue", "hugepages"}) {
+        if (stat("/dev", &dev) == 0 && stat(("/dev/" + std::string(candidate)).c_str(), &mounted) == 0 &&
+            S_ISDIR(mounted.st_mode) && mounted.st_dev != dev.st_dev) {
+            inside = candidate;
+            break;
+        }
+    }
+    if (inside.empty())
+        GTEST_SKIP() << "no file system is mounted on a folder inside /dev here";
+    auto root = scan("/dev");
+    const VNTFileItem* node = child(*root, inside);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(node->isContainer());
+    EXPECT_TRUE(node->asContainer()->subitems().empty()) << "/dev/" << inside << " was walked";
+}
+
+TEST(VNTThreadedScannerTest, ScanningTheFileSystemRootListsItsFirstLevel)
+{
+    VNTThreadedScanner scanner;
+    auto root = scanner.scanRootFolder("/");
+    scanner.cancelScanInProgress();
+    scanner.waitUntilFinished();
+    EXPECT_EQ(root->itemName(), "/");
+    EXPECT_NE(child(*root, "tmp"), nullptr);
+    EXPECT_NE(child(*root, "usr"), nullptr);
+}
+
+// Run in a child process as a user that cannot read the locked folder: the
+// test process itself usually runs as root, which reads every folder.
+TEST(VNTThreadedScannerTest, UnreadableFolderStaysEmptyAndIsCounted)
+{
+    TemporaryFolder tmp;
+    tmp.writeFile("open/visible", 4);
+    tmp.writeFile("locked/secret", 1000);
+    tmp.writeFile("locked/sub/deeper", 1000);
+    tmp.writeFile("after", 6);
+    chmod(tmp.path().c_str(), 0755);
+    chmod(tmp.file("open").c_str(), 0755);
+    chmod(tmp.file("open/visible").c_str(), 0644);
+    chmod(tmp.file("after").c_str(), 0644);
+    chmod(tmp.file("locked").c_str(), 0000);
+    // The temporary folder's parent must be passable by the other user too.
+    struct stat parent;
+    if (stat(tmp.path().c_str(), &parent) != 0)
+        GTEST_FAIL() << "no fixture";
+
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(pipeFds[0]);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        if (access(tmp.path().c_str(), X_OK) != 0)
+            _exit(4);
+        VNTThreadedScanner scanner(2);
+        auto root = scanner.scanRootFolder(tmp.path());
+        scanner.waitUntilFinished();
+        const VNTFileItem* locked = child(*root, "locked");
+        const std::string result =
+            std::to_string(scanner.progress().unreadableFolders) + " " +
+            std::to_string(locked && locked->isContainer() ? locked->asContainer()->subitems().size() : 99) + " " +
+            std::to_string(root->valueOfSubitems());
+        (void)!write(pipeFds[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    char buffer[128] = {};
+    const ssize_t got = read(pipeFds[0], buffer, sizeof buffer - 1);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 4)
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << tmp.path() << ")";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "could not switch to the unprivileged user";
+    ASSERT_GT(got, 0);
+    EXPECT_EQ(std::string(buffer), "1 0 10");
+}
+
+} // namespace
