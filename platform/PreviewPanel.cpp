@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,6 +43,17 @@ QLabel* makeLabel(const QString& objectName, QWidget* parent)
 QString sizeText(int64_t bytes)
 {
     return QString::fromStdString(VNTSizeText(VNTNumber::fromUnsigned(static_cast<uint64_t>(bytes)), "--"));
+}
+
+// The type's description with a capital, as a label starts: "Plain text document".
+QString kindText(const PreviewContent& content)
+{
+    if (content.typeName() == QLatin1String("application/octet-stream"))
+        return PreviewPanel::tr("Binary data");
+    QString text = content.typeDescription().isEmpty() ? content.typeName() : content.typeDescription();
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
 }
 
 } // namespace
@@ -143,15 +155,17 @@ PreviewPanel::PreviewPanel() : QWidget(nullptr, Qt::Tool)
 
     previousButton_ = new QToolButton(this);
     previousButton_->setObjectName(QStringLiteral("previousButton"));
-    previousButton_->setArrowType(Qt::LeftArrow);
+    previousButton_->setIcon(QIcon::fromTheme(QStringLiteral("go-previous"), style()->standardIcon(QStyle::SP_ArrowLeft)));
     previousButton_->setToolTip(tr("Previous item"));
     nextButton_ = new QToolButton(this);
     nextButton_->setObjectName(QStringLiteral("nextButton"));
-    nextButton_->setArrowType(Qt::RightArrow);
+    nextButton_->setIcon(QIcon::fromTheme(QStringLiteral("go-next"), style()->standardIcon(QStyle::SP_ArrowRight)));
     nextButton_->setToolTip(tr("Next item"));
     for (QToolButton* button : {previousButton_, nextButton_}) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoRaise(true);
+        button->setIconSize(QSize(16, 16));
+        button->setFixedSize(30, 26);
     }
     connect(previousButton_, &QToolButton::clicked, this, [this] { page(-1); });
     connect(nextButton_, &QToolButton::clicked, this, [this] { page(+1); });
@@ -432,9 +446,11 @@ void PreviewPanel::showInfo(const PreviewContent& content)
         infoDate_->clear();
         return;
     }
-    infoKind_->setText(content.typeDescription().isEmpty() ? content.typeName() : content.typeDescription());
+    infoKind_->setText(kindText(content));
+    // A folder's total is not known here; a folder shows no size line.
+    infoSize_->setVisible(!content.isFolder());
     if (content.isFolder())
-        infoSize_->setText(QStringLiteral("--"));
+        infoSize_->clear();
     else
         infoSize_->setText(tr("%1 (%2 bytes)")
                                .arg(sizeText(content.size()),

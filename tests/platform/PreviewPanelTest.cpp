@@ -277,13 +277,15 @@ TEST_F(PreviewPanelTest, OtherItemsShowTheirFacts)
     ASSERT_TRUE(shows([&] { panel->makeKeyAndOrderFront(); }));
     EXPECT_EQ(page(), QStringLiteral("infoPage"));
     EXPECT_EQ(label("infoName"), QStringLiteral("data.bin"));
+    EXPECT_EQ(label("infoKind"), QStringLiteral("Binary data"));
     EXPECT_TRUE(label("infoSize").startsWith(QStringLiteral("2.50 KB"))) << label("infoSize").toStdString();
     EXPECT_TRUE(label("infoDate").startsWith(QStringLiteral("Modified ")));
     EXPECT_FALSE(panel->findChild<QLabel*>(QStringLiteral("infoIcon"))->pixmap().isNull());
 
     ASSERT_TRUE(shows([&] { QTest::keyClick(panel, Qt::Key_Right); }));
     EXPECT_EQ(label("infoName"), QStringLiteral("c"));
-    EXPECT_EQ(label("infoSize"), QStringLiteral("--"));
+    EXPECT_EQ(label("infoKind"), QStringLiteral("Folder"));
+    EXPECT_TRUE(panel->findChild<QLabel*>(QStringLiteral("infoSize"))->isHidden());
 }
 
 } // namespace
