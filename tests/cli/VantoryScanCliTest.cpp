@@ -1,0 +1,162 @@
+// Runs the built vantory-scan on small fixtures and checks its output and exit codes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/std/TemporaryFolder.h"
+
+using vantory::test::TemporaryFolder;
+
+namespace {
+
+struct ScanRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, std::size_t(n));
+    close(fd);
+    return text;
+}
+
+ScanRun runScan(const std::vector<std::string>& arguments)
+{
+    const std::string binary = VANTORY_BINARY_DIR "/vantory-scan";
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    ScanRun run;
+    // stderr is small; read stdout first, then stderr.
+    run.out = readAll(out[0]);
+    run.err = readAll(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The part of a JSON text from the "children" key on: it holds no timing.
+std::string children(const std::string& json)
+{
+    const auto at = json.find("\"children\"");
+    return at == std::string::npos ? std::string() : json.substr(at);
+}
+
+class VantoryScanCliTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        tmp.writeFile("tree/big/one", 3000);
+        tmp.writeFile("tree/big/deeper/two", 2000);
+        tmp.writeFile("tree/small", 10);
+        tmp.writeFile(std::string("tree/bad\xff name"), 1);
+        tmp.writeText("tree/quote\"back\\slash", "xy");
+    }
+    TemporaryFolder tmp;
+};
+
+TEST_F(VantoryScanCliTest, JsonHasTotalsCountsAndChildrenLargestFirst)
+{
+    const ScanRun run = runScan({"--json", "--threads", "2", tmp.file("tree")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string& json = run.out;
+    EXPECT_NE(json.find("\"path\":\"" + tmp.file("tree") + "\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"total\":5013,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"files\":5,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"folders\":2,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"unreadable\":0,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"seconds\":"), std::string::npos) << json;
+    EXPECT_EQ(children(json),
+              "\"children\":["
+              "{\"name\":\"big\",\"bytes\":5000,\"isFolder\":true},"
+              "{\"name\":\"small\",\"bytes\":10,\"isFolder\":false},"
+              "{\"name\":\"quote\\\"back\\\\slash\",\"bytes\":2,\"isFolder\":false},"
+              "{\"name\":\"bad\xEF\xBF\xBD name\",\"nameHex\":\"626164ff206e616d65\",\"bytes\":1,\"isFolder\":false}"
+              "]}\n");
+}
+
+TEST_F(VantoryScanCliTest, TableShowsSizeTextsSharesAndCounts)
+{
+    const ScanRun run = runScan({tmp.file("tree")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("     5.00 KB  100%  big/\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("     0.01 KB    0%  small\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Total:      5.01 KB (5013 bytes)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Files:      5\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Folders:    2\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Unreadable: 0\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Time:"), std::string::npos);
+}
+
+TEST_F(VantoryScanCliTest, ArchiveWrittenThenReadGivesTheSameResult)
+{
+    const std::string archive = tmp.file("tree.archive");
+    const ScanRun scanned = runScan({"--json", "--archive", archive, tmp.file("tree")});
+    ASSERT_EQ(scanned.exitCode, 0) << scanned.err;
+    const ScanRun readBack = runScan({"--json", "--read", archive});
+    ASSERT_EQ(readBack.exitCode, 0) << readBack.err;
+    EXPECT_EQ(children(readBack.out), children(scanned.out));
+    EXPECT_NE(readBack.out.find("\"total\":5013,\"files\":5,\"folders\":2,\"unreadable\":null"), std::string::npos)
+        << readBack.out;
+}
+
+TEST_F(VantoryScanCliTest, BadInputExitCodes)
+{
+    tmp.writeText("garbage.archive", "this is not an archive at all");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"no-arguments", {}, 2},
+        {"unknown-option", {"--frobnicate", tmp.file("tree")}, 2},
+        {"threads-zero", {"--threads", "0", tmp.file("tree")}, 2},
+        {"threads-not-a-number", {"--threads", "many", tmp.file("tree")}, 2},
+        {"threads-missing-value", {tmp.file("tree"), "--threads"}, 2},
+        {"two-paths", {tmp.file("tree"), tmp.file("tree")}, 2},
+        {"path-and-read", {"--read", tmp.file("garbage.archive"), tmp.file("tree")}, 2},
+        {"missing-folder", {tmp.file("nowhere")}, 1},
+        {"missing-archive", {"--read", tmp.file("nowhere.archive")}, 1},
+        {"corrupt-archive", {"--read", tmp.file("garbage.archive")}, 1},
+        {"unwritable-archive", {"--archive", tmp.file("no/such/dir/x.archive"), tmp.file("tree")}, 1},
+        {"help", {"--help"}, 0},
+    };
+    for (const Case& c : cases) {
+        const ScanRun run = runScan(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.err;
+        if (c.exitCode == 2) {
+            EXPECT_NE(run.err.find("usage: vantory-scan"), std::string::npos) << c.name;
+        } else if (c.exitCode == 1) {
+            EXPECT_FALSE(run.err.empty()) << c.name;
+        }
+    }
+}
+
+} // namespace
