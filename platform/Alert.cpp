@@ -1,0 +1,131 @@
+// Alerts on QMessageBox: a window-modal sheet opened with open() and ended
+// through a completion, or an application-modal exec().
+#include "platform/Alert.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+const QString kAlertObjectName = QStringLiteral("VantoryAlert");
+const char* const kReturnCodeProperty = "returnCode";
+
+int returnCodeOf(const QMessageBox* box)
+{
+    const QAbstractButton* clicked = box->clickedButton();
+    if (!clicked)
+        return Alert::AbortReturn;
+    bool ok = false;
+    const int code = clicked->property(kReturnCodeProperty).toInt(&ok);
+    return ok ? code : Alert::AbortReturn;
+}
+
+} // namespace
+
+void Alert::addButtonWithTitle(const QString& title)
+{
+    buttonTitles_.append(title);
+}
+
+QMessageBox* Alert::makeBox(QWidget* parent) const
+{
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(kAlertObjectName);
+    box->setWindowTitle(QGuiApplication::applicationDisplayName());
+    box->setText(messageText_);
+    box->setInformativeText(informativeText_);
+    switch (style_) {
+    case Warning:
+        box->setIcon(QMessageBox::Warning);
+        break;
+    case Informational:
+        box->setIcon(QMessageBox::Information);
+        break;
+    case Critical:
+        box->setIcon(QMessageBox::Critical);
+        break;
+    }
+
+    const QStringList titles = buttonTitles_.isEmpty() ? QStringList{QStringLiteral("OK")} : buttonTitles_;
+    QPushButton* escape = nullptr;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const QString& title = titles[i];
+        const bool isCancel = title.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0;
+        const QMessageBox::ButtonRole role
+            = i == 0 ? QMessageBox::AcceptRole : (isCancel ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+        QPushButton* button = box->addButton(title, role);
+        button->setProperty(kReturnCodeProperty, FirstButtonReturn + static_cast<int>(i));
+        if (i == 0)
+            box->setDefaultButton(button);
+        if (isCancel && !escape)
+            escape = button;
+    }
+    if (!escape && titles.size() == 1)
+        escape = box->defaultButton();
+    if (escape)
+        box->setEscapeButton(escape);
+    return box;
+}
+
+void Alert::beginSheetModalForWindow(QWidget* window, std::function<void(int returnCode)> completion) const
+{
+    QMessageBox* box = makeBox(window);
+    QObject::connect(box, &QDialog::finished, box, [box, completion = std::move(completion)](int) {
+        const int code = returnCodeOf(box);
+        box->deleteLater();
+        if (completion)
+            completion(code);
+    });
+    if (window) {
+        box->open();
+    } else {
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+    }
+}
+
+int Alert::runModal() const
+{
+    std::unique_ptr<QMessageBox> box(makeBox(nullptr));
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+    return returnCodeOf(box.get());
+}
+
+QMessageBox* Alert::visibleAlert(QWidget* window)
+{
+    if (window) {
+        const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>(kAlertObjectName, Qt::FindDirectChildrenOnly);
+        for (QMessageBox* box : boxes) {
+            if (box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* widget : windows) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && !box->parent() && box->objectName() == kAlertObjectName && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+bool Alert::answerVisibleAlert(QWidget* window, int returnCode)
+{
+    QMessageBox* box = visibleAlert(window);
+    if (!box)
+        return false;
+    const QList<QAbstractButton*> buttons = box->buttons();
+    for (QAbstractButton* button : buttons) {
+        if (button->property(kReturnCodeProperty).toInt() == returnCode) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
