@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QtDebug>
 
+#include <cstdlib>
+
 
 namespace {
 
@@ -59,10 +61,16 @@ bool removesKey(const QVariant& value)
 
 UserDefaults& UserDefaults::standardUserDefaults()
 {
-    // A function-local object, so that the process's last changes are written
-    // when it ends.
-    static UserDefaults defaults(standardFilePath());
-    return defaults;
+    // Never destroyed, because a background thread may still write while the
+    // process ends; the last changes are written out at exit instead. The exit
+    // handler is registered after QSettings' own caches exist, so it runs
+    // before they go.
+    static UserDefaults* const defaults = [] {
+        auto* made = new UserDefaults(standardFilePath());
+        std::atexit([] { standardUserDefaults().synchronize(); });
+        return made;
+    }();
+    return *defaults;
 }
 
 QString UserDefaults::standardFilePath()

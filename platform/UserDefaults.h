@@ -15,8 +15,8 @@ class QSettings;
 
 class UserDefaults {
 public:
-    // The process's defaults at standardFilePath(), made on first use and
-    // written back when the process ends.
+    // The process's defaults at standardFilePath(), made on first use, never
+    // destroyed, and written back when the process exits normally.
     static UserDefaults& standardUserDefaults();
     // $XDG_CONFIG_HOME/Vantory/Vantory.conf
     static QString standardFilePath();
