@@ -102,7 +102,12 @@ bool UserNotificationCenter::connection(QDBusConnection& out)
         connected_ = true;
     }
     out = QDBusConnection(connectionName_);
-    return out.isConnected();
+    if (out.isConnected())
+        return true;
+    // The bus went away since; connect afresh next time.
+    QDBusConnection::disconnectFromBus(connectionName_);
+    connected_ = false;
+    return false;
 }
 
 void UserNotificationCenter::deliverNotification(const QString& title, const QString& informativeText,
