@@ -3,10 +3,7 @@
 
 #include "platform/TableView.h"
 
-#if __has_include("platform/NibLoader.h")
 #include "platform/NibLoader.h"
-#define VANTORY_HAVE_NIB_LOADER 1
-#endif
 #include "platform/TableCellView.h"
 #include "platform/TableViewAccessible.h"
 
@@ -34,13 +31,7 @@ TableCellView* loadCellFromNib(const QString& nibName, QObject* owner)
 {
     if (const TableView::NibCellLoader& loader = nibCellLoader())
         return loader(nibName, owner);
-#ifdef VANTORY_HAVE_NIB_LOADER
     return tableCellViewWithNibNamed<TableCellView>(nibName, owner);
-#else
-    qWarning("TableView: no interface-file loader for \"%s\"", qPrintable(nibName));
-    (void)owner;
-    return nullptr;
-#endif
 }
 
 // A data source that reloads from inside every cell request would never let a
@@ -63,10 +54,8 @@ TableView::TableView(QWidget* parent)
 
 void TableView::registerInterfaceClasses()
 {
-#ifdef VANTORY_HAVE_NIB_LOADER
     NibLoader::registerWidgetClass<TableView>(QStringLiteral("TableView"));
     NibLoader::registerWidgetClass<TableCellView>(QStringLiteral("TableCellView"));
-#endif
 }
 
 TableView::~TableView()
