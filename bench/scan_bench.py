@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Times vantory-scan against the syscall floor and the usual disk-usage tools
+on the same trees, and checks that its totals are exact.
+
+For every tree and every CPU setting (all cores, 2 cores with taskset -c 0,1,
+one thread) each tool gets one untimed warm-up run, then --runs timed runs; the
+median wall time and the peak resident memory (/usr/bin/time -v) are printed,
+with vantory-scan's time as a ratio of each peer's.
+
+Exactness: vantory-scan's total and its first-level folder sizes must equal
+the sum of the regular files' logical sizes found by an independent walk
+(os.scandir, links not followed: a link to a file counts nothing, a link to a
+folder is an empty folder) and, for generated trees, the manifest's
+file_bytes_apparent. du, ncdu and gdu also count folders' and links' own
+sizes, so they are speed peers only.
+
+Usage:
+  bench/scan_bench.py --binary build/vantory-scan --tree /work/bench-data/home1m [--tree /usr]
+  bench/scan_bench.py --generate /work/bench-data/home1m   # makes the tree once (gen_tree.py --no-data)
+  bench/scan_bench.py --big-folder /work/bench-data/million  # one folder of 1,000,000 files
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SHARED_BENCH = "/work/shared/bench"
+
+
+def build_floor(source):
+    out = os.path.join(tempfile.gettempdir(), "vantory-bench-floor")
+    if not os.path.exists(out) or os.path.getmtime(out) < os.path.getmtime(source):
+        subprocess.run(["cc", "-O2", "-pthread", "-o", out, source], check=True)
+    return out
+
+
+def timed(command, cpus):
+    """One run: (wall seconds, peak RSS in KB, stdout)."""
+    prefix = ["taskset", "-c", cpus] if cpus else []
+    full = ["/usr/bin/time", "-v"] + prefix + command
+    start = time.perf_counter()
+    done = subprocess.run(full, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    seconds = time.perf_counter() - start
+    if done.returncode != 0:
+        raise RuntimeError("%s failed (%d): %s" % (" ".join(command), done.returncode, done.stderr[-400:]))
+    rss = 0
+    for line in done.stderr.decode(errors="replace").splitlines():
+        if "Maximum resident set size" in line:
+            rss = int(line.split(":")[1])
+    return seconds, rss, done.stdout
+
+
+def measure(command, cpus, runs):
+    timed(command, cpus)  # warm cache, untimed
+    results = [timed(command, cpus) for _ in range(runs)]
+    return statistics.median(r[0] for r in results), max(r[1] for r in results), results[-1][2]
+
+
+def independent_walk(root):
+    """(total, {first-level folder: bytes}, files, folders) of regular files' logical sizes."""
+    root_dev = os.stat(root).st_dev
+    firsts = {}
+    total = files = folders = 0
+    stack = [(root, None)]
+    while stack:
+        path, first = stack.pop()
+        try:
+            entries = list(os.scandir(path))
+        except OSError:
+            continue
+        for e in entries:
+            if e.name == "Volumes":
+                continue
+            try:
+                if e.is_symlink():
+                    if e.is_dir(follow_symlinks=True):
+                        folders += 1
+                        if first is None:
+                            firsts.setdefault(e.name, 0)
+                    continue
+                st = e.stat(follow_symlinks=False)
+            except OSError:
+                continue
+            if e.is_dir(follow_symlinks=False):
+                folders += 1
+                key = first if first is not None else e.name
+                firsts.setdefault(key, 0)
+                if st.st_dev == root_dev:
+                    stack.append((e.path, key))
+            else:
+                files += 1
+                size = st.st_size if e.is_file(follow_symlinks=False) else 0
+                total += size
+                if first is not None:
+                    firsts[first] += size
+    return total, firsts, files, folders
+
+
+def check_exact(binary, tree):
+    out = subprocess.run([binary, "--json", tree], check=True, stdout=subprocess.PIPE).stdout
+    result = json.loads(out)
+    total, firsts, files, folders = independent_walk(tree)
+    problems = []
+    if result["total"] != total:
+        problems.append("total %d, independent walk %d" % (result["total"], total))
+    for child in result["children"]:
+        if child["isFolder"] and child["bytes"] != firsts.get(child["name"], -1):
+            problems.append("%s: %d, independent walk %s" % (child["name"], child["bytes"], firsts.get(child["name"])))
+    if (result["files"], result["folders"]) != (files, folders):
+        problems.append("files/folders %d/%d, independent walk %d/%d" % (result["files"], result["folders"], files, folders))
+    manifest = tree.rstrip("/") + ".manifest.json"
+    if os.path.exists(manifest):
+        with open(manifest) as f:
+            m = json.load(f)
+        if result["total"] != m["file_bytes_apparent"]:
+            problems.append("total %d, manifest %d" % (result["total"], m["file_bytes_apparent"]))
+        if result["files"] != m["files"]:
+            problems.append("files %d, manifest %d" % (result["files"], m["files"]))
+    entries = result["files"] + result["folders"]
+    print("exactness on %s: %s (total %d bytes, %d entries)" %
+          (tree, "OK" if not problems else "MISMATCH", result["total"], entries))
+    for p in problems:
+        print("   ", p)
+    return entries, not problems
+
+
+def settings(cores):
+    return [("all %d cores" % cores, None, cores), ("2 cores", "0,1", 2), ("1 thread", "0", 1)]
+
+
+def bench_tree(binary, floor, tree, runs, peers_ok):
+    entries, exact = check_exact(binary, tree)
+    cores = len(os.sched_getaffinity(0))
+    for label, cpus, threads in settings(cores):
+        tools = [
+            ("vantory-scan", [binary, "--json", "--threads", str(threads), tree]),
+            ("floor -T", [floor, "-T", "-t", str(threads), tree]),
+            ("floor", [floor, "-t", str(threads), tree]),
+            ("gdu -n -p", ["gdu", "-n", "-p", tree]),
+        ]
+        if threads != 2:
+            tools += [("ncdu -0 -o /dev/null", ["ncdu", "-0", "-o", "/dev/null", tree]),
+                      ("du -s -b --apparent-size", ["du", "-s", "-b", "--apparent-size", tree])]
+        rows = []
+        for name, command in tools:
+            if not shutil.which(command[0]) and not os.path.exists(command[0]):
+                continue
+            if name.startswith(("gdu", "ncdu", "du")) and not peers_ok:
+                continue
+            seconds, rss, _ = measure(command, cpus, runs)
+            rows.append((name, seconds, rss))
+        ours = rows[0][1]
+        print("\n%s, %s (%d entries, median of %d):" % (tree, label, entries, runs))
+        for name, seconds, rss in rows:
+            ratio = "" if name == "vantory-scan" else "vantory = %.2f x" % (ours / seconds)
+            print("  %-26s %8.3f s %8.1f MB %6.1f B/entry  %s" %
+                  (name, seconds, rss / 1024, rss * 1024 / max(entries, 1), ratio))
+    return exact
+
+
+def archive_figures(binary, tree, runs):
+    """Archive write and read times of the scanned tree (filled in with the archive format)."""
+    return
+
+
+def make_big_folder(path, count=1_000_000):
+    os.makedirs(path, exist_ok=True)
+    fd = os.open(path, os.O_RDONLY | os.O_DIRECTORY)
+    for i in range(count):
+        name = "entry-%07d" % i
+        try:
+            f = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644, dir_fd=fd)
+        except FileExistsError:
+            continue
+        os.ftruncate(f, i % 4096)
+        os.close(f)
+    os.close(fd)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--binary", default=os.path.join(os.path.dirname(__file__), "..", "build", "vantory-scan"))
+    parser.add_argument("--tree", action="append", default=[])
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--generate", metavar="DIR", help="make DIR with gen_tree.py --no-data first")
+    parser.add_argument("--big-folder", metavar="DIR", help="make DIR holding 1,000,000 files and bench it")
+    parser.add_argument("--no-peers", action="store_true", help="time only vantory-scan and the floor")
+    args = parser.parse_args()
+
+    binary = os.path.abspath(args.binary)
+    floor = build_floor(os.path.join(SHARED_BENCH, "floor.c"))
+    print("cores: %d (affinity), %d online; runs: %d" % (len(os.sched_getaffinity(0)), os.cpu_count(), args.runs))
+    trees = list(args.tree)
+    if args.generate:
+        if not os.path.exists(args.generate):
+            subprocess.run([sys.executable, os.path.join(SHARED_BENCH, "gen_tree.py"), "--no-data", args.generate],
+                           check=True)
+        trees.append(args.generate)
+    if args.big_folder:
+        make_big_folder(args.big_folder)
+        trees.append(args.big_folder)
+    if not trees:
+        parser.error("give --tree DIR (or --generate DIR)")
+    exact = True
+    for tree in trees:
+        exact &= bench_tree(binary, floor, tree, args.runs, not args.no_peers)
+        archive_figures(binary, tree, args.runs)
+    return 0 if exact else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
