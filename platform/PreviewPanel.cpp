@@ -9,12 +9,12 @@
 
 #include <QApplication>
 #include <QFileIconProvider>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -432,11 +432,15 @@ void PreviewPanel::showContent(const PreviewContent& content)
 
 void PreviewPanel::showInfo(const PreviewContent& content)
 {
+    // The icon comes from the type already found, not from the path: the icon
+    // provider would read the file again to find its type, and it has no icon
+    // at all for a named pipe or a device.
     static QFileIconProvider icons;
-    const QFileInfo file(content.path());
-    const QIcon icon = content.kind() == PreviewContent::Kind::Missing
-                           ? icons.icon(QAbstractFileIconProvider::File)
-                           : icons.icon(file);
+    const QIcon fallback = icons.icon(content.isFolder() ? QAbstractFileIconProvider::Folder
+                                                         : QAbstractFileIconProvider::File);
+    QIcon icon = fallback;
+    if (const QMimeType type = QMimeDatabase().mimeTypeForName(content.typeName()); type.isValid())
+        icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
     infoIcon_->setPixmap(icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
     infoName_->setText(content.name().isEmpty() ? shownItem_.toString() : content.name());
 

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -272,7 +273,8 @@ TEST_F(PreviewPanelTest, TextViewHoldsOnlyTheStartOfABigFile)
 TEST_F(PreviewPanelTest, OtherItemsShowTheirFacts)
 {
     tmp.writeFile("data.bin", 2500);
-    source.items = {fileUrl(tmp, "data.bin"), fileUrl(tmp, "c")};
+    ASSERT_EQ(::mkfifo(tmp.file("pipe").c_str(), 0644), 0);
+    source.items = {fileUrl(tmp, "data.bin"), fileUrl(tmp, "c"), fileUrl(tmp, "pipe")};
     panel->setDataSource(&source);
     ASSERT_TRUE(shows([&] { panel->makeKeyAndOrderFront(); }));
     EXPECT_EQ(page(), QStringLiteral("infoPage"));
@@ -286,6 +288,11 @@ TEST_F(PreviewPanelTest, OtherItemsShowTheirFacts)
     EXPECT_EQ(label("infoName"), QStringLiteral("c"));
     EXPECT_EQ(label("infoKind"), QStringLiteral("Folder"));
     EXPECT_TRUE(panel->findChild<QLabel*>(QStringLiteral("infoSize"))->isHidden());
+
+    // A named pipe shows its facts and an icon; nothing opens it (that would wait for a writer).
+    ASSERT_TRUE(shows([&] { QTest::keyClick(panel, Qt::Key_Right); }));
+    EXPECT_EQ(label("infoName"), QStringLiteral("pipe"));
+    EXPECT_FALSE(panel->findChild<QLabel*>(QStringLiteral("infoIcon"))->pixmap().isNull());
 }
 
 } // namespace
