@@ -109,7 +109,10 @@ void TALVENProgressBar::drawInContext(QPainter& painter) const
     if (double(p) > 0.005 && fColor_.isValid()) {
         // Below w * p == 10 the line runs backwards from x = 7, which leaves
         // a stub of 10 to 12 units at the track's start rather than a sliver.
-        const float end = w * p - 3.0f;
+        // Past the view's right edge nothing shows, so the end is cut there
+        // before drawing: an infinite share (over an empty total) then
+        // fills the view like any share above 1 instead of vanishing.
+        const float end = std::min(w * p - 3.0f, float(width()));
         painter.fillRect(squareCappedStroke(kStrokeStart, end, h), fColor_);
     }
     painter.restore();

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +119,11 @@ TEST(TALVENProgressBar, FillEdges)
         {"nearly full", 0.99f, 2, 100},
         {"full coincides with the track", 1.0f, 2, 101},
         {"past full runs to the view's edge", 1.5f, 2, 103},
+        // A share over an empty total comes out infinite or not a number.
+        {"huge runs to the view's edge", 1e30f, 2, 103},
+        {"infinite runs to the view's edge", std::numeric_limits<float>::infinity(), 2, 103},
+        {"not a number draws no fill", std::numeric_limits<float>::quiet_NaN(), -1, -1},
+        {"negative draws no fill", -0.5f, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
