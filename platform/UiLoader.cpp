@@ -9,7 +9,6 @@
 
 UiLoader::UiLoader(QObject* parent)
     : QUiLoader(parent)
-    , knownQtClasses_(availableWidgets())
 {
     // Plugins would let a stray designer plugin on the machine make widgets
     // that our registry does not know about.
@@ -18,14 +17,19 @@ UiLoader::UiLoader(QObject* parent)
 
 QWidget* UiLoader::createWidget(const QString& className, QWidget* parent, const QString& name)
 {
+    // Re-entered while the base class makes a widget: the outer class was
+    // unknown and the reader is falling back to its declared base class.
+    fellBack_ = true;
     QWidget* widget = NibLoader::makeRegisteredWidget(className, parent);
     if (widget) {
         widget->setObjectName(name);
     } else {
-        if (!knownQtClasses_.contains(className) && !unknownClasses_.contains(className))
-            unknownClasses_.append(className);
+        fellBack_ = false;
         widget = QUiLoader::createWidget(className, parent, name);
+        if ((!widget || fellBack_) && !unknownClasses_.contains(className))
+            unknownClasses_.append(className);
     }
+    fellBack_ = true;
     remember(widget);
     return widget;
 }

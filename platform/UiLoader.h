@@ -30,5 +30,5 @@ private:
 
     QList<QPointer<QObject>> made_;
     QStringList unknownClasses_;
-    QStringList knownQtClasses_;
+    bool fellBack_ = false;
 };
