@@ -145,7 +145,8 @@ bool VNTKeyedUnarchiver::decodeObject(std::size_t depth, VNTArchiveValue& out)
     uint64_t number;
     if (!r.readObjectClass(classIndex, number))
         return false;
-    const std::string& className = r.className(classIndex);
+    // A copy: nested objects may add class names, which moves the reader's list.
+    const std::string className = r.className(classIndex);
     auto decoder = decoders_.find(className);
     if (decoder == decoders_.end())
         return r.fail("object " + std::to_string(number) + " is of class \"" + className +

@@ -224,6 +224,38 @@ TEST(VNTKeyedArchiver, SharedObjectsComeBackAsOneObjectAndCyclesReadAsNull)
     EXPECT_TRUE(third->backLinkWasNull);
 }
 
+TEST(VNTKeyedArchiver, NestedObjectsOfNewClassesLeaveTheOuterClassIntact)
+{
+    // Each inner object defines a new class while the outer one is open.
+    std::string error;
+    const std::string data = VNTKeyedArchiver::archiveRootToBytes([](VNTKeyedArchiver& a) {
+        a.beginObject({}, "Outer with a name too long for the small-string buffer");
+        a.beginArray("inner", 40);
+        for (int i = 0; i < 40; ++i) {
+            a.beginObject({}, "Inner class number " + std::to_string(i) + " with a long name");
+            a.endObject();
+        }
+        a.endArray();
+        a.endObject();
+    }, &error);
+    ASSERT_FALSE(data.empty()) << error;
+    VNTKeyedUnarchiver u;
+    std::vector<std::string> decodedClasses;
+    auto decoder = [&](VNTKeyedUnarchiver& c) {
+        decodedClasses.push_back(c.className());
+        return std::make_shared<int>(0);
+    };
+    u.registerClass("Outer with a name too long for the small-string buffer", decoder);
+    for (int i = 0; i < 40; ++i)
+        u.registerClass("Inner class number " + std::to_string(i) + " with a long name", decoder);
+    auto root = u.decodeRootFromBytes(data, &error);
+    ASSERT_TRUE(root) << error;
+    ASSERT_TRUE(root->object());
+    EXPECT_EQ(root->object()->className, "Outer with a name too long for the small-string buffer");
+    ASSERT_EQ(decodedClasses.size(), 41u);
+    EXPECT_EQ(decodedClasses.back(), root->object()->className);
+}
+
 TEST(VNTKeyedArchiver, MisuseFailsTheArchiveWithAReason)
 {
     struct Case {
