@@ -2,6 +2,12 @@
 // in, and that it holds the objects, actions and cell identifiers its owner
 // looks up by name, with the classes the owner expects of them.
 
+#include "controls/ControlsRegistration.h"
+#include "platform/NibLoader.h"
+#include "platform/NibOwner.h"
+#include "platform/TableCellView.h"
+#include "platform/TableView.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
@@ -663,4 +669,208 @@ TEST(PreferencesFile, checkBoxesStartEnabled)
     }
 }
 
+// --- Through the application's own loader ---------------------------------
+//
+// Stand-ins for the classes the files name but other parts of the program
+// provide: each slot records that it was called, so a click on a control
+// shows that the loader wired the file's action to the right object.
+
+struct Call {
+    QObject* target;
+    QString slot;
+};
+std::vector<Call>& calls()
+{
+    static std::vector<Call> recorded;
+    return recorded;
+}
+#define RECORDED(name) void name() { calls().push_back({this, QStringLiteral(#name)}); }
+
 }  // namespace
+
+class StandInOwner : public QObject, public NibOwner {
+    Q_OBJECT
+public:
+    int awakeCount = 0;
+    void awakeFromNib() override { ++awakeCount; }
+public slots:
+    RECORDED(scanButtonPressed)
+    RECORDED(scanClicked)
+    RECORDED(cancelClicked)
+    RECORDED(sortClicked)
+    RECORDED(drillUpOneLevel)
+    RECORDED(continueClicked)
+    RECORDED(refreshClicked)
+    RECORDED(launchClicked)
+    RECORDED(deleteAllClicked)
+    RECORDED(HiddenItemMatrixChanged)
+    RECORDED(LargeFileMatrixChanged)
+    RECORDED(showNotificationChecked)
+    RECORDED(notificationSoundChecked)
+    RECORDED(diskGraphColorChecked)
+    RECORDED(folderGraphColorChecked)
+    RECORDED(customHomeFolder)
+    RECORDED(removeHomeFolder)
+    RECORDED(closePreferenceSheet)
+};
+
+class StandInWindowController : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+public slots:
+    RECORDED(showPreferenceSheet)
+    RECORDED(openInAppStore)
+    RECORDED(terminate)
+    RECORDED(openDiskUtility)
+    RECORDED(openFinder)
+    RECORDED(openSystemPreferences)
+    RECORDED(openWebHelp)
+    RECORDED(supportClicked)
+    RECORDED(openUrlWebsite)
+    RECORDED(openUrlFacebook)
+    RECORDED(openUrlTwitter)
+    RECORDED(googleClicked)
+};
+
+class StandInAppDelegate : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
+class StandInWindow : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+public slots:
+    RECORDED(toggleFullScreen)
+    RECORDED(performZoom)
+};
+
+class StandInFolderCell : public TableCellView {
+    Q_OBJECT
+public:
+    using TableCellView::TableCellView;
+public slots:
+    RECORDED(clickedFolder)
+    RECORDED(clickedName)
+    RECORDED(showQuickLook)
+    RECORDED(showInFinder)
+    RECORDED(showInfo)
+};
+
+class StandInDriveCell : public TableCellView {
+    Q_OBJECT
+public:
+    using TableCellView::TableCellView;
+public slots:
+    RECORDED(ejectDrive)
+    RECORDED(showInFinder)
+    RECORDED(showInfo)
+};
+
+class StandInHistoryCell : public TableCellView {
+    Q_OBJECT
+public:
+    using TableCellView::TableCellView;
+public slots:
+    RECORDED(imageClicked)
+    RECORDED(deleteClicked)
+};
+
+namespace {
+
+class InterfaceFileThroughLoaderTest : public ::testing::TestWithParam<InterfaceFile> {
+protected:
+    static void SetUpTestSuite()
+    {
+        registerControlClasses();
+        TableView::registerInterfaceClasses();
+        NibLoader::registerWidgetClass<StandInWindow>(QStringLiteral("TALVENWindow"));
+        NibLoader::registerWidgetClass<StandInFolderCell>(QStringLiteral("TALVENFolderCellView"));
+        NibLoader::registerWidgetClass<StandInDriveCell>(QStringLiteral("TALVENDriveCellView"));
+        NibLoader::registerWidgetClass<StandInHistoryCell>(QStringLiteral("TALVENHistoryCellView"));
+        NibLoader::registerObjectClass<StandInWindowController>(QStringLiteral("TALVENWindowController"));
+        NibLoader::registerObjectClass<StandInAppDelegate>(QStringLiteral("TALVENAppDelegate"));
+    }
+};
+
+QObject* findInResult(const NibLoadResult& result, const QString& name)
+{
+    for (QObject* top : result.topLevelObjects) {
+        if (top->objectName() == name)
+            return top;
+        if (QObject* child = top->findChild<QObject*>(name))
+            return child;
+    }
+    return nullptr;
+}
+
+// Every file loads without a single report, makes our registered classes
+// for real, wakes its owner, and every control calls the slot it names.
+TEST_P(InterfaceFileThroughLoaderTest, loadsCleanlyAndEveryControlReachesItsSlot)
+{
+    const InterfaceFile& f = GetParam();
+    StandInOwner owner;
+    const NibLoadResult result = NibLoader::loadNib(QString::fromLatin1(f.name), &owner);
+    std::vector<std::unique_ptr<QObject>> keep;
+    for (QObject* top : result.topLevelObjects)
+        if (!top->parent())
+            keep.emplace_back(top);
+    ASSERT_TRUE(result.loaded()) << f.name;
+    EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join("\n").toStdString();
+    EXPECT_EQ(owner.awakeCount, 1);
+
+    for (const Outlet& outlet : f.outlets) {
+        const QString declared = QString::fromLatin1(outlet.className);
+        const bool ours = kCustomClasses.count(declared) != 0;
+        if (!ours || !NibLoader::isWidgetClassRegistered(declared))
+            continue;
+        QObject* object = findInResult(result, QString::fromLatin1(outlet.name));
+        ASSERT_TRUE(object) << f.name << ": " << outlet.name;
+        // The stand-ins carry their own class names; the rest are the real classes.
+        static const QSet<QString> standIns = {"TALVENWindow", "TALVENFolderCellView", "TALVENDriveCellView",
+                                               "TALVENHistoryCellView"};
+        const QByteArray made = object->metaObject()->className();
+        if (standIns.contains(declared))
+            EXPECT_TRUE(made.startsWith("StandIn")) << f.name << ": " << outlet.name << " is a " << made.data();
+        else
+            EXPECT_TRUE(object->inherits(outlet.className)) << f.name << ": " << outlet.name << " is a " << made.data();
+    }
+
+    for (const Action& action : f.actions) {
+        QObject* control = findInResult(result, QString::fromLatin1(action.control));
+        ASSERT_TRUE(control) << f.name << ": " << action.control;
+        const QString target = QString::fromLatin1(action.target);
+        QObject* expectedTarget = &owner;
+        QString slot = target;
+        if (target.contains('.')) {
+            expectedTarget = findInResult(result, target.section('.', 0, 0));
+            slot = target.section('.', 1);
+        }
+        ASSERT_TRUE(expectedTarget) << f.name << ": no " << target.toStdString();
+        // Qt's own slots (the window buttons) are checked by the clean load above.
+        if (expectedTarget->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(qPrintable(slot + "()")))
+            < expectedTarget->metaObject()->methodOffset())
+            continue;
+
+        calls().clear();
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            button->click();
+        else if (auto* menuItem = qobject_cast<QAction*>(control))
+            menuItem->trigger();
+        else if (auto* group = qobject_cast<QButtonGroup*>(control))
+            group->buttons().value(2)->click();
+        ASSERT_EQ(calls().size(), 1u) << f.name << ": " << action.control << " -> " << action.target;
+        EXPECT_EQ(calls()[0].target, expectedTarget) << f.name << ": " << action.control;
+        EXPECT_EQ(calls()[0].slot, slot) << f.name << ": " << action.control;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFiles, InterfaceFileThroughLoaderTest, ::testing::ValuesIn(interfaceFiles()),
+                         [](const ::testing::TestParamInfo<InterfaceFile>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+#include "InterfaceFilesTest.moc"
