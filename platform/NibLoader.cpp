@@ -40,6 +40,20 @@ Registry& registry()
 const QString kOutletsInfoPrefix = QStringLiteral("outlets:");
 const char* const kActionProperty = "action";
 const char* const kNibObjectsProperty = "nibObjects";
+constexpr int kMaximumNesting = 32;
+
+// Counts the loads whose awakeFromNib calls are running.
+class NestingGuard {
+public:
+    NestingGuard() { ++depth_; }
+    ~NestingGuard() { --depth_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    static int depth() { return depth_; }
+
+private:
+    static inline int depth_ = 0;
+};
 
 QStringList splitNames(const QString& text)
 {
@@ -332,6 +346,16 @@ NibLoadResult NibLoader::loadNib(const QString& name, QObject* owner, QWidget* p
     const QString fileName = name.endsWith(QLatin1String(".ui")) ? name : name + QStringLiteral(".ui");
     NibWiring wiring(result, owner, fileName);
 
+    if (NestingGuard::depth() >= kMaximumNesting) {
+        // An owner that loads a file it owns from awakeFromNib without a
+        // first-run flag would otherwise recurse until the stack runs out.
+        wiring.report(QStringLiteral("not loaded: interface files loaded from awakeFromNib nest more than %1 deep")
+                          .arg(kMaximumNesting));
+        warnAbout(result);
+        registry().lastResult = result;
+        return result;
+    }
+
     QFile file(result.filePath);
     if (result.filePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         wiring.report(QStringLiteral("no such interface file in %1").arg(registry().bundleFolders.join(QLatin1Char(' '))));
@@ -388,14 +412,25 @@ NibLoadResult NibLoader::loadNib(const QString& name, QObject* owner, QWidget* p
 
     warnAbout(result);
 
-    // awakeFromNib may load further files or even delete what this one made.
-    QList<QPointer<QObject>> toAwake(made.begin(), made.end());
-    for (const QPointer<QObject>& object : toAwake) {
-        if (auto* nibOwner = object ? dynamic_cast<NibOwner*>(object.data()) : nullptr)
+    // awakeFromNib may load further files or even delete what this one
+    // made, or the owner.
+    const QPointer<QObject> guardedOwner(owner);
+    const QList<QPointer<QObject>> toAwake(made.begin(), made.end());
+    const QList<QPointer<QObject>> topLevel(result.topLevelObjects.begin(), result.topLevelObjects.end());
+    {
+        const NestingGuard nesting;
+        for (const QPointer<QObject>& object : toAwake) {
+            if (auto* nibOwner = object ? dynamic_cast<NibOwner*>(object.data()) : nullptr)
+                nibOwner->awakeFromNib();
+        }
+        if (auto* nibOwner = guardedOwner ? dynamic_cast<NibOwner*>(guardedOwner.data()) : nullptr)
             nibOwner->awakeFromNib();
     }
-    if (auto* nibOwner = dynamic_cast<NibOwner*>(owner))
-        nibOwner->awakeFromNib();
+    result.topLevelObjects.clear();
+    for (const QPointer<QObject>& object : topLevel) {
+        if (object)
+            result.topLevelObjects.append(object.data());
+    }
 
     registry().lastResult = result;
     return result;

@@ -66,7 +66,11 @@ struct NibLoadResult {
 //   missing target or a control with no such signal is reported.
 //
 // - Awake. After a load that made something, every made NibOwner, then the
-//   owner, gets awakeFromNib(). A failed load sends nothing.
+//   owner, gets awakeFromNib(). A failed load sends nothing. Loads made from
+//   inside awakeFromNib nest; past 32 levels a load is refused and reported,
+//   so an owner that forgets its first-run flag fails loudly instead of
+//   overflowing the stack. Objects deleted by an awakeFromNib drop out of
+//   the top-level objects.
 //
 // Problems go to qWarning() as well as to the result.
 class NibLoader {

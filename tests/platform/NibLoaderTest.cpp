@@ -125,6 +125,22 @@ public:
     NibTestController* controllerAtAwake_ = nullptr;
 };
 
+// Loads a file it owns from every awakeFromNib, with no first-run flag.
+class NibTestRunawayOwner : public QObject, public NibOwner {
+    Q_OBJECT
+public:
+    void awakeFromNib() override
+    {
+        ++awakeCount_;
+        delete tableCellViewWithNibNamed<NibTestCellView>(QStringLiteral("NibTestCell"), this);
+        if (NibLoader::lastLoadResult().problems.join(QLatin1Char(' ')).contains(QLatin1String("nest")))
+            sawRefusal_ = true;
+    }
+
+    int awakeCount_ = 0;
+    bool sawRefusal_ = false;
+};
+
 class NibLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -273,6 +289,17 @@ TEST_F(NibLoaderTest, MainFileMakesPlainObjectsAndWiresThemTogether)
 
     window->findChild<QAction*>(QStringLiteral("scanAction"))->trigger();
     EXPECT_EQ(controller->scans_, 1);
+}
+
+TEST_F(NibLoaderTest, RunawayLoadsFromAwakeFromNibAreCutOffAndReported)
+{
+    NibTestRunawayOwner owner;
+    std::unique_ptr<NibTestCellView> cell(
+        tableCellViewWithNibNamed<NibTestCellView>(QStringLiteral("NibTestCell"), &owner));
+    EXPECT_TRUE(cell) << "the outer load still succeeds";
+    EXPECT_TRUE(owner.sawRefusal_);
+    EXPECT_GT(owner.awakeCount_, 1);
+    EXPECT_LE(owner.awakeCount_, 64);
 }
 
 TEST_F(NibLoaderTest, TableCellLoaderAnswersTheFirstObjectOfTheClass)
