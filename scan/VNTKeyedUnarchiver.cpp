@@ -107,8 +107,9 @@ bool VNTKeyedUnarchiver::decodeValue(Tag tag, std::size_t depth, VNTArchiveValue
         if (!r.readArrayCount(count))
             return false;
         std::vector<VNTArchiveValue> elements;
-        // The count is bounded by the bytes left; grow with what is really read.
-        elements.reserve(static_cast<std::size_t>(std::min<uint64_t>(count, 4096)));
+        // The count is only bounded by the bytes left, and arrays nest: reserve
+        // a little and grow with what is really read.
+        elements.reserve(static_cast<std::size_t>(std::min<uint64_t>(count, 64)));
         for (uint64_t i = 0; i < count; ++i) {
             Tag elementTag{};
             VNTArchiveValue element;

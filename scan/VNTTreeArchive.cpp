@@ -109,6 +109,7 @@ private:
     std::vector<Key> keys_;
     std::vector<Kind> kinds_;
     std::vector<Frame> stack_;
+    uint64_t pendingChildren_ = 0;  // entries announced by open folders, not yet read
     std::shared_ptr<VNTFileContainer> root_;
     std::string name_;
     std::string scratch_;
@@ -264,12 +265,17 @@ bool TreeReader::readKeyValue(Frame* frame, VNTFileItem* node, uint64_t number, 
             return r_.fail("a folder of " + std::to_string(count) + " entries is over the limit");
         if (count == 0)
             return true;
-        // Each node takes at least 3 bytes, which bounds what the count may reserve.
-        frame->container->reserveSubitems(
-            frame->container->subitems().size() +
-            static_cast<std::size_t>(std::min<uint64_t>(count, r_.bytesLeft() / 3)));
+        // A node takes at least 3 bytes (tag, class, end), so every entry still
+        // announced by the open folders must fit in the bytes left. This keeps
+        // the lists reserved here, summed over all levels, within a fixed
+        // multiple of the file's size.
+        if (count > (r_.bytesLeft() / 3) - std::min(pendingChildren_, r_.bytesLeft() / 3))
+            return r_.fail("the subitems of " + where(number) + " announce " + std::to_string(count) +
+                           " entries, more than the rest of the file can hold");
+        frame->container->reserveSubitems(frame->container->subitems().size() + static_cast<std::size_t>(count));
         frame->remaining = count;
         frame->inSubitems = true;
+        pendingChildren_ += count;
         return true;
     }
     // The parent: null for the root, else the folder that lists this one.
@@ -313,6 +319,7 @@ std::shared_ptr<VNTFileContainer> TreeReader::read()
                     continue;
                 }
                 --frame.remaining;
+                --pendingChildren_;
                 if (!r_.readTag(tag))
                     return nullptr;
                 if (tag != Tag::Object) {

@@ -175,12 +175,21 @@ TEST(VNTTreeArchive, HostileTreeFilesAreRefusedWithTheirFault)
     for (int i = 0; i < 5000; ++i)
         deepNesting.tag(Tag::Object).varint(0).key(0).tag(Tag::Array).varint(1);
 
+    // Nested folders that each announce as many entries as the rest of the
+    // file could hold on its own: together they claim far more.
+    ArchivePayloadBuilder greedyNesting;
+    greedyNesting.tag(Tag::Object).newClass(0, "VNTFileContainer").newKey(0, "subitems").tag(Tag::Array).varint(100000);
+    for (int i = 0; i < 3000; ++i)
+        greedyNesting.tag(Tag::Object).varint(0).key(0).tag(Tag::Array).varint(100000);
+    greedyNesting.raw(std::string(300000, '\0'));
+
     struct Case {
         const char* name;
         std::string bytes;
         const char* errorPart;
     };
     const Case cases[] = {
+        {"greedy nested counts", greedyNesting.file(), "more than the rest of the file can hold"},
         {"root is a file", archived([](VNTKeyedArchiver& a) { node(a, "VNTFileItem", "f", 1); a.endObject(); }),
          "root object is not a VNTFileContainer"},
         {"root is an array", archived([](VNTKeyedArchiver& a) { a.beginArray({}, 0); a.endArray(); }),
