@@ -21,7 +21,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vantory-fuzz-XXXXXX")
 mkdir -p "$work/corpus" "$work/artifacts"
 cp "$top"/tests/fuzz/corpus/* "$work/corpus/"
 
-limits=(-malloc_limit_mb=512 -rss_limit_mb=2048 -timeout=10 -max_len=65536)
+limits=(-malloc_limit_mb=512 -rss_limit_mb=2048 -timeout=10 -max_len=131072)
 
 echo "replaying $(ls "$top"/tests/fuzz/regressions | wc -l) regression inputs and the seeds"
 "$fuzzer" "${limits[@]}" "$top"/tests/fuzz/regressions/* "$top"/tests/fuzz/corpus/* 2>"$work/replay.log" ||

@@ -15,7 +15,7 @@ namespace {
 void save(const std::string& folder, const std::string& name, const std::string& file)
 {
     // The payload is the file without its header, block framing and end
-    // marker; these seeds are small enough for one block.
+    // marker; these seeds fit in one block.
     const std::size_t header = VNTArchiveFormat::kHeaderSize + VNTArchiveFormat::kBlockHeaderSize;
     const std::string payload = file.substr(header, file.size() - header - VNTArchiveFormat::kEndMarkerSize);
     std::ofstream(folder + "/" + name + "-file", std::ios::binary) << '\0' << file;
@@ -45,6 +45,22 @@ int main(int argc, char** argv)
     VNTArchiveStringSink empty;
     VNTTreeArchive::writeRoot(*VNTFileContainer::make(), empty);
     save(folder, "empty-tree", empty.bytes());
+
+    // Deep enough to matter for the folder stack, wide enough for several blocks.
+    auto chain = VNTFileContainer::make("/chain", 0);
+    VNTFileContainer* at = chain.get();
+    for (int i = 0; i < 200; ++i)
+        at = at->appendContainer("d", 0);
+    VNTArchiveStringSink chainBytes;
+    VNTTreeArchive::writeRoot(*chain, chainBytes);
+    save(folder, "chain", chainBytes.bytes());
+
+    auto wide = VNTFileContainer::make("/wide", 0);
+    for (int i = 0; i < 2500; ++i)
+        wide->appendItem("a file name of some length " + std::to_string(i), static_cast<uint64_t>(i) * 4099);
+    VNTArchiveStringSink wideBytes;
+    VNTTreeArchive::writeRoot(*wide, wideBytes);
+    std::ofstream(folder + "/wide-file", std::ios::binary) << '\0' << wideBytes.bytes();
 
     save(folder, "history", VNTKeyedArchiver::archiveRootToBytes([](VNTKeyedArchiver& a) {
         a.beginArray({}, 2);
