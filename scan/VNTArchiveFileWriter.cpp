@@ -112,10 +112,8 @@ bool VNTArchiveFileWriter::commit()
         return fail("cannot flush " + temporaryPath_ + " to disk");
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
-        fd_ = -1;
+    if (::close(fd) != 0)
         return fail("cannot close " + temporaryPath_);
-    }
     if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0)
         return fail("cannot replace " + targetPath_);
     temporaryPath_.clear();
