@@ -4,6 +4,7 @@
 #include "scan/VNTKeyedUnarchiver.h"
 
 #include <exception>
+#include <unordered_set>
 
 #include "scan/VNTArchiveFileSource.h"
 #include "scan/VNTArchiveFormat.h"
@@ -155,6 +156,9 @@ bool VNTKeyedUnarchiver::decodeObject(std::size_t depth, VNTArchiveValue& out)
     decoded_.push_back(Decoded{classIndex, false, nullptr});
 
     Fields fields{classIndex, {}};
+    // Objects usually have a handful of keys; a hostile one may have tens of
+    // thousands, where a scan per key would take quadratic time.
+    std::unordered_set<uint32_t> manyKeys;
     for (;;) {
         uint32_t key;
         bool atEnd;
@@ -162,9 +166,18 @@ bool VNTKeyedUnarchiver::decodeObject(std::size_t depth, VNTArchiveValue& out)
             return false;
         if (atEnd)
             break;
-        for (const auto& field : fields.values)
-            if (field.first == key)
-                return r.fail("key \"" + r.keyName(key) + "\" appears twice in object " + std::to_string(number));
+        bool duplicate = false;
+        if (fields.values.size() < 16) {
+            for (const auto& field : fields.values)
+                duplicate = duplicate || field.first == key;
+        } else {
+            if (manyKeys.empty())
+                for (const auto& field : fields.values)
+                    manyKeys.insert(field.first);
+            duplicate = !manyKeys.insert(key).second;
+        }
+        if (duplicate)
+            return r.fail("key \"" + r.keyName(key) + "\" appears twice in object " + std::to_string(number));
         Tag tag{};
         VNTArchiveValue value;
         if (!r.readTag(tag) || !decodeValue(tag, depth + 1, value))

@@ -341,6 +341,13 @@ TEST(VNTKeyedUnarchiver, BrokenFilesSayWhatIsWrong)
         b.tag(Tag::Null);
         deep = b.file();
     }
+    // Thousands of distinct keys in one object, then one repeated at the end.
+    ArchivePayloadBuilder manyKeys;
+    manyKeys.tag(Tag::Object).newClass(0, "C");
+    for (int i = 0; i < 20000; ++i)
+        manyKeys.newKey(static_cast<uint64_t>(i), "k" + std::to_string(i)).tag(Tag::Null);
+    manyKeys.key(5).tag(Tag::Null).endObject();
+
     struct Case {
         const char* name;
         std::string bytes;
@@ -348,6 +355,7 @@ TEST(VNTKeyedUnarchiver, BrokenFilesSayWhatIsWrong)
     };
     const Case cases[] = {
         {"empty", "", "empty"},
+        {"many keys, one twice", manyKeys.file(), "\"k5\" appears twice"},
         {"bad magic", "X" + good.substr(1), "magic"},
         {"newer version", withU32(8, 2), "newer than the supported version 1"},
         {"version zero", withU32(8, 0), "version 0"},
