@@ -229,6 +229,7 @@ int VNTScanWalker::openFolder(const VNTScanJob& job)
     const int parent = job.parent->fd;
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+    bool refused = false;
     if (state_.useOpenat2.load(std::memory_order_relaxed)) {
         open_how how{};
         how.flags = flags;
@@ -236,12 +237,17 @@ int VNTScanWalker::openFolder(const VNTScanJob& job)
         const int fd = static_cast<int>(syscall(SYS_openat2, parent, name, &how, sizeof how));
         if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG))
             return fd;
-        if (errno == ENOSYS || errno == E2BIG)
+        // A kernel without openat2, or a sandbox that refuses it: EPERM may
+        // also be the folder's own answer, so openat decides which it was.
+        refused = errno == EPERM;
+        if (!refused)
             state_.useOpenat2.store(false, std::memory_order_relaxed);
     }
     const int fd = openat(parent, name, flags);
     if (fd < 0)
         return fd;
+    if (refused)
+        state_.useOpenat2.store(false, std::memory_order_relaxed);
     struct stat st;
     if (fstat(fd, &st) == 0 && uint64_t(st.st_dev) != state_.rootDevice) {
         close(fd);

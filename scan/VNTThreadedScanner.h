@@ -51,6 +51,7 @@ public:
     // Live counts of what the scan has found so far.
     VNTScanProgress progress() const;
 
+    // The root being filled; the setter is for an idle scanner only.
     std::shared_ptr<VNTFileContainer> rootContainer() const;
     void setRootContainer(std::shared_ptr<VNTFileContainer> root);
 

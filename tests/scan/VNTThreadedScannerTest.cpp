@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
 #include <grp.h>
 #include <string>
 #include <sys/stat.h>
@@ -236,6 +237,38 @@ TEST(VNTThreadedScannerTest, CancelStopsTheWalkAndKeepsAConsistentPartialTree)
     EXPECT_EQ(root->subitems().size(), 30u);
     EXPECT_LE(root->valueOfSubitems(), 2700u);
     EXPECT_EQ(root->valueOfSubitems(), sumOfFiles(*root));
+}
+
+TEST(VNTThreadedScannerTest, ScanGoesOnAfterTheScannerIsDropped)
+{
+    TemporaryFolder tmp;
+    for (int i = 0; i < 20; ++i)
+        tmp.writeFile("d" + std::to_string(i) + "/e/f", 5);
+    std::promise<void> done;
+    std::shared_ptr<VNTFileContainer> root;
+    {
+        VNTThreadedScanner scanner(3);
+        scanner.setCompletionHandler([&] { done.set_value(); });
+        root = scanner.scanRootFolder(tmp.path());
+    }
+    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(root->valueOfSubitems(), 100u);
+}
+
+TEST(VNTThreadedScannerTest, SecondScanOnOneScannerAppendsToTheSameRoot)
+{
+    TemporaryFolder tmp;
+    tmp.writeFile("one/a", 4);
+    tmp.writeFile("two/b", 6);
+    VNTThreadedScanner scanner(2);
+    auto first = scanner.scanRootFolder(tmp.file("one"));
+    scanner.waitUntilFinished();
+    auto second = scanner.scanRootFolder(tmp.file("two"));
+    scanner.waitUntilFinished();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(names(*second), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(second->itemName(), tmp.file("two"));
+    EXPECT_EQ(second->valueOfSubitems(), 10u);
 }
 
 TEST(VNTThreadedScannerTest, ProgressCountsWhatTheTreeHolds)
