@@ -1,0 +1,19 @@
+// One place that registers the classes of every library with the loader.
+
+#include "app/AppRegistration.h"
+
+#include "app/TALVENAppDelegate.h"
+#include "app/TALVENWindow.h"
+#include "app/TALVENWindowController.h"
+#include "controls/ControlsRegistration.h"
+#include "platform/NibLoader.h"
+#include "platform/TableView.h"
+
+void registerApplicationClasses()
+{
+    TableView::registerInterfaceClasses();
+    registerControlClasses();
+    NibLoader::registerWidgetClass<TALVENWindow>(QStringLiteral("TALVENWindow"));
+    NibLoader::registerObjectClass<TALVENAppDelegate>(QStringLiteral("TALVENAppDelegate"));
+    NibLoader::registerObjectClass<TALVENWindowController>(QStringLiteral("TALVENWindowController"));
+}

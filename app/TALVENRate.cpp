@@ -1,0 +1,101 @@
+// Launch counting per version in the user defaults, and the one question.
+
+#include "app/TALVENRate.h"
+
+#include "platform/Alert.h"
+#include "platform/Launcher.h"
+#include "platform/UserDefaults.h"
+
+#include "VantoryBuildInfo.h"
+
+namespace {
+
+const QString kVersionKey = QStringLiteral("TALVENRate_version_num");
+const QString kRunCountKey = QStringLiteral("TALVENRate_run_count");
+
+TALVENRate::AlertRunner& alertRunner()
+{
+    static TALVENRate::AlertRunner runner;
+    return runner;
+}
+
+} // namespace
+
+TALVENRate::TALVENRate(const QString& appId, QObject* parent)
+    : TALVENRate(appId, UserDefaults::standardUserDefaults(), parent)
+{
+}
+
+TALVENRate::TALVENRate(const QString& appId, UserDefaults& defaults, QObject* parent)
+    : QObject(parent)
+    , defaults_(defaults)
+    , mAppName(QStringLiteral(VANTORY_APP_NAME))
+    , mAppId(appId)
+{
+    const QString stored = defaults_.stringForKey(kVersionKey);
+    const QString current = QStringLiteral(VANTORY_VERSION);
+    mRunCount = defaults_.integerForKey(kRunCountKey);
+
+    // A null stored version (never recorded) never equals the current one.
+    const bool sameVersion = !stored.isNull() && stored == current;
+    if (sameVersion && mRunCount <= 8) {
+        ++mRunCount;
+        defaults_.setInteger(mRunCount, kRunCountKey);
+    } else if (!sameVersion) {
+        mRunCount = 0;
+        defaults_.setInteger(0, kRunCountKey);
+        defaults_.setObject(current, kVersionKey);
+    }
+    // The writes are left for the user defaults to save later.
+}
+
+void TALVENRate::checkRateAndReview()
+{
+    if (mRunCount >= 3 && mRunCount <= 8)
+        rateAndReviewAlert();
+}
+
+void TALVENRate::rateAndReviewAlert()
+{
+    Alert alert;
+    alert.setMessageText(QStringLiteral("%1 - Rate and Review").arg(mAppName));
+    alert.setInformativeText(
+        QStringLiteral("If you enjoy using %1 please take a moment to rate and review. Thank you.").arg(mAppName));
+    alert.addButtonWithTitle(QStringLiteral("Yes"));
+    alert.addButtonWithTitle(QStringLiteral("Not now"));
+    alert.setAlertStyle(Alert::Informational);
+
+    const int answer = alertRunner() ? alertRunner()(alert) : alert.runModal();
+    if (answer == Alert::FirstButtonReturn) {
+        setRunCount(kAnsweredYes);
+        doRateAndReview();
+    } else {
+        // "Not now", and an alert closed without an answer, ask again later.
+        setRunCount(0);
+    }
+}
+
+void TALVENRate::doRateAndReview()
+{
+    Launcher::openUrl(storePageUrl(mAppId, defaults_));
+}
+
+void TALVENRate::setRunCount(int32_t count)
+{
+    defaults_.setInteger(count, kRunCountKey);
+    defaults_.synchronize();
+    mRunCount = count;
+}
+
+QUrl TALVENRate::storePageUrl(const QString& appId, const UserDefaults& defaults)
+{
+    QString prefix = defaults.stringForKey(storePagePrefixKey());
+    if (prefix.isNull())
+        prefix = defaultStorePagePrefix();
+    return QUrl(prefix + appId);
+}
+
+void TALVENRate::setAlertRunner(AlertRunner runner)
+{
+    alertRunner() = std::move(runner);
+}

@@ -1,0 +1,118 @@
+// Start-up and the desktop conventions the main window follows.
+
+#include "platform/Application.h"
+
+#include "platform/NibLoader.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "VantoryBuildInfo.h"
+
+Application::Application(QObject* parent)
+    : QObject(parent)
+{
+}
+
+Application::~Application()
+{
+    for (QObject* object : topLevelObjects_) {
+        if (object && !object->parent())
+            delete object;
+    }
+}
+
+bool Application::loadMainInterfaceFile(const QString& name)
+{
+    topLevelObjects_ = NibLoader::loadNibNamed(name, this);
+    for (QObject* object : topLevelObjects_) {
+        if (auto* widget = qobject_cast<QWidget*>(object)) {
+            mainWindow_ = widget;
+            break;
+        }
+    }
+    return !topLevelObjects_.isEmpty();
+}
+
+void Application::finishLaunching()
+{
+    if (mainWindow_)
+        mainWindow_->show();
+    const bool quitOnLastWindow = !delegate_ || delegate_->applicationShouldTerminateAfterLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+    if (delegate_)
+        delegate_->applicationDidFinishLaunching();
+}
+
+int Application::run()
+{
+    finishLaunching();
+    const int code = QApplication::exec();
+    if (delegate_)
+        delegate_->applicationWillTerminate();
+    return code;
+}
+
+bool Application::windowButtonsOnLeftInLayout(const QString& layout)
+{
+    const int colon = layout.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    const QStringList left = layout.left(colon).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& button : left) {
+        const QString word = button.trimmed();
+        if (word == QLatin1String("close") || word == QLatin1String("minimize") || word == QLatin1String("maximize"))
+            return true;
+    }
+    return false;
+}
+
+bool Application::windowButtonsOnLeft()
+{
+    const QString configured = UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("windowButtonLayout"));
+    if (!configured.isEmpty())
+        return windowButtonsOnLeftInLayout(configured);
+    if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
+        return false;
+    QProcess gsettings;
+    gsettings.start(QStringLiteral("gsettings"),
+                    {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.wm.preferences"),
+                     QStringLiteral("button-layout")});
+    if (!gsettings.waitForFinished(1000) || gsettings.exitCode() != 0) {
+        gsettings.kill();
+        gsettings.waitForFinished(100);
+        return false;
+    }
+    QString layout = QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed();
+    if (layout.size() >= 2 && layout.startsWith(QLatin1Char('\'')) && layout.endsWith(QLatin1Char('\'')))
+        layout = layout.mid(1, layout.size() - 2);
+    return windowButtonsOnLeftInLayout(layout);
+}
+
+int applicationMain(int argc, char** argv, const QString& mainInterfaceFile, const std::function<void()>& prepare,
+                    const std::function<void(Application&)>& loaded)
+{
+    QApplication qtApplication(argc, argv);
+    QApplication::setApplicationName(QStringLiteral(VANTORY_APP_NAME));
+    QApplication::setApplicationDisplayName(QStringLiteral(VANTORY_APP_NAME));
+    QApplication::setApplicationVersion(QStringLiteral(VANTORY_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(VANTORY_APP_ID));
+    if (QFile::exists(QStringLiteral(":/vantory.svg")))
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/vantory.svg")));
+
+    if (prepare)
+        prepare();
+    Application application;
+    if (!application.loadMainInterfaceFile(mainInterfaceFile)) {
+        qCritical("%s: the main interface file \"%s\" could not be loaded", VANTORY_APP_NAME,
+                  qPrintable(mainInterfaceFile));
+        return 1;
+    }
+    if (loaded)
+        loaded(application);
+    return application.run();
+}

@@ -1,0 +1,122 @@
+// The system applications by name, through the user defaults, and addresses
+// through the desktop's handlers.
+
+#include "platform/Launcher.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+Launcher::ProgramStarter& programStarter()
+{
+    static Launcher::ProgramStarter starter;
+    return starter;
+}
+
+Launcher::UrlOpener& urlOpener()
+{
+    static Launcher::UrlOpener opener;
+    return opener;
+}
+
+// The first of the programs found on the PATH; the first one when none is,
+// so that the launch fails quietly as any other failed launch does.
+QString firstInstalled(const QStringList& programs)
+{
+    for (const QString& program : programs) {
+        if (!QStandardPaths::findExecutable(program).isEmpty())
+            return program;
+    }
+    return programs.value(0);
+}
+
+QString canonicalName(const QString& name)
+{
+    QString bare = name.trimmed();
+    if (bare.endsWith(QLatin1String(".app"), Qt::CaseInsensitive))
+        bare.chop(4);
+    return bare;
+}
+
+} // namespace
+
+QString Launcher::settingKeyForApplication(const QString& name)
+{
+    const QString bare = canonicalName(name);
+    if (bare == QLatin1String("Disk Utility"))
+        return QStringLiteral("diskUtilityCommand");
+    if (bare == QLatin1String("Finder"))
+        return QStringLiteral("fileManagerCommand");
+    if (bare == QLatin1String("System Preferences"))
+        return QStringLiteral("systemSettingsCommand");
+    return QString();
+}
+
+Launcher::Command Launcher::defaultCommandForApplication(const QString& name)
+{
+    const QString bare = canonicalName(name);
+    if (bare == QLatin1String("Disk Utility"))
+        return {firstInstalled({QStringLiteral("gnome-disks"), QStringLiteral("partitionmanager"),
+                                QStringLiteral("gparted")}),
+                {}};
+    if (bare == QLatin1String("Finder")) {
+        // The home folder in whatever handles folders on this desktop.
+        return {QStringLiteral("xdg-open"), {QDir::homePath()}};
+    }
+    if (bare == QLatin1String("System Preferences"))
+        return {firstInstalled({QStringLiteral("gnome-control-center"), QStringLiteral("systemsettings"),
+                                QStringLiteral("xfce4-settings-manager"), QStringLiteral("mate-control-center"),
+                                QStringLiteral("cinnamon-settings"), QStringLiteral("lxqt-config")}),
+                {}};
+    return {};
+}
+
+Launcher::Command Launcher::commandForApplication(const QString& name, const UserDefaults& defaults)
+{
+    const QString key = settingKeyForApplication(name);
+    if (key.isEmpty())
+        return {};
+    const QString configured = defaults.stringForKey(key).trimmed();
+    if (!configured.isEmpty()) {
+        QStringList words = QProcess::splitCommand(configured);
+        if (!words.isEmpty()) {
+            const QString program = words.takeFirst();
+            return {program, words};
+        }
+    }
+    return defaultCommandForApplication(name);
+}
+
+bool Launcher::launchApplication(const QString& name)
+{
+    const Command command = commandForApplication(name, UserDefaults::standardUserDefaults());
+    if (command.isEmpty())
+        return false;
+    if (programStarter())
+        return programStarter()(command.program, command.arguments);
+    return QProcess::startDetached(command.program, command.arguments);
+}
+
+bool Launcher::openUrl(const QUrl& url)
+{
+    if (!url.isValid() || url.isEmpty())
+        return false;
+    if (urlOpener())
+        return urlOpener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void Launcher::setProgramStarter(ProgramStarter starter)
+{
+    programStarter() = std::move(starter);
+}
+
+void Launcher::setUrlOpener(UrlOpener opener)
+{
+    urlOpener() = std::move(opener);
+}

@@ -1,0 +1,46 @@
+// Starts the desktop's own applications and opens addresses in other
+// applications. The system applications are looked up by their old names
+// ("Disk Utility.app", "Finder.app", "System Preferences.app") in the user
+// defaults, with defaults found on this desktop. Main thread only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class UserDefaults;
+
+class Launcher {
+public:
+    // A program and its arguments, started without a shell.
+    struct Command {
+        QString program;
+        QStringList arguments;
+        bool isEmpty() const { return program.isEmpty(); }
+    };
+
+    // The user-defaults key that may hold the command line for an
+    // application name: "diskUtilityCommand", "fileManagerCommand",
+    // "systemSettingsCommand"; empty for a name we do not know.
+    static QString settingKeyForApplication(const QString& name);
+    // The command for an application name: the setting when it holds text
+    // (split like a command line, quotes respected, never through a shell),
+    // else the desktop's default; empty for an unknown name.
+    static Command commandForApplication(const QString& name, const UserDefaults& defaults);
+    static Command defaultCommandForApplication(const QString& name);
+
+    // Starts the application detached; false when it could not be started.
+    // Callers that report nothing may ignore the answer.
+    static bool launchApplication(const QString& name);
+    // Hands the address to the desktop (browser, software centre, viewer).
+    static bool openUrl(const QUrl& url);
+
+    // What actually starts programs and opens addresses; tests put recorders
+    // here. An empty function puts back the real one.
+    using ProgramStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
+    using UrlOpener = std::function<bool(const QUrl& url)>;
+    static void setProgramStarter(ProgramStarter starter);
+    static void setUrlOpener(UrlOpener opener);
+};
