@@ -1,0 +1,113 @@
+// File manager requests: URIs made from path bytes, the calls a fake file
+// manager on a private bus receives, and the folder fallback without one.
+
+#include "platform/FileManager.h"
+
+#include "tests/support/qt/FakeFileManager.h"
+#include "tests/support/qt/PrivateSessionBus.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using vantory::test::FakeFileManager;
+using vantory::test::PrivateSessionBus;
+
+TEST(FileManagerUri, isPercentEncodedFromThePathBytes)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* uri;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "/home/user/a.txt", "file:///home/user/a.txt"},
+        {"root", "/", "file:///"},
+        {"double slash at the root", "//etc", "file:///etc"},
+        {"runs of slashes", "/a//b///c", "file:///a/b/c"},
+        {"space, percent, hash, question mark", "/a b/100%#1?.txt", "file:///a%20b/100%25%231%3F.txt"},
+        {"UTF-8", "/caf\xc3\xa9", "file:///caf%C3%A9"},
+        {"not UTF-8", "/caf\xe9/\xff\xfe", "file:///caf%E9/%FF%FE"},
+        {"unreserved stay", "/a-b_c.d~e", "file:///a-b_c.d~e"},
+        {"relative", "a/b", ""},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileManager::fileUriForPath(c.path), QByteArray(c.uri));
+    }
+}
+
+TEST(FileManagerUri, parentFolderIsThePathUpToItsLastComponent)
+{
+    struct Case {
+        std::string path;
+        std::string folder;
+    };
+    const std::vector<Case> cases = {
+        {"/home/user/a.txt", "/home/user"}, {"/a.txt", "/"},   {"//etc", "/"},
+        {"/home/user/", "/home"},           {"/a//b", "/a"},   {"/", "/"},
+        {"name", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FileManager::parentFolderOfPath(c.path), c.folder);
+    }
+}
+
+class FileManagerBusTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PrivateSessionBus& bus = PrivateSessionBus::instance();
+        if (!bus.isRunning())
+            GTEST_SKIP() << "no private session bus: " << bus.error().toStdString();
+        fake_ = std::make_unique<FakeFileManager>(bus.address());
+        ASSERT_TRUE(fake_->isRegistered());
+        FileManager::setFolderOpener([this](const QUrl& url) { opened_.push_back(url); });
+    }
+    void TearDown() override { FileManager::setFolderOpener(nullptr); }
+
+    std::unique_ptr<FakeFileManager> fake_;
+    std::vector<QUrl> opened_;
+};
+
+TEST_F(FileManagerBusTest, revealAndPropertiesSendOneUriEach)
+{
+    ASSERT_TRUE(FileManager::revealItem("/data/\xe9t\xe9.txt"));
+    ASSERT_TRUE(FileManager::showItemProperties("/data/notes"));
+    ASSERT_TRUE(fake_->waitForCount(2));
+    EXPECT_EQ(fake_->calls()[0].method, QStringLiteral("ShowItems"));
+    EXPECT_EQ(fake_->calls()[0].uris, QStringList{QStringLiteral("file:///data/%E9t%E9.txt")});
+    EXPECT_EQ(fake_->calls()[1].method, QStringLiteral("ShowItemProperties"));
+    EXPECT_EQ(fake_->calls()[1].uris, QStringList{QStringLiteral("file:///data/notes")});
+    QTest::qWait(50);
+    EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(FileManagerBusTest, aPathThatGivesNoUriSendsNothing)
+{
+    EXPECT_FALSE(FileManager::revealItem("relative/name"));
+    EXPECT_FALSE(FileManager::showItemProperties(""));
+    QTest::qWait(100);
+    EXPECT_TRUE(fake_->calls().isEmpty());
+    EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(FileManagerBusTest, withoutAFileManagerRevealOpensTheFolderAndPropertiesDoNothing)
+{
+    fake_.reset();
+    ASSERT_TRUE(FileManager::showItemProperties("/data/a.txt"));
+    ASSERT_TRUE(FileManager::revealItem("/data/caf\xe9/a.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !opened_.empty(); }, 10000));
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_TRUE(opened_[0].isLocalFile());
+    EXPECT_EQ(opened_[0].toEncoded(), QByteArray("file:///data/caf%E9"));
+}
+
+} // namespace
