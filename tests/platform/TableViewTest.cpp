@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -107,6 +108,41 @@ TEST(TableViewTest, AMillionRowsKeepOnlyTheVisibleCellsWhileScrolling)
     EXPECT_EQ(t.table.lastVisibleRow(), 999'999);
     EXPECT_EQ(t.nameShownAt(999'999), QStringLiteral("Row 999999"));
     EXPECT_EQ(t.table.viewAtRow(999'999)->geometry(), QRect(0, 360, 400, 40));
+}
+
+TEST(TableViewTest, RowsPastTheScrollBarsPixelRangeStayReachable)
+{
+    // 60,000,000 rows of 40 px are more pixels than an int holds.
+    Table t(60'000'000);
+    QScrollBar* bar = t.table.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(t.table.lastVisibleRow(), 59'999'999);
+    EXPECT_EQ(t.nameShownAt(59'999'999), QStringLiteral("Row 59999999"));
+    EXPECT_EQ(t.table.viewAtRow(59'999'999)->geometry().bottom(), 399);
+
+    t.table.selectRowIndexes(30'000'000);
+    t.table.scrollRowToVisible(30'000'000);
+    ASSERT_NE(t.table.viewAtRow(30'000'000), nullptr);
+    QTest::keyClick(&t.table, Qt::Key_End);
+    EXPECT_EQ(t.table.selectedRow(), 59'999'999);
+    EXPECT_EQ(t.table.lastVisibleRow(), 59'999'999);
+    QTest::keyClick(&t.table, Qt::Key_Home);
+    EXPECT_EQ(t.table.firstVisibleRow(), 0);
+    EXPECT_EQ(t.source.requestsOffScreen, 0);
+}
+
+TEST(TableViewTest, TheMouseWheelScrollsByWholeRows)
+{
+    // Cells leave wheel events to their parent, the viewport; an event sent
+    // by hand does not travel up, so it goes to the viewport directly.
+    Table t(1000);
+    const QPoint inside(10, 50);
+    QWheelEvent wheel(QPointF(inside), QPointF(t.table.viewport()->mapToGlobal(inside)), QPoint(), QPoint(0, -120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(t.table.viewport(), &wheel);
+    EXPECT_GT(t.table.firstVisibleRow(), 0) << "a notch down scrolls the table";
+    EXPECT_EQ(t.table.verticalScrollBar()->value() % 40, 0);
+    EXPECT_EQ(t.nameShownAt(t.table.lastVisibleRow()), QStringLiteral("Row %1").arg(t.table.lastVisibleRow()));
 }
 
 TEST(TableViewTest, AsksForVisibleRowsOnlyAndAgainOnReload)
