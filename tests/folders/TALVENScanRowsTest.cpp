@@ -1,0 +1,162 @@
+// Which children of a level get a row, the level's total, the orders and the
+// drilling paths.
+
+#include "folders/TALVENScanRows.h"
+#include "scan/VNTSizeText.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> namesOf(const std::vector<TALVENFolderObject>& rows)
+{
+    std::vector<std::string> names;
+    for (const TALVENFolderObject& row : rows)
+        names.push_back(row.folderName());
+    return names;
+}
+
+TEST(TALVENScanRows, childGetsRowFollowsTheThresholds)
+{
+    constexpr uint64_t kHuge = std::numeric_limits<uint64_t>::max();
+    struct Case {
+        const char* name;
+        const char* child;
+        bool isFolder;
+        uint64_t size;
+        uint64_t hidden;
+        uint64_t large;
+        bool expected;
+    } cases[] = {
+        {"plain folder, empty", "Music", true, 0, 1000, 1000, true},
+        {"plain folder, both thresholds 0", "Music", true, 5, 0, 0, true},
+        {"hidden folder at the threshold", ".cache", true, 1000, 1000, 1, false},
+        {"hidden folder one byte above", ".cache", true, 1001, 1000, 1, true},
+        {"hidden folder, threshold 0", ".cache", true, kHuge, 0, 1, false},
+        {".Trash, threshold 0, empty", ".Trash", true, 0, 0, 0, true},
+        {".Trash is matched exactly", ".Trashes", true, 5, 0, 1, false},
+        {"file at the large threshold", "movie.mkv", false, 1000000, 1000, 1000000, false},
+        {"file one byte above", "movie.mkv", false, 1000001, 1000, 1000000, true},
+        {"file, large threshold 0", "movie.mkv", false, kHuge, 1, 0, false},
+        {"hidden file uses the hidden threshold", ".profile", false, 2000, 1000, 1000000000, true},
+        {"hidden file below it", ".profile", false, 999, 1000, 1, false},
+        {"hidden file, hidden threshold 0", ".profile", false, kHuge, 0, 1, false},
+        {"a file named .Trash is only a hidden file", ".Trash", false, 5, 0, 1, false},
+        {"sizes compare unsigned", "big", false, (uint64_t{1} << 63) + 1, 1, uint64_t{1} << 63, true},
+        {"threshold 4 hides 1-byte files", "tiny", false, 1, 1, 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TALVENScanRows::childGetsRow(c.child, c.isFolder, c.size, c.hidden, c.large), c.expected)
+            << c.name;
+}
+
+TEST(TALVENScanRows, populateCountsEveryChildAndSortsLargestFirst)
+{
+    auto root = VNTFileContainer::make("/data", 0);
+    root->appendItem("small.txt", 10);
+    VNTFileContainer* photos = root->appendContainer("Photos", 0);
+    photos->appendItem("a.jpg", 3000);
+    photos->appendItem("b.jpg", 2000);
+    root->appendItem(".hidden", 500);          // hidden file, below the hidden threshold
+    VNTFileContainer* cache = root->appendContainer(".cache", 0);
+    cache->appendItem("blob", 700);            // hidden folder, below the hidden threshold
+    root->appendContainer(".Trash", 0);        // always shown
+    root->appendItem("tiny", 1);               // below the large-file threshold
+    const std::string odd("caf\xe9\xff.bin", 9);  // not UTF-8
+    root->appendItem(odd, 4000);
+
+    const TALVENScanRows::Level level = TALVENScanRows::populate(*root, 1000, 1);
+    EXPECT_EQ(level.exactTotal, 10u + 5000u + 500u + 700u + 0u + 1u + 4000u);
+    EXPECT_FLOAT_EQ(level.total, 10211.0f);
+    EXPECT_EQ(namesOf(level.rows), (std::vector<std::string>{"Photos", odd, "small.txt", ".Trash"}));
+
+    const TALVENFolderObject& folder = level.rows[0];
+    EXPECT_TRUE(folder.folderIsDirectory());
+    EXPECT_EQ(folder.folderSizeAsNumber().unsignedLongLongValue(), 5000u);
+    EXPECT_EQ(folder.folderSizeAsString(), "5.00 KB");
+    EXPECT_EQ(folder.folderFullPath(), "Photos");
+    EXPECT_EQ(level.rows[1].folderFullPath(), odd);
+    EXPECT_FALSE(level.rows[1].folderIsDirectory());
+}
+
+TEST(TALVENScanRows, anEmptyLevelHasNoRowsAndNoTotal)
+{
+    auto root = VNTFileContainer::make("/empty", 0);
+    const TALVENScanRows::Level level = TALVENScanRows::populate(*root, 1, 1);
+    EXPECT_TRUE(level.rows.empty());
+    EXPECT_EQ(level.exactTotal, 0u);
+    EXPECT_EQ(level.total, 0.0f);
+}
+
+// The labels take the float total and the history takes the exact one, so
+// the same level reads differently in the two places.
+TEST(TALVENScanRows, theFloatTotalRoundsWhereTheExactTotalDoesNot)
+{
+    auto root = VNTFileContainer::make("/data", 0);
+    root->appendItem("a", 999999999);
+    const TALVENScanRows::Level level = TALVENScanRows::populate(*root, 0, 1);
+    EXPECT_EQ(VNTSizeText(VNTNumber::fromDouble(level.total), ""), "1.00 GB");
+    EXPECT_EQ(VNTSizeText(VNTNumber::fromDouble(static_cast<double>(level.exactTotal)), ""), "1000.00 MB");
+}
+
+TEST(TALVENScanRows, theTwoOrders)
+{
+    std::vector<TALVENFolderObject> rows;
+    rows.emplace_back("b", "b", VNTNumber::fromUnsigned(5), false);
+    rows.emplace_back("B", "B", VNTNumber::fromUnsigned(7), true);
+    rows.emplace_back("a", "a", VNTNumber::fromUnsigned(5), false);
+    TALVENScanRows::sortByName(rows);
+    EXPECT_EQ(namesOf(rows), (std::vector<std::string>{"B", "a", "b"}));
+    TALVENScanRows::sortBySize(rows);
+    // Equal sizes keep the order they had.
+    EXPECT_EQ(namesOf(rows), (std::vector<std::string>{"B", "a", "b"}));
+}
+
+TEST(TALVENScanRows, childContainerNamedFindsOnlyAFolderOfExactlyThatName)
+{
+    auto root = VNTFileContainer::make("/data", 0);
+    root->appendItem("notes", 1);
+    VNTFileContainer* docs = root->appendContainer("Docs", 0);
+    const std::string odd("\xff\xfe", 2);
+    VNTFileContainer* oddFolder = root->appendContainer(odd, 0);
+    EXPECT_EQ(TALVENScanRows::childContainerNamed(*root, "Docs"), docs);
+    EXPECT_EQ(TALVENScanRows::childContainerNamed(*root, odd), oddFolder);
+    EXPECT_EQ(TALVENScanRows::childContainerNamed(*root, "docs"), nullptr);
+    EXPECT_EQ(TALVENScanRows::childContainerNamed(*root, "notes"), nullptr);
+    EXPECT_EQ(TALVENScanRows::childContainerNamed(*root, ""), nullptr);
+}
+
+TEST(TALVENScanRows, drillingPaths)
+{
+    struct Down {
+        std::optional<std::string> path;
+        const char* name;
+        const char* expected;
+    } downs[] = {
+        {std::nullopt, "x", "x"},
+        {"/", "x", "/x"},
+        {"/Users/a", "x", "/Users/a/x"},
+    };
+    for (const Down& d : downs)
+        EXPECT_EQ(TALVENScanRows::pathByAppending(d.path, d.name), d.expected) << d.path.value_or("(none)");
+
+    struct Up {
+        const char* path;
+        const char* expected;
+    } ups[] = {
+        {"/x", "/"},
+        {"/Users/a/x", "/Users/a"},
+        {"/", "/"},
+        {"x", "/"},
+        {"/a/b/", "/a"},
+        {"//x", "/"},
+    };
+    for (const Up& u : ups)
+        EXPECT_EQ(TALVENScanRows::pathByDeletingLastComponent(u.path), u.expected) << u.path;
+}
+
+} // namespace
