@@ -1,0 +1,90 @@
+// The one list of recorded folder scans, read from "scanHistory.archive" in the
+// document directory on first use and written back on request and after every
+// removal; a removed record's result file is deleted with it.
+// Any thread may call any method: one lock guards the list, saves are taken in
+// turn, and the application delegate is told only after the lock is released.
+#pragma once
+
+#include "history/TALVENHistoryItem.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+class TALVENHistoryStore {
+public:
+    // What plain construction throws: name() is "Singleton", what() the reason.
+    class SingletonError : public std::logic_error {
+    public:
+        SingletonError() : std::logic_error("Use +[TALVENHistoryStore sharedStore]") {}
+        static const char* name() { return "Singleton"; }
+    };
+
+    using ItemPointer = std::shared_ptr<TALVENHistoryItem>;
+
+    // The process's store, made on the first call (once, also when threads
+    // race to it) on the document directory, and never destroyed.
+    static TALVENHistoryStore& sharedStore();
+
+    // Always throws SingletonError: the store is reached through sharedStore().
+    TALVENHistoryStore();
+    ~TALVENHistoryStore() = default;
+    TALVENHistoryStore(const TALVENHistoryStore&) = delete;
+    TALVENHistoryStore& operator=(const TALVENHistoryStore&) = delete;
+
+    // A copy of the list, in loading and adding order; the records are shared.
+    std::vector<ItemPointer> allItems() const;
+
+    // Appends the record and tells the delegate (historyStoreUpdated). Does
+    // not save: call saveChanges() next.
+    void addItem(ItemPointer item);
+    // Deletes the record's result file (a failure is ignored), drops every
+    // occurrence of that very record, saves, and tells the delegate
+    // (reloadHistoryDelete with the record's key).
+    void removeItem(const ItemPointer& item);
+    // removeItem() on the first record whose key equals `key` exactly;
+    // nothing at all when none does.
+    void removeItemWithKey(const QString& key);
+    // removeItem() on every record of a snapshot of the list, in order.
+    void removeAllScans();
+
+    // The full path of "scanHistory.archive".
+    QString itemArchivePath() const;
+    // Writes the whole list crash-safely over "scanHistory.archive"; false
+    // when it could not be written, the list staying as it is.
+    bool saveChanges();
+
+    // The record with the latest date (the first of them in list order), or
+    // nullptr for an empty list; the list's order is not changed.
+    ItemPointer getMostRecentScan() const;
+    // The first record whose key equals `key` exactly, or nullptr.
+    ItemPointer itemForKey(const QString& key) const;
+
+    // Where a history file that existed but could not be read was moved at
+    // start, so that no save overwrites it; empty when there was none.
+    QString unreadableArchivePath() const { return unreadableArchivePath_; }
+
+private:
+    struct OnFolder {};
+    // Reads the history kept in `folder`. A history file there that cannot
+    // be read is moved aside beside it and the list starts empty.
+    TALVENHistoryStore(OnFolder, QString folder);
+    void load();
+
+    // Test code builds stores on folders of its own through this.
+    friend class TALVENHistoryStoreTesting;
+
+    QString folder_;
+    QString unreadableArchivePath_;
+    // Set when an unreadable history could not be moved aside: saving would
+    // destroy it, so the list is kept in memory only.
+    bool savingRefused_ = false;
+
+    mutable std::mutex itemsMutex_;
+    std::vector<ItemPointer> privateItems_;
+    // Held for a whole save, so that saves land in the order they read the list.
+    std::mutex saveMutex_;
+};

@@ -1,0 +1,460 @@
+// The history store on real files in a temporary folder: loading, saving,
+// removal with the result files, the reports through the application
+// delegate, an unreadable history kept aside, and use from several threads.
+
+#include "history/TALVENHistoryStore.h"
+
+#include "app/TALVENAppDelegate.h"
+#include "app/TALVENWindowControllerCalls.h"
+#include "platform/DocumentDirectory.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
+#include "scan/VNTKeyedArchiver.h"
+#include "scan/VNTKeyedUnarchiver.h"
+
+#include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "tests/support/std/TemporaryFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using vantory::test::TemporaryFolder;
+using ItemPointer = TALVENHistoryStore::ItemPointer;
+
+class RecordingWindowController : public TALVENWindowControllerCalls {
+public:
+    void historyStoreUpdated() override { record("historyStoreUpdated"); }
+    void reloadHistoryDelete(const QString& key) override { record("reloadHistoryDelete " + key.toStdString()); }
+    void loadHistoryItem(const QString& key) override { record("loadHistoryItem " + key.toStdString()); }
+    void scanClicked() override { record("scanClicked"); }
+    void windowLoaded() override { record("windowLoaded"); }
+
+    std::vector<std::string> calls() const
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    // Runs inside every call, on the caller's thread.
+    std::function<void(const std::string&)> onCall;
+
+private:
+    void record(const std::string& call)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            calls_.push_back(call);
+        }
+        if (onCall)
+            onCall(call);
+    }
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+std::optional<QByteArray> contentsOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The records a history file holds, read without a store (which would move
+// an unreadable file aside); nothing when it cannot be read.
+std::optional<std::vector<ItemPointer>> recordsInFile(const QString& path)
+{
+    VNTKeyedUnarchiver unarchiver;
+    unarchiver.registerClass(TALVENHistoryItem::kClassName, [](VNTKeyedUnarchiver& coder) -> std::shared_ptr<void> {
+        return TALVENHistoryItem::decodeWithCoder(coder);
+    });
+    const auto root = unarchiver.decodeRootFromFile(QFile::encodeName(path).toStdString());
+    if (!root || !root->array())
+        return std::nullopt;
+    std::vector<ItemPointer> items;
+    for (const VNTArchiveValue& value : *root->array())
+        items.push_back(value.objectOfClass<TALVENHistoryItem>(TALVENHistoryItem::kClassName));
+    return items;
+}
+
+std::vector<QString> keysOf(const std::vector<ItemPointer>& items)
+{
+    std::vector<QString> keys;
+    for (const ItemPointer& item : items)
+        keys.push_back(item ? item->scanKey() : QStringLiteral("<not a record>"));
+    return keys;
+}
+
+QDateTime at(int seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(1700000000 + seconds, Qt::UTC);
+}
+
+class TALVENHistoryStoreTest : public ::testing::Test {
+protected:
+    TALVENHistoryStoreTest()
+        : center_(QStringLiteral("unix:path=/nonexistent/vantory-test/bus"))
+        , defaults_(QString::fromStdString(config_.file("Vantory.conf")))
+        , delegate_(defaults_, center_)
+    {
+        delegate_.setWindowController(&recorder_);
+    }
+    ~TALVENHistoryStoreTest() override { delegate_.setWindowController(nullptr); }
+
+    QString folder() const { return QString::fromStdString(documents_.path()); }
+    QString historyPath() const { return folder() + QStringLiteral("/scanHistory.archive"); }
+    QString resultPath(const ItemPointer& item) const
+    {
+        return TALVENHistoryItem::scanFilePathForKey(folder(), item->scanKey());
+    }
+    std::unique_ptr<TALVENHistoryStore> openStore() const { return TALVENHistoryStoreTesting::storeOnFolder(folder()); }
+
+    // A record dated `seconds` after a fixed moment, with its result file.
+    ItemPointer recordWithResult(const QString& path, int seconds)
+    {
+        auto item = std::make_shared<TALVENHistoryItem>(path, QStringLiteral("1.00 KB"));
+        item->setScanDate(at(seconds));
+        writeBytes(resultPath(item), "result");
+        return item;
+    }
+
+    TemporaryFolder documents_;
+    TemporaryFolder config_;
+    UserNotificationCenter center_;
+    UserDefaults defaults_;
+    RecordingWindowController recorder_;
+    TALVENAppDelegate delegate_;
+};
+
+TEST(TALVENHistoryStoreSingletonTest, OneSharedStoreAndNoOther)
+{
+    std::vector<std::future<TALVENHistoryStore*>> firstCalls;
+    for (int i = 0; i < 8; ++i)
+        firstCalls.push_back(std::async(std::launch::async, [] { return &TALVENHistoryStore::sharedStore(); }));
+    TALVENHistoryStore* shared = &TALVENHistoryStore::sharedStore();
+    for (auto& call : firstCalls)
+        EXPECT_EQ(call.get(), shared);
+    EXPECT_EQ(shared->itemArchivePath(), documentDirectory() + QStringLiteral("/scanHistory.archive"));
+
+    try {
+        TALVENHistoryStore store;
+        FAIL() << "a store was built";
+    } catch (const TALVENHistoryStore::SingletonError& error) {
+        EXPECT_STREQ(error.name(), "Singleton");
+        EXPECT_STREQ(error.what(), "Use +[TALVENHistoryStore sharedStore]");
+    }
+
+    // A record of the shared store keeps its result beside the history.
+    TALVENHistoryItem item(QStringLiteral("/data"), QStringLiteral("5.00 KB"));
+    EXPECT_EQ(QFileInfo(item.scanFilePath()).absolutePath(), QFileInfo(shared->itemArchivePath()).absolutePath());
+    EXPECT_EQ(QFileInfo(item.scanFilePath()).fileName(), item.scanKey() + QStringLiteral(".archive"));
+}
+
+TEST_F(TALVENHistoryStoreTest, WithoutAHistoryFileTheListIsEmptyAndRemovalDoesNothing)
+{
+    auto store = openStore();
+    EXPECT_TRUE(store->allItems().empty());
+    EXPECT_EQ(store->getMostRecentScan(), nullptr);
+    EXPECT_EQ(store->itemForKey(QStringLiteral("0F2B6C3E-5A11-4E5D-9C0A-6D2E8B7F1A23")), nullptr);
+    EXPECT_TRUE(store->unreadableArchivePath().isEmpty());
+
+    store->removeAllScans();
+    EXPECT_TRUE(recorder_.calls().empty());
+    EXPECT_FALSE(QFileInfo::exists(historyPath()));
+}
+
+TEST_F(TALVENHistoryStoreTest, AddingChangesTheFileOnlyWhenSaved)
+{
+    auto store = openStore();
+    const ItemPointer first = recordWithResult(QStringLiteral("/srv/a"), 1);
+    store->addItem(first);
+    ASSERT_TRUE(store->saveChanges());
+    const std::optional<QByteArray> before = contentsOf(historyPath());
+    ASSERT_TRUE(before);
+
+    const ItemPointer second = recordWithResult(QStringLiteral("/srv/b"), 2);
+    store->addItem(second);
+    EXPECT_EQ(contentsOf(historyPath()), before);
+    EXPECT_EQ(keysOf(store->allItems()), keysOf({first, second}));
+    EXPECT_EQ(recorder_.calls(), (std::vector<std::string>{"historyStoreUpdated", "historyStoreUpdated"}));
+
+    ASSERT_TRUE(store->saveChanges());
+    EXPECT_NE(contentsOf(historyPath()), before);
+    EXPECT_EQ(keysOf(*recordsInFile(historyPath())), keysOf({first, second}));
+}
+
+TEST_F(TALVENHistoryStoreTest, SavedListReadsBackWithTheSameRecords)
+{
+    auto store = openStore();
+    const ItemPointer unicode = recordWithResult(QStringLiteral("/home/jo/Fotos ü/日本"), 5);
+    const ItemPointer plain = recordWithResult(QStringLiteral("/srv"), 3);
+    auto empty = std::make_shared<TALVENHistoryItem>();  // every field empty
+    store->addItem(unicode);
+    store->addItem(plain);
+    store->addItem(unicode);  // the same record twice comes back as one object twice
+    store->addItem(empty);
+    ASSERT_TRUE(store->saveChanges());
+
+    const std::vector<ItemPointer> read = openStore()->allItems();
+    const std::vector<ItemPointer> written = store->allItems();
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i]->scanPath(), written[i]->scanPath());
+        EXPECT_EQ(read[i]->scanTotal(), written[i]->scanTotal());
+        EXPECT_EQ(read[i]->scanKey(), written[i]->scanKey());
+        EXPECT_EQ(read[i]->scanDate(), written[i]->scanDate());
+        EXPECT_EQ(read[i]->scanPath().isNull(), written[i]->scanPath().isNull());
+    }
+    EXPECT_EQ(read[0], read[2]);
+    EXPECT_FALSE(read[3]->scanDate().isValid());
+}
+
+TEST_F(TALVENHistoryStoreTest, RemovingARecordDeletesItsResultSavesAndReports)
+{
+    auto store = openStore();
+    const ItemPointer kept = recordWithResult(QStringLiteral("/srv/kept"), 1);
+    const ItemPointer removed = recordWithResult(QStringLiteral("/srv/removed"), 2);
+    store->addItem(kept);
+    store->addItem(removed);
+    ASSERT_TRUE(store->saveChanges());
+
+    store->removeItem(removed);
+    EXPECT_FALSE(QFileInfo::exists(resultPath(removed)));
+    EXPECT_TRUE(QFileInfo::exists(resultPath(kept)));
+    EXPECT_EQ(keysOf(store->allItems()), keysOf({kept}));
+    EXPECT_EQ(keysOf(*recordsInFile(historyPath())), keysOf({kept}));
+    EXPECT_EQ(recorder_.calls().back(), "reloadHistoryDelete " + removed->scanKey().toStdString());
+}
+
+TEST_F(TALVENHistoryStoreTest, RemovingARecordWhoseResultIsGoneStillRemovesIt)
+{
+    auto store = openStore();
+    const ItemPointer item = recordWithResult(QStringLiteral("/srv/gone"), 1);
+    store->addItem(item);
+    ASSERT_TRUE(store->saveChanges());
+    ASSERT_TRUE(QFile::remove(resultPath(item)));
+
+    store->removeItem(item);
+    EXPECT_TRUE(store->allItems().empty());
+    EXPECT_EQ(recordsInFile(historyPath())->size(), 0u);
+    EXPECT_EQ(recorder_.calls().back(), "reloadHistoryDelete " + item->scanKey().toStdString());
+}
+
+TEST_F(TALVENHistoryStoreTest, RemovalIsByIdentityNotByKey)
+{
+    auto store = openStore();
+    const ItemPointer item = recordWithResult(QStringLiteral("/srv/a"), 1);
+    auto twin = std::make_shared<TALVENHistoryItem>(*item);  // another object, the same key
+    store->addItem(item);
+    store->addItem(twin);
+    store->addItem(item);
+
+    store->removeItem(item);
+    const std::vector<ItemPointer> left = store->allItems();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0], twin);
+}
+
+TEST_F(TALVENHistoryStoreTest, RemovingByKeyNeedsTheExactKey)
+{
+    auto store = openStore();
+    const ItemPointer item = recordWithResult(QStringLiteral("/srv/a"), 1);
+    store->addItem(item);
+    ASSERT_TRUE(store->saveChanges());
+    const std::optional<QByteArray> saved = contentsOf(historyPath());
+    const std::size_t callsBefore = recorder_.calls().size();
+
+    for (const QString& key : {QStringLiteral("00000000-0000-4000-8000-000000000000"), item->scanKey().toLower(),
+                               QString(), item->scanKey() + QLatin1Char(' ')}) {
+        SCOPED_TRACE(key.toStdString());
+        store->removeItemWithKey(key);
+        EXPECT_EQ(store->allItems().size(), 1u);
+        EXPECT_EQ(store->itemForKey(key), nullptr);
+    }
+    EXPECT_EQ(contentsOf(historyPath()), saved);
+    EXPECT_EQ(recorder_.calls().size(), callsBefore);
+    EXPECT_TRUE(QFileInfo::exists(resultPath(item)));
+
+    EXPECT_EQ(store->itemForKey(item->scanKey()), item);
+    store->removeItemWithKey(item->scanKey());
+    EXPECT_TRUE(store->allItems().empty());
+    EXPECT_FALSE(QFileInfo::exists(resultPath(item)));
+}
+
+TEST_F(TALVENHistoryStoreTest, RemovingAllDeletesSavesAndReportsOneRecordAtATime)
+{
+    auto store = openStore();
+    const std::vector<ItemPointer> items = {recordWithResult(QStringLiteral("/a"), 3),
+                                            recordWithResult(QStringLiteral("/b"), 1),
+                                            recordWithResult(QStringLiteral("/c"), 2)};
+    for (const ItemPointer& item : items)
+        store->addItem(item);
+    ASSERT_TRUE(store->saveChanges());
+
+    // At each report: that record's file is gone, the later ones are still
+    // there, and the history on disk already lacks it.
+    std::vector<std::string> failures;
+    std::size_t reports = 0;
+    recorder_.onCall = [&](const std::string& call) {
+        if (call.rfind("reloadHistoryDelete ", 0) != 0)
+            return;
+        const std::size_t n = reports++;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (QFileInfo::exists(resultPath(items[i])) != (i > n))
+                failures.push_back("report " + std::to_string(n) + ": result file " + std::to_string(i));
+        const auto onDisk = recordsInFile(historyPath());
+        if (!onDisk || keysOf(*onDisk) != keysOf(std::vector<ItemPointer>(items.begin() + static_cast<long>(n) + 1, items.end())))
+            failures.push_back("report " + std::to_string(n) + ": saved list");
+        // The store is not locked while it reports.
+        if (store->allItems().size() != items.size() - n - 1)
+            failures.push_back("report " + std::to_string(n) + ": list");
+    };
+    store->removeAllScans();
+    recorder_.onCall = nullptr;
+
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    std::vector<std::string> expected = {"historyStoreUpdated", "historyStoreUpdated", "historyStoreUpdated"};
+    for (const ItemPointer& item : items)
+        expected.push_back("reloadHistoryDelete " + item->scanKey().toStdString());
+    EXPECT_EQ(recorder_.calls(), expected);
+    EXPECT_TRUE(store->allItems().empty());
+    EXPECT_EQ(recordsInFile(historyPath())->size(), 0u);
+}
+
+TEST_F(TALVENHistoryStoreTest, MostRecentScanIsTheNewestWhateverTheOrder)
+{
+    auto store = openStore();
+    EXPECT_EQ(store->getMostRecentScan(), nullptr);
+    auto undated = std::make_shared<TALVENHistoryItem>(QStringLiteral("/undated"), QString());
+    undated->setScanDate(QDateTime());
+    const std::vector<ItemPointer> items = {recordWithResult(QStringLiteral("/middle"), 20), undated,
+                                            recordWithResult(QStringLiteral("/newest"), 30),
+                                            recordWithResult(QStringLiteral("/oldest"), 10),
+                                            recordWithResult(QStringLiteral("/also newest"), 30)};
+    for (const ItemPointer& item : items)
+        store->addItem(item);
+
+    EXPECT_EQ(store->getMostRecentScan(), items[2]);
+    EXPECT_EQ(keysOf(store->allItems()), keysOf(items));
+}
+
+TEST_F(TALVENHistoryStoreTest, UnreadableHistoryIsKeptAsideAndNeverSavedOver)
+{
+    // A good history with one record, to damage in several ways.
+    ItemPointer old = recordWithResult(QStringLiteral("/srv/old"), 1);
+    {
+        auto store = openStore();
+        store->addItem(old);
+        ASSERT_TRUE(store->saveChanges());
+    }
+    const QByteArray good = *contentsOf(historyPath());
+    QByteArray laterVersion = good;
+    laterVersion[8] = 2;
+    const std::string textRoot =
+        VNTKeyedArchiver::archiveRootToBytes([](VNTKeyedArchiver& a) { a.encodeText("", "not a list"); });
+    const std::string foreignEntry = VNTKeyedArchiver::archiveRootToBytes([](VNTKeyedArchiver& a) {
+        a.beginArray("", 1);
+        a.beginObject("", "VNTFileItem");
+        a.encodeText("itemName", "x");
+        a.endObject();
+        a.endArray();
+    });
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"garbage", QByteArray("this is not an archive")},
+        {"empty", QByteArray()},
+        {"truncated", good.left(good.size() - 3)},
+        {"later version", laterVersion},
+        {"root not a list", QByteArray::fromStdString(textRoot)},
+        {"list with another class", QByteArray::fromStdString(foreignEntry)},
+    };
+    QStringList setAside;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(historyPath(), c.bytes);
+
+        auto store = openStore();
+        EXPECT_TRUE(store->allItems().empty());
+        const QString aside = store->unreadableArchivePath();
+        ASSERT_FALSE(aside.isEmpty());
+        EXPECT_EQ(QFileInfo(aside).absolutePath(), folder());
+        EXPECT_TRUE(QFileInfo(aside).fileName().startsWith(QStringLiteral("scanHistory.archive.unreadable-")));
+        EXPECT_FALSE(setAside.contains(aside));
+        setAside << aside;
+        EXPECT_EQ(contentsOf(aside), c.bytes);
+        EXPECT_FALSE(QFileInfo::exists(historyPath()));
+
+        // The next save writes a new history as usual and leaves the old bytes alone.
+        const ItemPointer fresh = recordWithResult(QStringLiteral("/srv/new"), 2);
+        store->addItem(fresh);
+        ASSERT_TRUE(store->saveChanges());
+        EXPECT_EQ(keysOf(*recordsInFile(historyPath())), keysOf({fresh}));
+        EXPECT_EQ(contentsOf(aside), c.bytes);
+    }
+    // Every earlier copy is still there with its own bytes.
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(contentsOf(setAside[static_cast<qsizetype>(i)]), cases[i].bytes) << cases[i].name;
+}
+
+TEST_F(TALVENHistoryStoreTest, AddsFromScanningThreadsWhileTheMainThreadReadsAndRemoves)
+{
+    auto store = openStore();
+    // Reporting back into the store from the report would deadlock if the
+    // store were locked while it reports.
+    recorder_.onCall = [&store](const std::string&) { (void)store->allItems(); };
+
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 25;
+    std::vector<std::thread> scanners;
+    for (int t = 0; t < kThreads; ++t)
+        scanners.emplace_back([&store, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                auto item = std::make_shared<TALVENHistoryItem>(QStringLiteral("/t%1/%2").arg(t).arg(i),
+                                                                QStringLiteral("1 KB"));
+                store->addItem(item);
+                store->saveChanges();
+            }
+        });
+    int removed = 0;
+    for (int round = 0; round < 50; ++round) {
+        if (const ItemPointer newest = store->getMostRecentScan()) {
+            store->removeItemWithKey(newest->scanKey());
+            ++removed;
+        }
+        (void)store->itemForKey(QStringLiteral("none"));
+    }
+    for (std::thread& scanner : scanners)
+        scanner.join();
+    recorder_.onCall = nullptr;
+
+    ASSERT_TRUE(store->saveChanges());
+    const std::size_t left = store->allItems().size();
+    EXPECT_EQ(left, static_cast<std::size_t>(kThreads * kPerThread - removed));
+    EXPECT_EQ(recordsInFile(historyPath())->size(), left);
+    EXPECT_EQ(openStore()->allItems().size(), left);
+}
+
+} // namespace
