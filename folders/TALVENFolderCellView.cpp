@@ -1,0 +1,92 @@
+// The folder cell's requests: every one that needs the item's path forms it
+// the same way, from the section's folder path and the row's name bytes.
+
+#include "folders/TALVENFolderCellView.h"
+
+#include "controls/TALVENProgressBar.h"
+#include "folders/TALVENViewController.h"
+#include "platform/FileManager.h"
+#include "platform/NibLoader.h"
+#include "platform/SystemLog.h"
+
+TALVENFolderCellView::TALVENFolderCellView(QWidget* parent)
+    : TableCellView(parent)
+{
+}
+
+TALVENFolderCellView::~TALVENFolderCellView() = default;
+
+TALVENFolderCellView* TALVENFolderCellView::tableCellViewWithNibNamed(const QString& name, QObject* owner)
+{
+    return ::tableCellViewWithNibNamed<TALVENFolderCellView>(name, owner);
+}
+
+void TALVENFolderCellView::setAllowsClickDrill(bool allowsClickDrill)
+{
+    allowsClickDrill_ = allowsClickDrill;
+    if (quickLookMenu_)
+        quickLookMenu_->setVisible(!allowsClickDrill);
+}
+
+void TALVENFolderCellView::setItemName(const std::string& nameBytes)
+{
+    nameBytes_ = nameBytes;
+    if (folderName_)
+        folderName_->setText(TALVENViewController::displayText(nameBytes));
+}
+
+std::string TALVENFolderCellView::itemName() const
+{
+    const QString text = folderName_ ? folderName_->text() : QString();
+    // A reused cell may still hold the bytes of its previous row.
+    if (!nameBytes_.empty() && text == TALVENViewController::displayText(nameBytes_))
+        return nameBytes_;
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::string TALVENFolderCellView::itemPath() const
+{
+    if (!myViewController_)
+        return {};
+    return myViewController_->folderPath() + "/" + itemName();
+}
+
+void TALVENFolderCellView::clickedFolder()
+{
+    clicked();
+}
+
+void TALVENFolderCellView::clickedName()
+{
+    clicked();
+}
+
+void TALVENFolderCellView::clicked()
+{
+    if (!myViewController_)
+        return;
+    if (allowsClickDrill_)
+        myViewController_->drillDownOneLevel(itemName());
+    else
+        myViewController_->quickLookItem(itemPath());
+}
+
+void TALVENFolderCellView::showQuickLook()
+{
+    if (myViewController_)
+        myViewController_->quickLookItem(itemPath());
+}
+
+void TALVENFolderCellView::showInFinder()
+{
+    SystemLog::write(QStringLiteral("name: %1").arg(folderName_ ? folderName_->text() : QString()));
+    if (myViewController_)
+        FileManager::revealItem(itemPath());
+}
+
+void TALVENFolderCellView::showInfo()
+{
+    if (myViewController_)
+        FileManager::showItemProperties(itemPath());
+}

@@ -1,0 +1,171 @@
+// The folder sections' shared base: thresholds, texts, the folder path in
+// bytes and the space-bar preview toggle.
+
+#include "folders/TALVENViewController.h"
+
+#include "app/TALVENAppDelegate.h"
+#include "platform/PreviewPanel.h"
+#include "scan/VNTSizeText.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+
+namespace {
+
+QString datePart(const QLocale& locale, const QDate& date, TALVENViewController::DateStyle style)
+{
+    using Style = TALVENViewController::DateStyle;
+    switch (style) {
+    case Style::NoStyle:
+        return {};
+    case Style::ShortStyle:
+        return locale.toString(date, QLocale::ShortFormat);
+    case Style::MediumStyle:
+        // QLocale has no medium form: the long form without the weekday
+        // comes closest ("18 December 2026").
+        return locale.toString(date, locale.dateFormat(QLocale::LongFormat)
+                                         .remove(QLatin1String("dddd, "))
+                                         .remove(QLatin1String("dddd ")));
+    case Style::LongStyle:
+    case Style::FullStyle:
+        return locale.toString(date, QLocale::LongFormat);
+    }
+    return {};
+}
+
+QString timePart(const QLocale& locale, const QTime& time, TALVENViewController::DateStyle style)
+{
+    using Style = TALVENViewController::DateStyle;
+    switch (style) {
+    case Style::NoStyle:
+        return {};
+    case Style::ShortStyle:
+        return locale.toString(time, QLocale::ShortFormat);
+    case Style::MediumStyle:
+    case Style::LongStyle:
+    case Style::FullStyle:
+        return locale.toString(time, QLocale::LongFormat);
+    }
+    return {};
+}
+
+} // namespace
+
+TALVENViewController::TALVENViewController(const QString& nibName, QObject* parent)
+    : ViewController(nibName, parent)
+{
+}
+
+TALVENViewController::~TALVENViewController() = default;
+
+void TALVENViewController::setFolderPath(const std::string& pathBytes)
+{
+    folderPath_ = pathBytes;
+    if (folderNameField_)
+        folderNameField_->setText(displayText(pathBytes));
+}
+
+std::string TALVENViewController::folderPath() const
+{
+    if (!folderNameField_)
+        return {};
+    const QString text = folderNameField_->text();
+    // The bytes hold only while the field shows what they were set with.
+    if (!folderPath_.empty() && text == displayText(folderPath_))
+        return folderPath_;
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void TALVENViewController::drillDownOneLevel(const std::string& name)
+{
+    (void)name;
+}
+
+void TALVENViewController::quickLookItem(const std::string& path)
+{
+    (void)path;
+}
+
+uint64_t TALVENViewController::hiddenItemThreshold(int32_t preference)
+{
+    switch (preference) {
+    case 1: return 1000000;
+    case 2: return 500000;
+    case 3: return 1000;
+    case 4: return 1;
+    default: return 0;
+    }
+}
+
+uint64_t TALVENViewController::largeFileThreshold(int32_t preference)
+{
+    switch (preference) {
+    case 1: return 1000000000;
+    case 2: return 500000000;
+    case 3: return 1000000;
+    case 4: return 1;
+    default: return 0;
+    }
+}
+
+uint64_t TALVENViewController::compareHiddenItem() const
+{
+    const TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
+    return delegate ? hiddenItemThreshold(delegate->hiddenItemPreference()) : 0;
+}
+
+uint64_t TALVENViewController::compareLargeFile() const
+{
+    const TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
+    return delegate ? largeFileThreshold(delegate->largeFilePreference()) : 0;
+}
+
+QString TALVENViewController::formatDate(const QDateTime& date, DateStyle dateStyle, DateStyle timeStyle)
+{
+    // A locale object of its own per call (the default, the user's unless a
+    // test set another): the sections format from their
+    // background threads too.
+    const QLocale locale;
+    const QDateTime local = date.toLocalTime();
+    const QString day = datePart(locale, local.date(), dateStyle);
+    const QString time = timePart(locale, local.time(), timeStyle);
+    if (day.isEmpty())
+        return time;
+    if (time.isEmpty())
+        return day;
+    return day + QLatin1Char(' ') + time;
+}
+
+QString TALVENViewController::formatDate(const QDateTime& date, DateStyle style)
+{
+    return formatDate(date, style, style);
+}
+
+QString TALVENViewController::formatDate(const QDateTime& date)
+{
+    return formatDate(date, DateStyle::ShortStyle, DateStyle::ShortStyle);
+}
+
+QString TALVENViewController::buildString(const VNTNumber& number)
+{
+    return QString::fromStdString(VNTSizeText(number, "", "Canceled"));
+}
+
+QString TALVENViewController::displayText(const std::string& bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+bool TALVENViewController::shouldTypeSelectForEvent(TableView* table, QKeyEvent* event, const QString& searchString)
+{
+    (void)table;
+    (void)searchString;
+    if (!event || event->key() != Qt::Key_Space)
+        return true;
+    if (PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible())
+        PreviewPanel::sharedPreviewPanel()->orderOut();
+    else
+        PreviewPanel::sharedPreviewPanel()->makeKeyAndOrderFront();
+    return true;
+}

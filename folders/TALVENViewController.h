@@ -1,0 +1,77 @@
+// The common base of the two folder sections: the field naming the folder
+// level on screen, the byte thresholds of the display preferences, the size
+// and date texts of the labels, and the space bar that opens the preview.
+// The thresholds and the texts may be asked for on any thread; everything
+// else, the field and the folder path included, belongs to the main thread.
+#pragma once
+
+#include "platform/TableViewDelegate.h"
+#include "platform/ViewController.h"
+#include "scan/VNTNumber.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+class TALVENViewController : public ViewController, public TableViewDelegate {
+    Q_OBJECT
+    Q_PROPERTY(QLabel* folderNameField READ folderNameField WRITE setFolderNameField)
+
+public:
+    // The date and time styles of formatDate; NoStyle leaves that part out.
+    enum class DateStyle { NoStyle, ShortStyle, MediumStyle, LongStyle, FullStyle };
+
+    explicit TALVENViewController(const QString& nibName, QObject* parent = nullptr);
+    ~TALVENViewController() override;
+
+    // Shows the full path of the folder level on screen; an outlet, not owned.
+    QLabel* folderNameField() const { return folderNameField_; }
+    void setFolderNameField(QLabel* field) { folderNameField_ = field; }
+
+    // The shown folder's path as bytes, exactly as on disk. Sets the field's
+    // text to the path's display form as well.
+    void setFolderPath(const std::string& pathBytes);
+    // The bytes given to setFolderPath while the field still shows them;
+    // when the field's text has been set some other way since, that text.
+    // Empty without a field. Item paths are this, "/", and the item's name.
+    std::string folderPath() const;
+
+    // A folder's name, to drill down into it, and an item's full path, to
+    // preview it; both bytes. The sections replace these; here they do nothing.
+    virtual void drillDownOneLevel(const std::string& name);
+    virtual void quickLookItem(const std::string& path);
+
+    // Byte thresholds for hidden items (names beginning with ".") and for the
+    // other files, read from the application delegate's preferences afresh
+    // on each call; 0 without a delegate.
+    uint64_t compareHiddenItem() const;
+    uint64_t compareLargeFile() const;
+    // The tables behind them: values 0 to 4, anything else 0.
+    static uint64_t hiddenItemThreshold(int32_t preference);
+    static uint64_t largeFileThreshold(int32_t preference);
+
+    // The date in the user's locale: formatDate(date) uses the short style
+    // for both the date and the time.
+    static QString formatDate(const QDateTime& date, DateStyle dateStyle, DateStyle timeStyle);
+    static QString formatDate(const QDateTime& date, DateStyle style);
+    static QString formatDate(const QDateTime& date);
+
+    // The labels' size text: "" for -1, "Canceled" for -2, else the size in
+    // decimal units ("1.50 KB").
+    static QString buildString(const VNTNumber& number);
+
+    // How a name or path in bytes is shown: UTF-8, anything else replaced.
+    static QString displayText(const std::string& bytes);
+
+    // The space bar opens the preview panel, or closes it when it is open;
+    // other keys are left alone. Always true, so type-select goes on.
+    bool shouldTypeSelectForEvent(TableView* table, QKeyEvent* event, const QString& searchString) override;
+
+private:
+    QPointer<QLabel> folderNameField_;
+    std::string folderPath_;
+};

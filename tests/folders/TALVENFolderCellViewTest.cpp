@@ -1,0 +1,237 @@
+// The folder cell from its interface file: clicks and menu items turn into
+// drill and preview requests on the section, reveal and properties go to the
+// file manager (a fake one on a private bus), all with the same path bytes.
+
+#include "folders/TALVENFolderCellView.h"
+
+#include "folders/FoldersRegistration.h"
+#include "folders/TALVENViewController.h"
+#include "platform/FileManager.h"
+#include "platform/NibLoader.h"
+#include "platform/SystemLog.h"
+#include "tests/support/qt/FakeFileManager.h"
+#include "tests/support/qt/PrivateSessionBus.h"
+#include "tests/support/std/TemporaryFolder.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vantory::test::FakeFileManager;
+using vantory::test::PrivateSessionBus;
+using vantory::test::TemporaryFolder;
+
+// A section that records what its cells ask of it.
+class RecordingSection : public TALVENViewController {
+public:
+    RecordingSection()
+        : TALVENViewController(QStringLiteral("NoSuchFile"))
+    {
+        setFolderNameField(&field);
+    }
+    void drillDownOneLevel(const std::string& name) override { drills.push_back(name); }
+    void quickLookItem(const std::string& path) override { previews.push_back(path); }
+
+    QLabel field;
+    std::vector<std::string> drills;
+    std::vector<std::string> previews;
+};
+
+class FolderCellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerFolderClasses();
+        cell_.reset(TALVENFolderCellView::tableCellViewWithNibNamed(QStringLiteral("TALVENFolderCell"), &section_));
+        ASSERT_TRUE(cell_) << "the cell file did not load";
+        ASSERT_TRUE(cell_->iconImage() && cell_->folderName() && cell_->folderSize() && cell_->folderGraph() &&
+                    cell_->quickLookMenu());
+        cell_->setMyViewController(&section_);
+        FileManager::setFolderOpener([this](const QUrl& url) { openedFolders_.push_back(url); });
+    }
+    void TearDown() override { FileManager::setFolderOpener(nullptr); }
+
+    QAction* menuItem(const char* name) const { return cell_->findChild<QAction*>(QString::fromLatin1(name)); }
+
+    void fill(const std::string& folder, const std::string& name, bool isFolder)
+    {
+        section_.setFolderPath(folder);
+        cell_->setItemName(name);
+        cell_->setAllowsClickDrill(isFolder);
+    }
+
+    RecordingSection section_;
+    std::unique_ptr<TALVENFolderCellView> cell_;
+    std::vector<QUrl> openedFolders_;
+};
+
+TEST_F(FolderCellTest, clicksDrillIntoFoldersAndPreviewFilesAndTheMenuItemFollowsTheRowKind)
+{
+    enum class Trigger { Icon, Name, QuickLookMenu };
+    struct Case {
+        const char* name;
+        bool isFolder;
+        Trigger trigger;
+        std::vector<std::string> drills;
+        std::vector<std::string> previews;
+    };
+    const Case cases[] = {
+        {"file, icon", false, Trigger::Icon, {}, {"/data/music/song.mp3"}},
+        {"file, name", false, Trigger::Name, {}, {"/data/music/song.mp3"}},
+        {"file, menu", false, Trigger::QuickLookMenu, {}, {"/data/music/song.mp3"}},
+        {"folder, icon", true, Trigger::Icon, {"song.mp3"}, {}},
+        {"folder, name", true, Trigger::Name, {"song.mp3"}, {}},
+        // The menu item is hidden on a folder row; invoked all the same, it previews.
+        {"folder, menu", true, Trigger::QuickLookMenu, {}, {"/data/music/song.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        section_.drills.clear();
+        section_.previews.clear();
+        fill("/data/music", "song.mp3", c.isFolder);
+        EXPECT_EQ(cell_->quickLookMenu()->isVisible(), !c.isFolder);
+        switch (c.trigger) {
+        case Trigger::Icon: QTest::mouseClick(cell_->iconImage(), Qt::LeftButton); break;
+        case Trigger::Name: QTest::mouseClick(cell_->folderName(), Qt::LeftButton); break;
+        case Trigger::QuickLookMenu: cell_->quickLookMenu()->trigger(); break;
+        }
+        EXPECT_EQ(section_.drills, c.drills);
+        EXPECT_EQ(section_.previews, c.previews);
+    }
+}
+
+TEST_F(FolderCellTest, atTheTopOfTheRootTheItemPathBeginsWithTwoSlashes)
+{
+    fill("/", "etc", false);
+    cell_->showQuickLook();
+    ASSERT_EQ(section_.previews.size(), 1u);
+    EXPECT_EQ(section_.previews[0], "//etc");
+}
+
+TEST_F(FolderCellTest, aNameThatIsNotUtf8KeepsItsBytesInEveryRequest)
+{
+    const std::string folder = "/data/caf\xe9";
+    const std::string name = "r\xe9sum\xe9.txt";
+    fill(folder, name, false);
+    QTest::mouseClick(cell_->folderName(), Qt::LeftButton);
+    cell_->setAllowsClickDrill(true);
+    QTest::mouseClick(cell_->iconImage(), Qt::LeftButton);
+
+    ASSERT_EQ(section_.previews.size(), 1u);
+    EXPECT_EQ(section_.previews[0], folder + "/" + name);
+    ASSERT_EQ(section_.drills.size(), 1u);
+    EXPECT_EQ(section_.drills[0], name);
+    EXPECT_EQ(cell_->itemPath(), folder + "/" + name);
+}
+
+TEST_F(FolderCellTest, aReusedCellWhoseNameWasSetAsTextAloneUsesThatText)
+{
+    fill("/data", "caf\xe9", false);
+    cell_->folderName()->setText(QStringLiteral("notes.txt"));
+    cell_->showQuickLook();
+    ASSERT_EQ(section_.previews.size(), 1u);
+    EXPECT_EQ(section_.previews[0], "/data/notes.txt");
+}
+
+TEST_F(FolderCellTest, withoutASectionNothingIsAsked)
+{
+    fill("/data", "a.txt", false);
+    cell_->setMyViewController(nullptr);
+    cell_->clickedName();
+    cell_->showQuickLook();
+    EXPECT_TRUE(section_.previews.empty());
+    EXPECT_EQ(cell_->itemPath(), "");
+}
+
+class FolderCellFileManagerTest : public FolderCellTest {
+protected:
+    void SetUp() override
+    {
+        PrivateSessionBus& bus = PrivateSessionBus::instance();
+        if (!bus.isRunning())
+            GTEST_SKIP() << "no private session bus: " << bus.error().toStdString();
+        FolderCellTest::SetUp();
+        fileManager_ = std::make_unique<FakeFileManager>(bus.address());
+        ASSERT_TRUE(fileManager_->isRegistered());
+        SystemLog::setObserver([this](const QByteArray& line) { logged_.push_back(line); });
+    }
+    void TearDown() override
+    {
+        SystemLog::setObserver(nullptr);
+        FolderCellTest::TearDown();
+    }
+
+    std::unique_ptr<FakeFileManager> fileManager_;
+    std::vector<QByteArray> logged_;
+};
+
+TEST_F(FolderCellFileManagerTest, revealAndPropertiesSendTheSameItemAsThePreview)
+{
+    fill("/data/My Music", "caf\xe9 & bar.mp3", false);
+    cell_->showQuickLook();
+    menuItem("showInFinderMenu")->trigger();
+    menuItem("showInfoMenu")->trigger();
+    ASSERT_TRUE(fileManager_->waitForCount(2));
+
+    ASSERT_EQ(section_.previews.size(), 1u);
+    EXPECT_EQ(section_.previews[0], "/data/My Music/caf\xe9 & bar.mp3");
+    const QString uri = QStringLiteral("file:///data/My%20Music/caf%E9%20%26%20bar.mp3");
+    EXPECT_EQ(QByteArray(FileManager::fileUriForPath(section_.previews[0])), uri.toLatin1());
+    ASSERT_EQ(fileManager_->calls().size(), 2);
+    EXPECT_EQ(fileManager_->calls()[0].method, QStringLiteral("ShowItems"));
+    EXPECT_EQ(fileManager_->calls()[0].uris, QStringList{uri});
+    EXPECT_EQ(fileManager_->calls()[1].method, QStringLiteral("ShowItemProperties"));
+    EXPECT_EQ(fileManager_->calls()[1].uris, QStringList{uri});
+    EXPECT_TRUE(openedFolders_.empty());
+
+    // Only the reveal writes to the log, with the name as the field shows it.
+    ASSERT_EQ(logged_.size(), 1u);
+    EXPECT_EQ(logged_[0], QByteArray("name: ") + cell_->folderName()->text().toUtf8());
+}
+
+TEST_F(FolderCellFileManagerTest, revealOfARootItemNamesItWithOneSlash)
+{
+    fill("/", "etc", true);
+    cell_->showInFinder();
+    ASSERT_TRUE(fileManager_->waitForCount(1));
+    EXPECT_EQ(fileManager_->calls()[0].uris, QStringList{QStringLiteral("file:///etc")});
+}
+
+TEST_F(FolderCellFileManagerTest, withoutAFileManagerRevealOpensTheItemsFolder)
+{
+    fileManager_.reset();
+    fill("/data/music", "song.mp3", false);
+    cell_->showInFinder();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !openedFolders_.empty(); }, 10000));
+    EXPECT_EQ(openedFolders_[0].toString(), QStringLiteral("file:///data/music"));
+
+    // A properties request has no fallback.
+    cell_->showInfo();
+    QTest::qWait(200);
+    EXPECT_EQ(openedFolders_.size(), 1u);
+}
+
+TEST(FolderCellNib, aFileWithoutAFolderCellOrNoFileAtAllGivesNothing)
+{
+    registerFolderClasses();
+    TemporaryFolder folder;
+    folder.writeText("PlainCell.ui",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>PlainCell</class>"
+                     "<widget class=\"QWidget\" name=\"plain\"/></ui>\n");
+    NibLoader::addBundleFolder(QString::fromStdString(folder.path()));
+    QObject owner;
+    EXPECT_EQ(TALVENFolderCellView::tableCellViewWithNibNamed(QStringLiteral("PlainCell"), &owner), nullptr);
+    EXPECT_EQ(TALVENFolderCellView::tableCellViewWithNibNamed(QStringLiteral("NoSuchCellFile"), &owner), nullptr);
+    QStringList folders = NibLoader::bundleFolders();
+    folders.removeAll(QString::fromStdString(folder.path()));
+    NibLoader::setBundleFolders(folders);
+}
+
+} // namespace
