@@ -75,16 +75,23 @@ QByteArray readHead(int fd, int64_t limit)
 
 PreviewContent PreviewContent::load(const QString& path, QSize imageBound)
 {
+    if (path.isEmpty())
+        return loadNativePath(QByteArray(), imageBound);
+    return loadNativePath(QFile::encodeName(path), imageBound);
+}
+
+PreviewContent PreviewContent::loadNativePath(const QByteArray& native, QSize imageBound)
+{
     PreviewContent c;
+    const QString path = QFile::decodeName(native);
     c.path_ = path;
     c.name_ = QFileInfo(path).fileName();
     if (c.name_.isEmpty())
         c.name_ = path;
 
-    const QByteArray native = QFile::encodeName(path);
     const QMimeDatabase types;
     struct stat st {};
-    if (path.isEmpty() || ::stat(native.constData(), &st) != 0) {
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0) {
         c.kind_ = Kind::Missing;
         return c;
     }
@@ -112,12 +119,12 @@ PreviewContent PreviewContent::load(const QString& path, QSize imageBound)
     // opening it still returns at once, and the fstat below refuses it.
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        setType(types.mimeTypeForFile(path, QMimeDatabase::MatchExtension));
+        setType(types.mimeTypeForFile(c.name_, QMimeDatabase::MatchExtension));
         return c;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        setType(types.mimeTypeForFile(path, QMimeDatabase::MatchExtension));
+        setType(types.mimeTypeForFile(c.name_, QMimeDatabase::MatchExtension));
         return c;
     }
     c.size_ = static_cast<int64_t>(st.st_size);

@@ -4,6 +4,7 @@
 // load() touches no widget and may run on any thread.
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QImage>
 #include <QSize>
@@ -23,6 +24,9 @@ public:
     // named pipe or a device is never read, so it cannot block); an image is
     // decoded at a size that fits `imageBound` when that is valid.
     static PreviewContent load(const QString& path, QSize imageBound);
+    // The same for a path given as bytes, exactly as on disk; path() and
+    // name() are then their display forms.
+    static PreviewContent loadNativePath(const QByteArray& nativePath, QSize imageBound);
 
     Kind kind() const { return kind_; }
     const QString& path() const { return path_; }

@@ -89,6 +89,48 @@ void PreviewPanel::setResponderChain(ResponderChain chain)
     responderChain() = std::move(chain);
 }
 
+QList<PreviewPanelController*>& PreviewPanel::insertedResponders()
+{
+    static QList<PreviewPanelController*> inserted;
+    return inserted;
+}
+
+void PreviewPanel::insertResponderAfterFirst(PreviewPanelController* controller)
+{
+    if (!controller)
+        return;
+    insertedResponders().removeAll(controller);
+    insertedResponders().prepend(controller);
+}
+
+void PreviewPanel::removeResponder(PreviewPanelController* controller)
+{
+    insertedResponders().removeAll(controller);
+    // A controller on its way out must not stay in charge of the panel.
+    if (g_sharedPanel && g_sharedPanel->controller_ == controller && controller)
+        g_sharedPanel->endControl();
+}
+
+QList<PreviewPanelController*> PreviewPanel::responders()
+{
+    QList<PreviewPanelController*> chain;
+    if (const ResponderChain& function = responderChain())
+        chain = function();
+    const QList<PreviewPanelController*>& inserted = insertedResponders();
+    if (inserted.isEmpty())
+        return chain;
+    QList<PreviewPanelController*> all;
+    all.reserve(chain.size() + inserted.size());
+    if (!chain.isEmpty())
+        all.append(chain.first());
+    for (PreviewPanelController* controller : inserted)
+        if (!chain.contains(controller))
+            all.append(controller);
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        all.append(chain[i]);
+    return all;
+}
+
 PreviewPanel::PreviewPanel() : QWidget(nullptr, Qt::Tool)
 {
     setObjectName(QStringLiteral("previewPanel"));
@@ -252,12 +294,10 @@ void PreviewPanel::setDelegate(PreviewPanelDelegate* delegate)
 void PreviewPanel::updateController()
 {
     PreviewPanelController* next = nullptr;
-    if (const ResponderChain& chain = responderChain()) {
-        for (PreviewPanelController* candidate : chain()) {
-            if (candidate && candidate->acceptsPreviewPanelControl(this)) {
-                next = candidate;
-                break;
-            }
+    for (PreviewPanelController* candidate : responders()) {
+        if (candidate && candidate->acceptsPreviewPanelControl(this)) {
+            next = candidate;
+            break;
         }
     }
     if (next == controller_)
@@ -368,6 +408,7 @@ void PreviewPanel::refreshNow()
     if (count == 0) {
         index_ = 0;
         shownItem_ = QUrl();
+        shownPath_.clear();
         stack_->setCurrentWidget(emptyPage_);
         caption_->clear();
         counter_->clear();
@@ -378,9 +419,18 @@ void PreviewPanel::refreshNow()
     index_ = std::clamp(index_, 0, count - 1);
     previousButton_->setEnabled(index_ > 0);
     nextButton_->setEnabled(index_ < count - 1);
-    shownItem_ = dataSource_->previewItemAtIndex(this, index_);
-    const QString path = shownItem_.isLocalFile() ? shownItem_.toLocalFile() : QString();
-    showContent(PreviewContent::load(path, imageBound()));
+    shownPath_ = dataSource_->previewItemPathAtIndex(this, index_);
+    if (!shownPath_.empty()) {
+        // The URL is made from the bytes, percent-encoded, so it names the
+        // same file even where its text cannot.
+        const QByteArray native(shownPath_.data(), static_cast<qsizetype>(shownPath_.size()));
+        shownItem_ = QUrl::fromEncoded(QByteArrayLiteral("file://") + native.toPercentEncoding("/"));
+        showContent(PreviewContent::loadNativePath(native, imageBound()));
+    } else {
+        shownItem_ = dataSource_->previewItemAtIndex(this, index_);
+        const QString path = shownItem_.isLocalFile() ? shownItem_.toLocalFile() : QString();
+        showContent(PreviewContent::load(path, imageBound()));
+    }
     counter_->setText(tr("%1 of %2").arg(QLocale().toString(index_ + 1), QLocale().toString(count)));
     emit currentPreviewItemChanged();
 }

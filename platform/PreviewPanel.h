@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 class PreviewContent;
 class PreviewImageView;
@@ -38,6 +39,15 @@ public:
     static void toggleSharedPreviewPanel();
     // May be set before the panel exists; an empty chain means none.
     static void setResponderChain(ResponderChain chain);
+    // Puts a controller into the chain right after its first member (the main
+    // window controller), ahead of the rest; with an empty chain it leads.
+    // Controllers inserted later come before those inserted earlier. Not
+    // owned: remove it before it goes.
+    static void insertResponderAfterFirst(PreviewPanelController* controller);
+    static void removeResponder(PreviewPanelController* controller);
+    // The chain as the panel asks it: the chain's first member, the inserted
+    // controllers, then the rest of the chain.
+    static QList<PreviewPanelController*> responders();
 
     ~PreviewPanel() override;
 
@@ -53,8 +63,10 @@ public:
     void setCurrentPreviewItemIndex(int index);
     // Asks the data source again for the items and shows the current one.
     void reloadData();
-    // The item shown last; empty when there is none.
+    // The item shown last; empty when there is none. Its path as bytes, when
+    // the data source gave the item that way (else empty).
     QUrl currentPreviewItem() const { return shownItem_; }
+    const std::string& currentPreviewItemPath() const { return shownPath_; }
 
     PreviewPanelDataSource* dataSource() const { return dataSource_; }
     void setDataSource(PreviewPanelDataSource* dataSource);
@@ -88,12 +100,14 @@ private:
     QSize imageBound() const;
 
     static ResponderChain& responderChain();
+    static QList<PreviewPanelController*>& insertedResponders();
 
     PreviewPanelDataSource* dataSource_ = nullptr;
     PreviewPanelDelegate* delegate_ = nullptr;
     PreviewPanelController* controller_ = nullptr;
     int index_ = 0;
     QUrl shownItem_;
+    std::string shownPath_;
     bool refreshPending_ = false;
     bool placed_ = false;
 

@@ -296,3 +296,63 @@ TEST_F(PreviewPanelTest, OtherItemsShowTheirFacts)
 }
 
 } // namespace
+
+namespace {
+
+// Gives its items as path bytes only, as the application's controller does
+// for names that are not UTF-8.
+class PathSource : public PreviewPanelDataSource {
+public:
+    std::vector<std::string> paths;
+    int numberOfPreviewItemsInPreviewPanel(PreviewPanel*) override { return static_cast<int>(paths.size()); }
+    QUrl previewItemAtIndex(PreviewPanel*, int) override { return QUrl(); }
+    std::string previewItemPathAtIndex(PreviewPanel*, int index) override { return paths.at(index); }
+};
+
+TEST_F(PreviewPanelTest, ItemsGivenAsPathBytesShowFilesWhoseNamesAreNotUtf8)
+{
+    const std::string name = "caf\xe9.txt";
+    tmp.writeText(name, "bytes survive\n");
+    PathSource bytes;
+    bytes.paths = {tmp.file(name), tmp.file("a.txt")};
+    panel->setDataSource(&bytes);
+    ASSERT_TRUE(shows([&] { panel->makeKeyAndOrderFront(); }));
+    EXPECT_EQ(page(), QStringLiteral("textPage"));
+    EXPECT_EQ(panel->findChild<QPlainTextEdit*>()->toPlainText(), QStringLiteral("bytes survive\n"));
+    EXPECT_EQ(panel->currentPreviewItemPath(), tmp.file(name));
+    EXPECT_TRUE(panel->currentPreviewItem().toEncoded().endsWith("/caf%E9.txt"))
+        << panel->currentPreviewItem().toEncoded().toStdString();
+
+    // The URL form of the same name cannot say it: the panel finds nothing there.
+    source.items = {QUrl::fromLocalFile(QString::fromUtf8(tmp.file(name).c_str()))};
+    ASSERT_TRUE(shows([&] { panel->setDataSource(&source); }));
+    EXPECT_EQ(label("infoKind"), QStringLiteral("This item cannot be found."));
+    EXPECT_TRUE(panel->currentPreviewItemPath().empty());
+}
+
+TEST_F(PreviewPanelTest, InsertedControllersComeRightAfterTheFirstOfTheChain)
+{
+    Controller window(QStringLiteral("window")), other(QStringLiteral("other"));
+    Controller first(QStringLiteral("first")), second(QStringLiteral("second"));
+    using List = QList<PreviewPanelController*>;
+
+    PreviewPanel::insertResponderAfterFirst(&first);
+    EXPECT_EQ(PreviewPanel::responders(), List({&first})) << "with no chain the inserted one leads";
+    PreviewPanel::setResponderChain([&] { return List{&window, &other}; });
+    EXPECT_EQ(PreviewPanel::responders(), List({&window, &first, &other}));
+    PreviewPanel::insertResponderAfterFirst(&second);
+    EXPECT_EQ(PreviewPanel::responders(), List({&window, &second, &first, &other}));
+
+    // The window declines, so the latest inserted controller takes the panel;
+    // removing it ends its control.
+    window.accepts = false;
+    panel->makeKeyAndOrderFront();
+    EXPECT_EQ(panel->currentController(), &second);
+    PreviewPanel::removeResponder(&second);
+    EXPECT_EQ(second.log, QStringList({QStringLiteral("second:begin"), QStringLiteral("second:end")}));
+    EXPECT_EQ(panel->currentController(), nullptr);
+    PreviewPanel::removeResponder(&first);
+    EXPECT_EQ(PreviewPanel::responders(), List({&window, &other}));
+}
+
+} // namespace
