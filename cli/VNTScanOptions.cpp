@@ -5,8 +5,8 @@
 
 const char* VNTScanOptions::usage()
 {
-    return "usage: vantory-scan [--threads N] [--json] [--archive FILE] PATH\n"
-           "       vantory-scan [--json] [--archive FILE] --read FILE\n"
+    return "usage: vantory-scan [--threads N] [--json] [--top N] [--archive FILE] PATH\n"
+           "       vantory-scan [--json] [--top N] [--archive FILE] --read FILE\n"
            "\n"
            "Scans the folder PATH and prints its first level, largest first, with the\n"
            "total, the number of files and folders, the folders that could not be read\n"
@@ -14,6 +14,7 @@ const char* VNTScanOptions::usage()
            "\n"
            "  --threads N     scan with N threads (default: one per core)\n"
            "  --json          print one JSON object instead of the table\n"
+           "  --top N         list only the N largest first-level entries\n"
            "  --archive FILE  also write the tree to the archive FILE\n"
            "  --read FILE     read the tree from the archive FILE instead of scanning\n"
            "  -h, --help      print this text\n"
@@ -63,6 +64,17 @@ std::optional<VNTScanOptions> VNTScanOptions::parse(const std::vector<std::strin
                 return std::nullopt;
             }
             options.threads = threads;
+        } else if (argument == "--top") {
+            const std::string* text = value("--top");
+            if (!text)
+                return std::nullopt;
+            std::size_t top = 0;
+            auto [end, code] = std::from_chars(text->data(), text->data() + text->size(), top);
+            if (code != std::errc() || end != text->data() + text->size()) {
+                error = "--top needs a whole number, not \"" + *text + "\"";
+                return std::nullopt;
+            }
+            options.top = top;
         } else if (argument == "--archive") {
             const std::string* text = value("--archive");
             if (!text)

@@ -9,6 +9,7 @@ struct VNTScanOptions {
     std::string path;        // the folder to scan (empty with --read)
     unsigned threads = 0;    // 0: one per core
     bool json = false;
+    std::optional<std::size_t> top; // --top: print only the N largest first-level entries
     bool help = false;
     std::string archivePath; // --archive: also write the tree here
     std::string readPath;    // --read: read this archive instead of scanning

@@ -15,8 +15,9 @@ struct Row {
     uint64_t bytes;
 };
 
-// Largest first; equal sizes by name, so that the output is stable.
-std::vector<Row> rowsOf(const VNTFileContainer& root)
+// Largest first; equal sizes by name, so that the output is stable. With a
+// limit only that many rows are sorted out and kept.
+std::vector<Row> rowsOf(const VNTFileContainer& root, std::optional<std::size_t> limit)
 {
     std::vector<Row> rows;
     rows.reserve(root.subitems().size());
@@ -24,11 +25,17 @@ std::vector<Row> rowsOf(const VNTFileContainer& root)
         const VNTFileContainer* folder = child->asContainer();
         rows.push_back({child, folder ? folder->valueOfSubitems() : child->itemSize()});
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    const auto larger = [](const Row& a, const Row& b) {
         if (a.bytes != b.bytes)
             return a.bytes > b.bytes;
         return a.item->itemName() < b.item->itemName();
-    });
+    };
+    if (limit && *limit < rows.size()) {
+        std::partial_sort(rows.begin(), rows.begin() + std::ptrdiff_t(*limit), rows.end(), larger);
+        rows.resize(*limit);
+    } else {
+        std::stable_sort(rows.begin(), rows.end(), larger);
+    }
     return rows;
 }
 
@@ -174,7 +181,7 @@ std::string VNTScanReport::tableText(const VNTFileContainer& root) const
     const uint64_t total = root.valueOfSubitems();
     std::string out;
     char line[128];
-    for (const Row& row : rowsOf(root)) {
+    for (const Row& row : rowsOf(root, top)) {
         const double share = total ? double(row.bytes) / double(total) : 0.0;
         const std::string size = VNTSizeText(VNTNumber::fromUnsigned(row.bytes), "");
         std::snprintf(line, sizeof line, "%12s  %3.0f%%  ", size.c_str(), share * 100);
@@ -209,7 +216,7 @@ std::string VNTScanReport::jsonText(const VNTFileContainer& root) const
     out += seconds;
     out += ",\"children\":[";
     bool first = true;
-    for (const Row& row : rowsOf(root)) {
+    for (const Row& row : rowsOf(root, top)) {
         out += first ? "{" : ",{";
         first = false;
         appendNameKeys(out, "name", row.item->itemName());

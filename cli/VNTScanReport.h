@@ -15,6 +15,7 @@ struct VNTScanReport {
     uint64_t folders = 0;
     std::optional<uint64_t> unreadableFolders; // unknown for a tree read from an archive
     double seconds = 0;
+    std::optional<std::size_t> top;            // list only this many children
 
     std::string tableText(const VNTFileContainer& root) const;
     std::string jsonText(const VNTFileContainer& root) const;

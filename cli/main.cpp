@@ -37,6 +37,7 @@ int main(int argc, char** argv)
     }
 
     VNTScanReport report;
+    report.top = options->top;
     std::shared_ptr<VNTFileContainer> root;
     const auto start = std::chrono::steady_clock::now();
     if (!options->readPath.empty()) {

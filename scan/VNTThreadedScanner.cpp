@@ -112,7 +112,11 @@ std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::
     root->setParentContainer(nullptr);
     // A second scan on one scanner appends to what the first one found.
     root->total_.store(root->subitems().empty() ? 0 : root->valueOfSubitems(), std::memory_order_relaxed);
-    state.totalStamp = VNTTreeStorage::of(root).changeCount();
+    // The walk stamps every folder's total; a later change to the tree must
+    // make those stale like any other cached total.
+    VNTTreeStorage& storage = VNTTreeStorage::of(root);
+    storage.noteTotalsTaken();
+    state.totalStamp = storage.changeCount();
 
     {
         std::lock_guard join(state.joinMutex);

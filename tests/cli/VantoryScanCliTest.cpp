@@ -101,6 +101,18 @@ TEST_F(VantoryScanCliTest, JsonHasTotalsCountsAndChildrenLargestFirst)
               "]}\n");
 }
 
+TEST_F(VantoryScanCliTest, TopListsOnlyTheLargestEntries)
+{
+    const ScanRun run = runScan({"--json", "--top", "2", tmp.file("tree")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(children(run.out),
+              "\"children\":["
+              "{\"name\":\"big\",\"bytes\":5000,\"isFolder\":true},"
+              "{\"name\":\"small\",\"bytes\":10,\"isFolder\":false}"
+              "]}\n");
+    EXPECT_NE(run.out.find("\"total\":5013,\"files\":5,"), std::string::npos) << run.out;
+}
+
 TEST_F(VantoryScanCliTest, TableShowsSizeTextsSharesAndCounts)
 {
     const ScanRun run = runScan({tmp.file("tree")});
@@ -140,6 +152,7 @@ TEST_F(VantoryScanCliTest, BadInputExitCodes)
         {"threads-zero", {"--threads", "0", tmp.file("tree")}, 2},
         {"threads-not-a-number", {"--threads", "many", tmp.file("tree")}, 2},
         {"threads-missing-value", {tmp.file("tree"), "--threads"}, 2},
+        {"top-negative", {"--top", "-1", tmp.file("tree")}, 2},
         {"two-paths", {tmp.file("tree"), tmp.file("tree")}, 2},
         {"path-and-read", {"--read", tmp.file("garbage.archive"), tmp.file("tree")}, 2},
         {"missing-folder", {tmp.file("nowhere")}, 1},

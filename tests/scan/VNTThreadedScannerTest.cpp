@@ -31,9 +31,9 @@ std::shared_ptr<VNTFileContainer> scan(const std::string& path, unsigned threads
     return root;
 }
 
-const VNTFileItem* child(const VNTFileContainer& folder, std::string_view name)
+VNTFileItem* child(const VNTFileContainer& folder, std::string_view name)
 {
-    for (const VNTFileItem* item : folder.subitems())
+    for (VNTFileItem* item : folder.subitems())
         if (item->itemName() == name)
             return item;
     return nullptr;
@@ -117,6 +117,11 @@ TEST(VNTThreadedScannerTest, ScansFilesAndFoldersInListingOrderWithParentsAndTot
     EXPECT_EQ(y->asContainer()->parentContainer(), root.get());
     EXPECT_EQ(x->asContainer()->valueOfSubitems(), 5u);
     EXPECT_EQ(child(*root, "a")->itemSize(), 10u);
+
+    // The totals the walk left behind follow later changes to the tree.
+    child(*root, "x")->asContainer()->appendItem("added", 100);
+    EXPECT_EQ(x->asContainer()->valueOfSubitems(), 105u);
+    EXPECT_EQ(root->valueOfSubitems(), 135u);
 }
 
 TEST(VNTThreadedScannerTest, EveryThreadCountGivesTheSameTree)
