@@ -1,7 +1,7 @@
-// Scrolls a 1,000,000-row TableView of two-label cells from top to bottom on
-// the offscreen platform and reports the time per scroll step (layout alone,
-// and layout plus painting the window), the cell widgets alive and the memory
-// used; a QListView over a model of the same rows is the peer.
+// Scrolls a 1,000,000-row TableView of two-label cells on the offscreen
+// platform and reports the time per wheel step (laid out and painted), the
+// cell widgets alive and the memory used; a QListView over a model of the
+// same rows is the peer.
 
 #include "platform/TableView.h"
 #include "tests/support/qt/LabelledRowsDataSource.h"
