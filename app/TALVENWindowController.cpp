@@ -35,8 +35,11 @@ TALVENWindowController::TALVENWindowController(QObject* parent)
 
 TALVENWindowController::~TALVENWindowController()
 {
-    if (appDelegate_ && appDelegate_->windowController() == this)
-        appDelegate_->setWindowController(nullptr);
+    // The delegate may be gone already (it is made first by the same file and
+    // destroyed first); shared() answers only a live one.
+    TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
+    if (delegate && delegate->windowController() == this)
+        delegate->setWindowController(nullptr);
 }
 
 void TALVENWindowController::awakeFromNib()

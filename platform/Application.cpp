@@ -20,9 +20,14 @@ Application::Application(QObject* parent)
 
 Application::~Application()
 {
-    for (QObject* object : topLevelObjects_) {
+    // The objects a file makes beside its top-level widget are that widget's
+    // children and go with it, so each is checked again before deleting.
+    QList<QPointer<QObject>> made;
+    for (QObject* object : topLevelObjects_)
+        made << object;
+    for (const QPointer<QObject>& object : made) {
         if (object && !object->parent())
-            delete object;
+            delete object.data();
     }
 }
 
@@ -76,7 +81,9 @@ bool Application::windowButtonsOnLeft()
     const QString configured = UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("windowButtonLayout"));
     if (!configured.isEmpty())
         return windowButtonsOnLeftInLayout(configured);
-    if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
+    // Outside a desktop session (tests, a bare X server) there is no layout to ask for.
+    if (qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP")
+        || QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
         return false;
     QProcess gsettings;
     gsettings.start(QStringLiteral("gsettings"),

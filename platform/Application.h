@@ -63,7 +63,7 @@ public:
 
     // Where the desktop puts the close, minimise and maximise buttons: the
     // user default "windowButtonLayout" when set, else GNOME's
-    // "button-layout" setting when gsettings is there; in the layout text
+    // "button-layout" setting in a desktop session with gsettings; in the text
     // (e.g. "close,minimize,maximize:" or "appmenu:minimize,close") buttons
     // before the colon are on the left.
     static bool windowButtonsOnLeft();

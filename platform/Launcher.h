@@ -26,7 +26,7 @@ public:
     // "systemSettingsCommand"; empty for a name we do not know.
     static QString settingKeyForApplication(const QString& name);
     // The command for an application name: the setting when it holds text
-    // (split like a command line, quotes respected, never through a shell),
+    // (split like a command line, double quotes grouping words, never through a shell),
     // else the desktop's default; empty for an unknown name.
     static Command commandForApplication(const QString& name, const UserDefaults& defaults);
     static Command defaultCommandForApplication(const QString& name);
