@@ -1,0 +1,97 @@
+// What a folder cell shows for its row.
+
+#include "folders/TALVENScanCellFiller.h"
+
+#include "controls/TALVENProgressBar.h"
+#include "folders/TALVENFolderCellView.h"
+#include "folders/TALVENViewController.h"
+
+#include <QHash>
+#include <QIcon>
+
+namespace {
+
+// Icons are read once and shared: a table reloads every visible cell on
+// each sort and drill.
+const QIcon& iconNamed(const QString& name)
+{
+    static QHash<QString, QIcon> icons;
+    auto it = icons.find(name);
+    if (it == icons.end())
+        it = icons.insert(name, QIcon(QStringLiteral(":/") + name));
+    return it.value();
+}
+
+} // namespace
+
+float TALVENScanCellFiller::shareOfTotal(const TALVENFolderObject& row, float total)
+{
+    return static_cast<float>(row.sizeAsPercent(static_cast<double>(total)).doubleValue());
+}
+
+TALVENScanCellFiller::BarColor TALVENScanCellFiller::barColor(float share, int32_t folderGraphColorPreference)
+{
+    if (folderGraphColorPreference == 0)
+        return BarColor::Blue;
+    const double wide = static_cast<double>(share);
+    if (wide >= 0.9)
+        return BarColor::Red;
+    if (wide >= 0.8)
+        return BarColor::Yellow;
+    return BarColor::Blue;
+}
+
+QString TALVENScanCellFiller::nameToolTip(const QString& displayName)
+{
+    return displayName.size() >= 21 ? displayName : QString();
+}
+
+QString TALVENScanCellFiller::iconName(const TALVENFolderObject& row)
+{
+    if (!row.folderIsDirectory())
+        return QStringLiteral("file.png");
+    if (row.folderName() == ".Trash")
+        return row.folderSizeAsNumber().longLongValue() > 0 ? QStringLiteral("trash_full.png")
+                                                            : QStringLiteral("trash.png");
+    return QStringLiteral("folder.png");
+}
+
+QString TALVENScanCellFiller::iconToolTip(const TALVENFolderObject& row)
+{
+    return row.folderIsDirectory() ? QStringLiteral("Drill down") : QStringLiteral("Quick look");
+}
+
+void TALVENScanCellFiller::fill(TALVENFolderCellView& cell, const TALVENFolderObject& row, float total,
+                                int32_t folderGraphColorPreference, TALVENViewController* owner)
+{
+    cell.setItemName(row.folderName());
+    if (QPushButton* name = cell.folderName())
+        name->setToolTip(nameToolTip(name->text()));
+    if (QLabel* size = cell.folderSize())
+        size->setText(QString::fromStdString(row.folderSizeAsString()));
+
+    const float share = shareOfTotal(row, total);
+    if (TALVENProgressBar* bar = cell.folderGraph()) {
+        bar->setBarPercent(share);
+        bar->setColorsBlue();
+        switch (barColor(share, folderGraphColorPreference)) {
+        case BarColor::Blue:
+            break;
+        case BarColor::Yellow:
+            bar->setColorsYellow();
+            break;
+        case BarColor::Red:
+            bar->setColorsRed();
+            break;
+        }
+        bar->setToolTip(TALVENProgressBar::toolTipForFraction(share));
+        bar->update();
+    }
+
+    cell.setAllowsClickDrill(row.folderIsDirectory());
+    if (QToolButton* icon = cell.iconImage()) {
+        icon->setIcon(iconNamed(iconName(row)));
+        icon->setToolTip(iconToolTip(row));
+    }
+    cell.setMyViewController(owner);
+}

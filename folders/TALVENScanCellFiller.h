@@ -1,0 +1,38 @@
+// Fills a folder cell from its row: name, size, icon, share bar and their
+// tooltips. The choices are plain functions so they can be checked without a
+// cell. Main thread only (cells and icons are widgets' business).
+#pragma once
+
+#include "folders/TALVENFolderObject.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class TALVENFolderCellView;
+class TALVENViewController;
+
+class TALVENScanCellFiller {
+public:
+    TALVENScanCellFiller() = delete;
+
+    enum class BarColor { Blue, Yellow, Red };
+
+    // The row's share of a level of `total` bytes, as the bar takes it.
+    static float shareOfTotal(const TALVENFolderObject& row, float total);
+    // Blue, unless the colour preference is on: at least 0.8 and below 0.9
+    // is yellow, 0.9 and more red (the float widened, then compared).
+    static BarColor barColor(float share, int32_t folderGraphColorPreference);
+    // The full name for names of 21 UTF-16 units or more, else no tooltip.
+    static QString nameToolTip(const QString& displayName);
+    // "folder.png", "file.png", or for a folder named exactly ".Trash"
+    // "trash_full.png" when it holds anything and "trash.png" when not.
+    static QString iconName(const TALVENFolderObject& row);
+    // "Drill down" for a folder, "Quick look" for a file.
+    static QString iconToolTip(const TALVENFolderObject& row);
+
+    // Sets every part of the cell the row decides; a part the cell lacks (an
+    // empty cell made without its file) is skipped.
+    static void fill(TALVENFolderCellView& cell, const TALVENFolderObject& row, float total,
+                     int32_t folderGraphColorPreference, TALVENViewController* owner);
+};

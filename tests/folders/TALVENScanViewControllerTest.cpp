@@ -1,0 +1,435 @@
+// The folder-scan section driven for real on the offscreen platform: the open
+// panel answered with a fixture folder, the scan, the rows and labels, the
+// history record with its result file and bookmark, drilling, sorting, a
+// cancelled scan, unreadable records, and a restart showing the newest record.
+
+#include "app/TALVENAppDelegate.h"
+#include "folders/TALVENFolderCellView.h"
+#include "folders/TALVENScanViewController.h"
+#include "history/TALVENHistoryStore.h"
+#include "platform/Bookmark.h"
+#include "platform/OpenPanel.h"
+#include "platform/Threads.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
+#include "scan/VNTTreeArchive.h"
+#include "tests/support/qt/FakeNotificationService.h"
+#include "tests/support/qt/PrivateSessionBus.h"
+#include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "tests/support/std/TemporaryFolder.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vantory::test::FakeNotificationService;
+using vantory::test::PrivateSessionBus;
+using vantory::test::TemporaryFolder;
+
+constexpr int kWaitMs = 30000;
+
+std::vector<std::string> rowNames(const TALVENScanViewController& section)
+{
+    std::vector<std::string> names;
+    for (const TALVENFolderObject& row : section.scanArray())
+        names.push_back(row.folderName());
+    return names;
+}
+
+std::string text(const QLabel* label)
+{
+    return label ? label->text().toStdString() : std::string("(no label)");
+}
+
+template <class T>
+T* outlet(const TALVENScanViewController& section, const char* name)
+{
+    return qvariant_cast<T*>(section.property(name));
+}
+
+bool shown(const QWidget* widget)
+{
+    return widget && !widget->isHidden();
+}
+
+class TALVENScanViewControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Before anything in this process asks Qt for the session bus.
+        PrivateSessionBus& bus = PrivateSessionBus::instance();
+        center_.emplace(bus.isRunning() ? bus.address() : QStringLiteral("unix:path=/nonexistent/vantory-test/bus"));
+        if (bus.isRunning()) {
+            server_ = std::make_unique<FakeNotificationService>(bus.address());
+            if (!server_->isRegistered())
+                server_.reset();
+        }
+        defaults_.emplace(config_.filePath(QStringLiteral("Delegate.conf")));
+        delegate_ = std::make_unique<TALVENAppDelegate>(*defaults_, *center_);
+        delegate_->setShowNotificationPreference(1);
+        delegate_->setHiddenItemPreference(4);   // hidden items above 1 byte
+        delegate_->setLargeFilePreference(4);    // files above 1 byte
+        delegate_->setFolderGraphColorPreference(1);
+        store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+    }
+
+    void TearDown() override
+    {
+        sections_.clear();
+        EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+        delegate_.reset();
+    }
+
+    // A section with its view on screen, as in its tab.
+    TALVENScanViewController& makeSection()
+    {
+        sections_.push_back(std::make_unique<TALVENScanViewController>(*store_));
+        TALVENScanViewController& section = *sections_.back();
+        QWidget* view = section.view();
+        EXPECT_TRUE(view);
+        if (view) {
+            view->resize(900, 600);
+            view->show();
+        }
+        return section;
+    }
+
+    // Presses Scan, answers the panel with `folder` and waits for the result.
+    bool scan(TALVENScanViewController& section, const std::string& folder, bool cancelAtOnce = false)
+    {
+        QSignalSpy installed(&section, &TALVENScanViewController::resultInstalled);
+        section.scanButtonPressed();
+        QWidget* window = section.view()->window();
+        if (!QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }, kWaitMs))
+            return false;
+        if (!OpenPanel::chooseInVisiblePanel(window, QString::fromStdString(folder)))
+            return false;
+        if (!QTest::qWaitFor([&] { return section.isScanRunningNow(); }, kWaitMs))
+            return false;
+        if (cancelAtOnce)
+            section.cancelClicked();
+        return QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs);
+    }
+
+    bool waitForStartLoad(TALVENScanViewController& section)
+    {
+        QSignalSpy installed(&section, &TALVENScanViewController::resultInstalled);
+        (void)section.view();
+        return QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs);
+    }
+
+    TALVENFolderCellView* cellAt(TALVENScanViewController& section, int row)
+    {
+        TableView* table = outlet<TableView>(section, "tableView");
+        TALVENFolderCellView* cell = nullptr;
+        const bool found = QTest::qWaitFor([&] {
+            cell = table ? qobject_cast<TALVENFolderCellView*>(table->viewAtRow(row)) : nullptr;
+            return cell != nullptr;
+        }, 5000);
+        return found ? cell : nullptr;
+    }
+
+    QTemporaryDir config_;
+    QTemporaryDir storeFolder_;
+    std::optional<UserNotificationCenter> center_;
+    std::unique_ptr<FakeNotificationService> server_;
+    std::optional<UserDefaults> defaults_;
+    std::unique_ptr<TALVENAppDelegate> delegate_;
+    std::unique_ptr<TALVENHistoryStore> store_;
+    std::vector<std::unique_ptr<TALVENScanViewController>> sections_;
+};
+
+// A small tree whose every row and total is known.
+void makeFixture(const TemporaryFolder& folder)
+{
+    folder.writeFile("big.bin", 5000);
+    folder.writeFile("Sub/inner.txt", 3000);
+    folder.writeFile("Sub/Deeper/x", 100);
+    folder.writeFile(".hidden", 10);
+    folder.writeFile("small", 1);            // not above the 1-byte threshold: no row
+    folder.makeFolder(".Trash");
+    folder.writeFile(".config/settings", 20);
+}
+
+TEST_F(TALVENScanViewControllerTest, scansRecordsBrowsesAndComesBackAfterARestart)
+{
+    TemporaryFolder folder;
+    makeFixture(folder);
+    const std::string path = folder.path();
+    const uint64_t exactTotal = 5000 + 3000 + 100 + 10 + 1 + 20;
+
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+    EXPECT_TRUE(section.scanArray().empty()) << "no record yet: nothing to show";
+    EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "");
+    EXPECT_EQ(text(outlet<QLabel>(section, "dateLabel")), "");
+    EXPECT_EQ(outlet<TALVENButton>(section, "sortButton")->title().toStdString(), "Sort by name");
+
+    ASSERT_TRUE(scan(section, path));
+    EXPECT_FALSE(section.isScanRunningNow());
+    EXPECT_FALSE(section.lockDrillDown());
+
+    // Rows, largest first; the total counts the 1-byte file that has no row.
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"big.bin", "Sub", ".config", ".hidden", ".Trash"}));
+    EXPECT_FLOAT_EQ(section.scanTotal(), static_cast<float>(exactTotal));
+    EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "8.13 KB");
+    EXPECT_EQ(text(section.folderNameField()), path);
+    EXPECT_EQ(section.drillDownPath(), path);
+    EXPECT_NE(text(outlet<QLabel>(section, "dateLabel")), "");
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "backButton")));
+    EXPECT_TRUE(shown(outlet<QWidget>(section, "folderLabel")));
+    EXPECT_TRUE(shown(outlet<QWidget>(section, "scanButton")));
+    EXPECT_TRUE(shown(outlet<QWidget>(section, "sortButton")));
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "cancelButton")));
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "scanProgress")));
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "scanCountLabel")));
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "noteLabel")));
+
+    // The record, its result file and its bookmark.
+    const auto records = store_->allItems();
+    ASSERT_EQ(records.size(), 1u);
+    const auto& record = records.front();
+    EXPECT_EQ(record->scanPath().toStdString(), path);
+    EXPECT_EQ(record->scanTotal().toStdString(), "8.13 KB");
+    EXPECT_EQ(section.uuid(), record->scanKey());
+    std::string error;
+    const auto stored = VNTTreeArchive::readRootFromFile(QFile::encodeName(record->scanFilePath()).toStdString(), &error);
+    ASSERT_TRUE(stored) << error;
+    EXPECT_EQ(stored->valueOfSubitems(), exactTotal);
+    EXPECT_EQ(stored->itemName(), path);
+    const QUrl bookmarked =
+        Bookmark::URLByResolvingBookmarkForKey(UserDefaults::standardUserDefaults(), record->scanKey());
+    EXPECT_EQ(bookmarked.toLocalFile().toStdString(), path);
+    if (server_) {
+        ASSERT_TRUE(server_->waitForCount(1));
+        EXPECT_EQ(server_->received().front().summary.toStdString(), "Scan Completed");
+        EXPECT_EQ(server_->received().front().body.toStdString(), "Scan completed");
+    }
+
+    // The cells: a file previews, a folder drills.
+    TALVENFolderCellView* first = cellAt(section, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->itemName(), "big.bin");
+    EXPECT_FALSE(first->allowsClickDrill());
+    EXPECT_EQ(first->itemPath(), path + "/big.bin");
+    TALVENFolderCellView* sub = cellAt(section, 1);
+    ASSERT_TRUE(sub);
+    EXPECT_TRUE(sub->allowsClickDrill());
+    sub->clickedName();
+    EXPECT_EQ(section.drillDownPath(), path + "/Sub");
+    EXPECT_EQ(text(section.folderNameField()), path + "/Sub");
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"inner.txt", "Deeper"}));
+    EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "3.10 KB");
+    EXPECT_TRUE(shown(outlet<QWidget>(section, "backButton")));
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "folderLabel")));
+
+    // Name order, then a new level comes back in size order.
+    section.sortClicked();
+    EXPECT_FALSE(section.sortBySizeFlag());
+    EXPECT_EQ(outlet<TALVENButton>(section, "sortButton")->title().toStdString(), "Sort by size");
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"Deeper", "inner.txt"}));
+    section.drillDownOneLevel("Deeper");
+    EXPECT_EQ(section.drillDownPath(), path + "/Sub/Deeper");
+    EXPECT_TRUE(section.sortBySizeFlag());
+    EXPECT_EQ(outlet<TALVENButton>(section, "sortButton")->title().toStdString(), "Sort by name");
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"x"}));
+
+    // A name no folder of the level has is refused; the level stays.
+    section.drillDownOneLevel("nothing here");
+    section.drillDownOneLevel("x");   // a file
+    EXPECT_EQ(section.drillDownPath(), path + "/Sub/Deeper");
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"x"}));
+
+    // Up twice to the top; once more does nothing.
+    section.drillUpOneLevel();
+    EXPECT_EQ(section.drillDownPath(), path + "/Sub");
+    EXPECT_TRUE(shown(outlet<QWidget>(section, "backButton")));
+    section.drillUpOneLevel();
+    EXPECT_EQ(section.drillDownPath(), path);
+    EXPECT_EQ(text(section.folderNameField()), path);
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "backButton")));
+    EXPECT_TRUE(shown(outlet<QWidget>(section, "folderLabel")));
+    section.drillUpOneLevel();
+    EXPECT_EQ(section.drillDownPath(), path);
+    EXPECT_EQ(rowNames(section).size(), 5u);
+
+    // A threshold change applies on refresh: hidden items now need 1000 bytes.
+    delegate_->setHiddenItemPreference(3);
+    section.refreshTable();
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"big.bin", "Sub", ".Trash"}));
+    delegate_->setHiddenItemPreference(4);
+
+    // A restarted section shows the newest record at its top level.
+    TALVENScanViewController& restarted = makeSection();
+    ASSERT_TRUE(waitForStartLoad(restarted));
+    EXPECT_EQ(rowNames(restarted), (std::vector<std::string>{"big.bin", "Sub", ".config", ".hidden", ".Trash"}));
+    EXPECT_EQ(restarted.uuid(), record->scanKey());
+    EXPECT_EQ(text(restarted.folderNameField()), path);
+    EXPECT_EQ(text(outlet<QLabel>(restarted, "dateLabel")),
+              TALVENViewController::formatDate(record->scanDate()).toStdString());
+    EXPECT_EQ(restarted.scanFolder().toLocalFile().toStdString(), path);
+    restarted.drillDownOneLevel("Sub");
+    EXPECT_EQ(rowNames(restarted), (std::vector<std::string>{"inner.txt", "Deeper"}));
+}
+
+TEST_F(TALVENScanViewControllerTest, aCancelledScanShowsNothingAndRecordsNothing)
+{
+    TemporaryFolder small;
+    makeFixture(small);
+    TemporaryFolder large;
+    for (int f = 0; f < 40; ++f) {
+        for (int i = 0; i < 250; ++i)
+            large.writeFile("d" + std::to_string(f) + "/f" + std::to_string(i), 10);
+    }
+
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+    ASSERT_TRUE(scan(section, small.path()));
+    ASSERT_EQ(store_->allItems().size(), 1u);
+    if (server_) {
+        ASSERT_TRUE(server_->waitForCount(1));
+    }
+
+    ASSERT_TRUE(scan(section, large.path(), /*cancelAtOnce=*/true));
+    EXPECT_FALSE(section.isScanRunningNow());
+    EXPECT_TRUE(section.scanArray().empty());
+    EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "");
+    EXPECT_EQ(text(outlet<QLabel>(section, "dateLabel")), "");
+    EXPECT_EQ(text(section.folderNameField()), large.path());
+    EXPECT_FALSE(section.drillDownPath());
+    EXPECT_FALSE(section.drillResults()) << "the earlier level goes with the cancellation";
+    EXPECT_EQ(store_->allItems().size(), 1u) << "nothing recorded";
+    if (server_) {
+        ASSERT_TRUE(server_->waitForCount(2));
+        EXPECT_EQ(server_->received().back().summary.toStdString(), "Scan Canceled");
+        EXPECT_EQ(server_->received().back().body.toStdString(), "Scan canceled");
+    }
+
+    // A preference change after the cancellation brings no old rows back,
+    // and there is nothing to drill into.
+    section.refreshTable();
+    EXPECT_TRUE(section.scanArray().empty());
+    EXPECT_EQ(text(section.folderNameField()), large.path());
+    section.drillDownOneLevel("Sub");
+    EXPECT_TRUE(section.scanArray().empty());
+}
+
+TEST_F(TALVENScanViewControllerTest, anUnreadableRecordShowsANoteAndKeepsTheRecord)
+{
+    struct Case {
+        const char* name;
+        const char* content;   // nullptr: no result file at all
+    } cases[] = {
+        {"missing result file", nullptr},
+        {"damaged result file", "not an archive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+        for (const auto& item : store_->allItems())
+            store_->removeItem(item);
+        auto record = std::make_shared<TALVENHistoryItem>(QStringLiteral("/somewhere/gone"), QStringLiteral("1.00 KB"));
+        if (c.content) {
+            QFile file(record->scanFilePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        store_->addItem(record);
+        ASSERT_TRUE(store_->saveChanges());
+
+        // At start.
+        TALVENScanViewController& section = makeSection();
+        ASSERT_TRUE(waitForStartLoad(section));
+        EXPECT_TRUE(section.scanArray().empty());
+        EXPECT_FALSE(section.drillResults());
+        EXPECT_EQ(text(section.folderNameField()), "/somewhere/gone");
+        EXPECT_EQ(text(outlet<QLabel>(section, "noteLabel")),
+                  TALVENScanViewController::unreadableResultText().toStdString());
+        EXPECT_TRUE(shown(outlet<QWidget>(section, "noteLabel")));
+        EXPECT_FALSE(section.lockDrillDown());
+        EXPECT_EQ(section.uuid(), record->scanKey());
+
+        // And when loaded from the history; the record and its file stay.
+        QSignalSpy installed(&section, &TALVENScanViewController::resultInstalled);
+        section.loadHistoryItem(record->scanKey());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs));
+        EXPECT_TRUE(section.scanArray().empty());
+        EXPECT_TRUE(store_->itemForKey(record->scanKey()));
+        EXPECT_EQ(QFile::exists(record->scanFilePath()), c.content != nullptr);
+
+        // An unknown key changes nothing.
+        section.loadHistoryItem(QStringLiteral("00000000-0000-0000-0000-000000000000"));
+        EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(installed.count(), 1);
+        sections_.clear();
+    }
+}
+
+TEST_F(TALVENScanViewControllerTest, loadingARecordShowsItsTopLevelAndItsDate)
+{
+    // A level of 999999999 bytes: the label rounds through the float total
+    // to 1.00 GB while the record made from the exact total reads 1000.00 MB.
+    auto root = VNTFileContainer::make("/", 0);
+    root->appendItem("a", 999999000);
+    VNTFileContainer* x = root->appendContainer("x", 0);
+    x->appendItem("y", 999);
+    auto record = std::make_shared<TALVENHistoryItem>(QStringLiteral("/"), QStringLiteral("1000.00 MB"));
+    ASSERT_TRUE(VNTTreeArchive::writeRootToFile(*root, QFile::encodeName(record->scanFilePath()).toStdString()));
+    store_->addItem(record);
+
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(waitForStartLoad(section));
+    EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "1.00 GB");
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"a", "x"}));
+
+    // Drilling at the top of "/": paths begin with a single slash.
+    section.drillDownOneLevel("x");
+    EXPECT_EQ(section.drillDownPath(), "/x");
+    EXPECT_EQ(text(section.folderNameField()), "/x");
+    TALVENFolderCellView* cell = cellAt(section, 0);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->itemPath(), "/x/y");
+    section.drillUpOneLevel();
+    EXPECT_EQ(section.drillDownPath(), "/");
+    EXPECT_EQ(text(section.folderNameField()), "/");
+    TALVENFolderCellView* top = cellAt(section, 1);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->itemPath(), "//x") << "the folder path, a slash and the name";
+}
+
+TEST_F(TALVENScanViewControllerTest, aCellIsMadeOnlyForARowThatExists)
+{
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+    TableView* table = outlet<TableView>(section, "tableView");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(section.numberOfRowsInTableView(table), 0);
+    EXPECT_EQ(section.viewForTableColumn(table, 0, 0), nullptr);
+    EXPECT_EQ(section.viewForTableColumn(table, 0, -1), nullptr);
+}
+
+TEST(TALVENScanViewControllerTexts, liveLineAndNotes)
+{
+    VNTScanProgress progress;
+    progress.entries = 1234;
+    progress.bytes = 2500000;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(TALVENScanViewController::progressText(progress).toStdString(), "1,234 items, 2.50 MB");
+    EXPECT_EQ(TALVENScanViewController::unreadableFoldersText(1).toStdString(), "1 folder could not be read.");
+    EXPECT_EQ(TALVENScanViewController::unreadableFoldersText(3).toStdString(), "3 folders could not be read.");
+    QLocale::setDefault(QLocale::system());
+}
+
+} // namespace
