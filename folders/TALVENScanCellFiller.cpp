@@ -65,8 +65,9 @@ void TALVENScanCellFiller::fill(TALVENFolderCellView& cell, const TALVENFolderOb
                                 int32_t folderGraphColorPreference, TALVENViewController* owner)
 {
     cell.setItemName(row.folderName());
+    // The rule looks at the whole name, not at what the button shows of it.
     if (QPushButton* name = cell.folderName())
-        name->setToolTip(nameToolTip(name->text()));
+        name->setToolTip(nameToolTip(TALVENViewController::displayText(row.folderName())));
     if (QLabel* size = cell.folderSize())
         size->setText(QString::fromStdString(row.folderSizeAsString()));
 

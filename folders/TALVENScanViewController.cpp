@@ -17,10 +17,7 @@
 #include "platform/TableView.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
-#if __has_include("quicklook/TALVENQuicklookController.h")
 #include "quicklook/TALVENQuicklookController.h"
-#define VANTORY_HAS_QUICKLOOK 1
-#endif
 #include "scan/VNTThreadedScanner.h"
 #include "scan/VNTTreeArchive.h"
 
@@ -527,11 +524,7 @@ void TALVENScanViewController::drillUpOneLevel()
 
 void TALVENScanViewController::quickLookItem(const std::string& path)
 {
-#ifdef VANTORY_HAS_QUICKLOOK
     TALVENQuicklookController::sharedStore().quickLookItem(path, uuid_);
-#else
-    (void)path;
-#endif
 }
 
 // --- The table ------------------------------------------------------------------

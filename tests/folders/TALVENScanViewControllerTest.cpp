@@ -12,6 +12,7 @@
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
+#include "quicklook/TALVENQuicklookController.h"
 #include "scan/VNTTreeArchive.h"
 #include "tests/support/qt/FakeNotificationService.h"
 #include "tests/support/qt/PrivateSessionBus.h"
@@ -223,6 +224,12 @@ TEST_F(TALVENScanViewControllerTest, scansRecordsBrowsesAndComesBackAfterARestar
     EXPECT_EQ(first->itemName(), "big.bin");
     EXPECT_FALSE(first->allowsClickDrill());
     EXPECT_EQ(first->itemPath(), path + "/big.bin");
+    first->clickedName();
+    TALVENQuicklookController& quickLook = TALVENQuicklookController::sharedStore();
+    EXPECT_EQ(quickLook.scanURL().toLocalFile().toStdString(), path) << "access through the record's bookmark";
+    ASSERT_FALSE(quickLook.qlArray().empty());
+    EXPECT_EQ(quickLook.qlArray().front(), path + "/big.bin");
+    EXPECT_EQ(rowNames(section).size(), 5u) << "a preview does not drill";
     TALVENFolderCellView* sub = cellAt(section, 1);
     ASSERT_TRUE(sub);
     EXPECT_TRUE(sub->allowsClickDrill());
