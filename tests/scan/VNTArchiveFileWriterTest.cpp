@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTTreeArchive.h"
 #include "tests/support/std/TemporaryFolder.h"
 
@@ -106,6 +107,24 @@ TEST(VNTArchiveFileWriter, FailedSavesLeaveTheOldFileAndNoTemporaryFile)
         EXPECT_EQ(entriesOf(folder.path()), before) << c.name;
         EXPECT_EQ(contentsOf(path), "the old result") << c.name;
     }
+}
+
+TEST(VNTArchiveFileWriter, AnArchiveThatFailsToEncodeIsNotSaved)
+{
+    vantory::test::TemporaryFolder folder;
+    const std::string path = folder.file("scanHistory.archive");
+    folder.writeText("scanHistory.archive", "the old history");
+    std::string error;
+    // Enough data to have reached the disk before the mistake.
+    EXPECT_FALSE(VNTKeyedArchiver::archiveRootToFile(path, [](VNTKeyedArchiver& a) {
+        a.beginArray({}, 100001);
+        for (int i = 0; i < 100000; ++i)
+            a.encodeText({}, "an entry long enough to fill several blocks");
+        a.endArray();
+    }, &error));
+    EXPECT_NE(error.find("short of its announced count"), std::string::npos) << error;
+    EXPECT_EQ(entriesOf(folder.path()), std::set<std::string>{"scanHistory.archive"});
+    EXPECT_EQ(contentsOf(path), "the old history");
 }
 
 // The write itself fails half-way: the file-size limit makes write(2) fail
