@@ -24,7 +24,7 @@ class VNTTreeStorage;
 //
 //   offset  0  size         8 bytes, unaligned (read and written with memcpy)
 //   offset  8  nameLength   1 byte, the inline name's length
-//   offset  9  flags        1 byte: container, long name
+//   offset  9  flags        1 byte: container, long name, size pending (while scanning)
 //   offset 10  name         nameLength bytes, no terminating NUL
 //
 // A folder node puts its own fields after these 10 bytes and its name after
@@ -64,6 +64,7 @@ public:
 protected:
     static constexpr uint8_t kContainerFlag = 1;
     static constexpr uint8_t kLongNameFlag = 2;
+    static constexpr uint8_t kSizePendingFlag = 4; // the scanner reads this file's size later
 
     VNTFileItem(uint64_t size, uint8_t flags) : nameLength_(0), flags_(flags) { storeSize(size); }
     ~VNTFileItem() = default;
@@ -75,6 +76,7 @@ protected:
 
 private:
     friend class VNTTreeStorage;
+    friend class VNTScanWalker;
 
     unsigned char size_[8];
     uint8_t nameLength_;

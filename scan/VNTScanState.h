@@ -23,10 +23,15 @@ struct VNTDirectoryHandle {
     std::atomic<int32_t> references;
 };
 
-// One folder to walk: its node, and the open parent it is opened from.
+// One piece of work. With sizeCount 0: a folder to walk, opened from its open
+// parent. Otherwise: the sizes of the files container->subitems()[sizeFirst,
+// sizeFirst + sizeCount) still to be read, from the open folder itself; a very
+// large folder is listed by one thread but its files' sizes are read by many.
 struct VNTScanJob {
     VNTFileContainer* container;
-    VNTDirectoryHandle* parent;
+    VNTDirectoryHandle* directory;
+    uint32_t sizeFirst = 0;
+    uint32_t sizeCount = 0;
 };
 
 struct VNTScanState {

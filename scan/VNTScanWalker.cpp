@@ -15,6 +15,10 @@
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// A folder's first files are sized while it is listed; past this many, the
+// rest are sized afterwards in batches that other workers can take.
+constexpr uint64_t kSizesReadWhileListing = 1024;
+constexpr std::size_t kSizeBatch = 1024;
 
 struct LinuxDirent64 {
     uint64_t d_ino;
@@ -108,7 +112,18 @@ void VNTScanWalker::addEntry(int fd, const char* name, std::size_t length, unsig
         ++files_;
         return;
     }
+    if (sizesReadHere_ >= kSizesReadWhileListing && state_.threads > 1) {
+        VNTFileItem* item = VNTTreeStorage::makeItem(arena_, std::string_view(name, length), 0);
+        item->flags_ |= VNTFileItem::kSizePendingFlag;
+        if (!anyPending_)
+            firstPending_ = children_.size();
+        anyPending_ = true;
+        children_.push_back(item);
+        ++files_;
+        return;
+    }
     // A regular file: its own attributes; one that vanished counts with the size 0.
+    ++sizesReadHere_;
     const uint64_t size = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? uint64_t(st.st_size) : 0;
     children_.push_back(VNTTreeStorage::makeItem(arena_, std::string_view(name, length), size));
     ++files_;
@@ -120,7 +135,8 @@ void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel 
     listing_ = container;
     children_.clear();
     subfolders_.clear();
-    files_ = folders_ = bytes_ = 0;
+    files_ = folders_ = bytes_ = sizesReadHere_ = 0;
+    anyPending_ = false;
     bool stopped = false;
     while (!stopped) {
         const long read = syscall(SYS_getdents64, fd, buffer_.get(), kBufferSize);
@@ -173,20 +189,62 @@ void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel 
     bump(counters_.bytes, bytes_);
 }
 
-std::size_t VNTScanWalker::makeJobs(int fd, VNTFileContainer* container, std::vector<VNTScanJob>& into)
+VNTScanWalker::JobCounts VNTScanWalker::makeJobs(int fd, VNTFileContainer* container, std::vector<VNTScanJob>& into)
 {
-    const std::size_t count = subfolders_.size();
-    // Own listing plus each sub-folder to walk; set before any job can finish.
-    container->pending_.store(static_cast<uint32_t>(count + 1), std::memory_order_relaxed);
-    if (count == 0) {
+    JobCounts counts;
+    counts.walks = subfolders_.size();
+    // The pending sizes lie in this listing's part of the list, which starts
+    // after what an earlier scan of the same root put there.
+    const std::size_t listed = children_.size();
+    const std::size_t base = container->count_ - listed;
+    const std::size_t pendingFrom = anyPending_ ? firstPending_ : listed;
+    counts.sizes = (listed - pendingFrom + kSizeBatch - 1) / kSizeBatch;
+    const std::size_t jobs = counts.walks + counts.sizes;
+    // Own listing plus every job; set before any job can finish.
+    container->pending_.store(static_cast<uint32_t>(jobs + 1), std::memory_order_relaxed);
+    if (jobs == 0) {
         close(fd);
-        return 0;
+        return counts;
     }
-    auto* handle = new VNTDirectoryHandle{fd, static_cast<int32_t>(count)};
+    auto* handle = new VNTDirectoryHandle{fd, static_cast<int32_t>(jobs)};
+    for (std::size_t first = pendingFrom; first < listed; first += kSizeBatch) {
+        const std::size_t count = std::min(kSizeBatch, listed - first);
+        into.push_back({container, handle, static_cast<uint32_t>(base + first), static_cast<uint32_t>(count)});
+    }
     // Pushed in reverse so that a worker's stack pops them in listing order.
     for (auto it = subfolders_.rbegin(); it != subfolders_.rend(); ++it)
         into.push_back({*it, handle});
-    return count;
+    return counts;
+}
+
+void VNTScanWalker::readSizes(const VNTScanJob& job)
+{
+    VNTFileContainer* container = job.container;
+    const int fd = job.directory->fd;
+    char name[256];
+    uint64_t bytes = 0;
+    for (uint32_t i = job.sizeFirst; i < job.sizeFirst + job.sizeCount; ++i) {
+        if (state_.cancelScanFlag.load(std::memory_order_relaxed))
+            break;
+        VNTFileItem* item = container->subitems_[i];
+        if (!(item->flags_ & VNTFileItem::kSizePendingFlag))
+            continue;
+        item->flags_ &= static_cast<uint8_t>(~VNTFileItem::kSizePendingFlag);
+        const std::string_view itemName = item->itemName();
+        std::memcpy(name, itemName.data(), itemName.size());
+        name[itemName.size()] = 0;
+        struct stat st;
+        const uint64_t size = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? uint64_t(st.st_size) : 0;
+        item->storeSize(size);
+        bytes += size;
+    }
+    container->total_.fetch_add(bytes, std::memory_order_relaxed);
+    counters_.bytes.store(counters_.bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+    release(job.directory);
+    finish(container);
+    // The root's own size batches are activities of the scan as well.
+    if (container == state_.root.get())
+        endActivity();
 }
 
 void VNTScanWalker::listRoot(int fd)
@@ -194,11 +252,11 @@ void VNTScanWalker::listRoot(int fd)
     VNTFileContainer* root = state_.root.get();
     listFolder(fd, root, CheckCancel::No);
     std::vector<VNTScanJob> jobs;
-    const std::size_t count = makeJobs(fd, root, jobs);
-    if (count > 0) {
+    const JobCounts counts = makeJobs(fd, root, jobs);
+    if (!jobs.empty()) {
         // Counted before they can finish: the root listing's own activity keeps
         // the count above 0 until this point.
-        state_.threadCount.fetch_add(static_cast<int32_t>(count), std::memory_order_acq_rel);
+        state_.threadCount.fetch_add(static_cast<int32_t>(counts.walks + counts.sizes), std::memory_order_acq_rel);
         {
             std::lock_guard lock(state_.mutex);
             state_.sharedJobs.insert(state_.sharedJobs.end(), jobs.begin(), jobs.end());
@@ -226,7 +284,7 @@ int VNTScanWalker::openFolder(const VNTScanJob& job)
     const std::size_t length = std::min(itemName.size(), sizeof name - 1);
     std::memcpy(name, itemName.data(), length);
     name[length] = 0;
-    const int parent = job.parent->fd;
+    const int parent = job.directory->fd;
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
     bool refused = false;
@@ -259,16 +317,20 @@ int VNTScanWalker::openFolder(const VNTScanJob& job)
 
 void VNTScanWalker::walk(const VNTScanJob& job)
 {
+    if (job.sizeCount > 0) {
+        readSizes(job);
+        return;
+    }
     VNTFileContainer* container = job.container;
     if (state_.cancelScanFlag.load(std::memory_order_relaxed)) {
-        release(job.parent);
+        release(job.directory);
         container->pending_.store(1, std::memory_order_relaxed);
         finish(container);
         return;
     }
     const int fd = openFolder(job);
     const int error = errno;
-    release(job.parent);
+    release(job.directory);
     if (fd < 0) {
         // Unreadable, gone, or on another file system: an empty folder node.
         if (isUnreadable(error))
@@ -278,8 +340,8 @@ void VNTScanWalker::walk(const VNTScanJob& job)
         return;
     }
     listFolder(fd, container, CheckCancel::Yes);
-    const std::size_t count = makeJobs(fd, container, local_);
-    if (count > 0)
+    const JobCounts counts = makeJobs(fd, container, local_);
+    if (counts.walks + counts.sizes > 0)
         shareWork();
     finish(container);
 }

@@ -32,14 +32,20 @@ public:
 private:
     enum class CheckCancel { No, Yes };
 
+    struct JobCounts {
+        std::size_t walks = 0;
+        std::size_t sizes = 0;
+    };
+
     void walk(const VNTScanJob& job);
+    void readSizes(const VNTScanJob& job);
     int openFolder(const VNTScanJob& job);
     // Lists `fd` into `container`; the folders to walk end up in subfolders_.
     void listFolder(int fd, VNTFileContainer* container, CheckCancel checkCancel);
     void addEntry(int fd, const char* name, std::size_t length, unsigned char type);
     VNTFileContainer* addFolder(const char* name, std::size_t length, bool walked);
-    // Gives the folders in subfolders_ their jobs and returns the number made.
-    std::size_t makeJobs(int fd, VNTFileContainer* container, std::vector<VNTScanJob>& into);
+    // Gives the folders in subfolders_ and the sizes still to read their jobs.
+    JobCounts makeJobs(int fd, VNTFileContainer* container, std::vector<VNTScanJob>& into);
     void shareWork();
     bool takeSharedJob(VNTScanJob& job);
     // One of the container's pending parts is done; closes totals upward.
@@ -58,4 +64,7 @@ private:
     uint64_t files_ = 0;
     uint64_t folders_ = 0;
     uint64_t bytes_ = 0;
+    uint64_t sizesReadHere_ = 0;  // regular files of the current listing sized at once
+    std::size_t firstPending_ = 0; // index of the listing's first file with its size pending
+    bool anyPending_ = false;
 };

@@ -342,17 +342,29 @@ TEST(VNTThreadedScannerTest, BigFolderOf30000Entries)
     tmp.makeFolder("big");
     const int dir = open(tmp.file("big").c_str(), O_RDONLY | O_DIRECTORY);
     constexpr int kCount = 30000; // the million-entry folder is in bench/
+    uint64_t expected = 0;
     for (int i = 0; i < kCount; ++i) {
         const int fd = openat(dir, ("n" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, 3), 0);
+        ASSERT_EQ(ftruncate(fd, i % 977), 0);
         close(fd);
+        expected += uint64_t(i % 977);
     }
     close(dir);
-    auto root = scan(tmp.path());
-    const VNTFileContainer* big = child(*root, "big")->asContainer();
-    EXPECT_EQ(big->subitems().size(), std::size_t(kCount));
-    EXPECT_EQ(root->valueOfSubitems(), uint64_t(kCount) * 3);
+    // One thread lists a folder this big; its files' sizes are read by many.
+    for (unsigned threads : {1u, 8u}) {
+        auto root = scan(tmp.path(), threads);
+        const VNTFileContainer* big = child(*root, "big")->asContainer();
+        ASSERT_EQ(big->subitems().size(), std::size_t(kCount));
+        for (const VNTFileItem* item : big->subitems())
+            ASSERT_EQ(item->itemSize(), std::stoul(std::string(item->itemName()).substr(1)) % 977) << item->itemName();
+        EXPECT_EQ(root->valueOfSubitems(), expected);
+    }
+
+    // A big first level: the root's own sizes are read the same way.
+    auto root = scan(tmp.file("big"), 8);
+    EXPECT_EQ(root->subitems().size(), std::size_t(kCount));
+    EXPECT_EQ(root->valueOfSubitems(), expected);
 }
 
 TEST(VNTThreadedScannerTest, FoldersOnAnotherFileSystemStayEmpty)
