@@ -9,6 +9,8 @@
 #include "platform/NibLoader.h"
 #include "platform/SystemLog.h"
 
+#include <QEvent>
+
 TALVENFolderCellView::TALVENFolderCellView(QWidget* parent)
     : TableCellView(parent)
 {
@@ -28,18 +30,53 @@ void TALVENFolderCellView::setAllowsClickDrill(bool allowsClickDrill)
         quickLookMenu_->setVisible(!allowsClickDrill);
 }
 
-void TALVENFolderCellView::setItemName(const std::string& nameBytes)
+void TALVENFolderCellView::setFolderNameBytes(const std::string& nameBytes)
 {
     nameBytes_ = nameBytes;
-    if (folderName_)
-        folderName_->setText(TALVENViewController::displayText(nameBytes));
+    fullName_ = TALVENViewController::displayText(nameBytes);
+    shownName_.clear();
+    nameFitted_ = false;
+}
+
+void TALVENFolderCellView::setItemName(const std::string& nameBytes)
+{
+    setFolderNameBytes(nameBytes);
+    if (!folderName_)
+        return;
+    if (watchedName_ != folderName_) {
+        watchedName_ = folderName_;
+        folderName_->installEventFilter(this);
+    }
+    fitName();
+}
+
+// A push button clips its text at the edge, mid-letter; the name is shortened
+// in the middle instead, where the end (often the type) stays readable.
+void TALVENFolderCellView::fitName()
+{
+    const int room = folderName_->contentsRect().width();
+    shownName_ = room > 0 ? folderName_->fontMetrics().elidedText(fullName_, Qt::ElideMiddle, room) : fullName_;
+    // Too narrow for even "…": the whole name, clipped, says more than nothing.
+    if (shownName_.isEmpty())
+        shownName_ = fullName_;
+    nameFitted_ = true;
+    folderName_->setText(shownName_);
+}
+
+bool TALVENFolderCellView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Refit on a new width, unless the text has since been set another way.
+    if (watched == folderName_ && event->type() == QEvent::Resize && nameFitted_ &&
+        folderName_->text() == shownName_)
+        fitName();
+    return TableCellView::eventFilter(watched, event);
 }
 
 std::string TALVENFolderCellView::itemName() const
 {
     const QString text = folderName_ ? folderName_->text() : QString();
     // A reused cell may still hold the bytes of its previous row.
-    if (!nameBytes_.empty() && text == TALVENViewController::displayText(nameBytes_))
+    if (!nameBytes_.empty() && (text == fullName_ || (nameFitted_ && text == shownName_)))
         return nameBytes_;
     const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));

@@ -57,8 +57,10 @@ public:
     // The row's name exactly as on disk, kept beside folderName's text, which
     // may not be able to say it. Set it along with that text, each time the
     // cell is filled.
-    void setFolderNameBytes(const std::string& nameBytes) { nameBytes_ = nameBytes; }
-    // Sets both the bytes and folderName's text (the bytes' display form).
+    void setFolderNameBytes(const std::string& nameBytes);
+    // Sets both the bytes and folderName's text: the bytes' display form,
+    // shortened in the middle with "…" while the name does not fit. The
+    // tooltip is left to the section.
     void setItemName(const std::string& nameBytes);
     // The bytes while folderName shows them; when its text has been set some
     // other way since, that text.
@@ -76,8 +78,12 @@ public slots:
     void showInFinder();
     void showInfo();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void clicked();
+    void fitName();
 
     // The outlets are the cell's own children, so plain pointers serve.
 
@@ -89,4 +95,9 @@ private:
     QAction* quickLookMenu_ = nullptr;
     QPointer<TALVENViewController> myViewController_;
     std::string nameBytes_;
+    // The display form setItemName gave, and what folderName shows of it.
+    QString fullName_;
+    QString shownName_;
+    bool nameFitted_ = false;
+    QPushButton* watchedName_ = nullptr;
 };

@@ -235,3 +235,38 @@ TEST(FolderCellNib, aFileWithoutAFolderCellOrNoFileAtAllGivesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FolderCellTest, aLongNameIsShortenedOnScreenYetEveryRequestUsesItWhole)
+{
+    const std::string name(300, 'x');
+    cell_->resize(500, 36);
+    cell_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(cell_.get()));
+    fill("/data", name + "\xe9.bin", false);
+    const QString shown = cell_->folderName()->text();
+    EXPECT_LT(shown.size(), 300);
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    cell_->clickedName();
+    ASSERT_EQ(section_.previews.size(), 1u);
+    EXPECT_EQ(section_.previews[0], "/data/" + name + "\xe9.bin");
+
+    // Given room, the whole name shows again; a short name is never cut.
+    cell_->resize(4000, 36);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell_->folderName()->text().size() > 300; }, 5000));
+    fill("/data", "a.txt", false);
+    EXPECT_EQ(cell_->folderName()->text(), QStringLiteral("a.txt"));
+}
+
+TEST_F(FolderCellTest, bytesSetBesideTextTheSectionSetsItselfAreUsed)
+{
+    section_.setFolderPath("/data");
+    cell_->folderName()->setText(TALVENViewController::displayText("caf\xe9"));
+    cell_->setFolderNameBytes("caf\xe9");
+    cell_->showQuickLook();
+    ASSERT_EQ(section_.previews.size(), 1u);
+    EXPECT_EQ(section_.previews[0], "/data/caf\xe9");
+}
+
+} // namespace
