@@ -16,26 +16,30 @@ struct Row {
 };
 
 // Largest first; equal sizes by name, so that the output is stable. With a
-// limit only that many rows are sorted out and kept.
+// limit only that many rows are ever held (a heap of the largest so far).
 std::vector<Row> rowsOf(const VNTFileContainer& root, std::optional<std::size_t> limit)
 {
-    std::vector<Row> rows;
-    rows.reserve(root.subitems().size());
-    for (const VNTFileItem* child : root.subitems()) {
-        const VNTFileContainer* folder = child->asContainer();
-        rows.push_back({child, folder ? folder->valueOfSubitems() : child->itemSize()});
-    }
     const auto larger = [](const Row& a, const Row& b) {
         if (a.bytes != b.bytes)
             return a.bytes > b.bytes;
         return a.item->itemName() < b.item->itemName();
     };
-    if (limit && *limit < rows.size()) {
-        std::partial_sort(rows.begin(), rows.begin() + std::ptrdiff_t(*limit), rows.end(), larger);
-        rows.resize(*limit);
-    } else {
-        std::stable_sort(rows.begin(), rows.end(), larger);
+    std::vector<Row> rows;
+    const std::size_t keep = limit ? *limit : root.subitems().size();
+    rows.reserve(std::min(keep, root.subitems().size()));
+    for (const VNTFileItem* child : root.subitems()) {
+        const VNTFileContainer* folder = child->asContainer();
+        const Row row{child, folder ? folder->valueOfSubitems() : child->itemSize()};
+        if (rows.size() < keep) {
+            rows.push_back(row);
+            std::push_heap(rows.begin(), rows.end(), larger);
+        } else if (keep > 0 && larger(row, rows.front())) {
+            std::pop_heap(rows.begin(), rows.end(), larger);
+            rows.back() = row;
+            std::push_heap(rows.begin(), rows.end(), larger);
+        }
     }
+    std::sort_heap(rows.begin(), rows.end(), larger);
     return rows;
 }
 

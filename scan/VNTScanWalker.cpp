@@ -166,18 +166,24 @@ void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel 
         }
     }
 
-    if (!children_.empty()) {
+    const std::size_t listed = children_.size();
+    listed_ = listed;
+    if (listed > 0) {
         // A scan appends to a list only when scanRootFolder runs twice on one root.
         if (container->count_ > 0) {
-            container->growSubitems(container->count_ + children_.size());
+            container->growSubitems(container->count_ + listed);
             std::copy(children_.begin(), children_.end(), container->subitems_ + container->count_);
+        } else if (listed * sizeof(VNTFileItem*) > VNTTreeStorage::kLargeListBytes) {
+            container->subitems_ = children_.release();
+            container->capacity_ = static_cast<uint32_t>(listed);
+            arena_.storage().adoptLargeList(container->subitems_, listed);
         } else {
-            VNTFileItem** list = VNTTreeStorage::allocateList(arena_, children_.size());
+            VNTFileItem** list = VNTTreeStorage::allocateList(arena_, listed);
             std::copy(children_.begin(), children_.end(), list);
             container->subitems_ = list;
-            container->capacity_ = static_cast<uint32_t>(children_.size());
+            container->capacity_ = static_cast<uint32_t>(listed);
         }
-        container->count_ += static_cast<uint32_t>(children_.size());
+        container->count_ += static_cast<uint32_t>(listed);
     }
     container->total_.fetch_add(bytes_, std::memory_order_relaxed);
 
@@ -195,7 +201,7 @@ VNTScanWalker::JobCounts VNTScanWalker::makeJobs(int fd, VNTFileContainer* conta
     counts.walks = subfolders_.size();
     // The pending sizes lie in this listing's part of the list, which starts
     // after what an earlier scan of the same root put there.
-    const std::size_t listed = children_.size();
+    const std::size_t listed = listed_;
     const std::size_t base = container->count_ - listed;
     const std::size_t pendingFrom = anyPending_ ? firstPending_ : listed;
     counts.sizes = (listed - pendingFrom + kSizeBatch - 1) / kSizeBatch;

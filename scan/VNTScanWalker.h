@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "scan/VNTChildList.h"
 #include "scan/VNTScanState.h"
 #include "scan/VNTTreeStorage.h"
 
@@ -58,12 +59,13 @@ private:
     VNTTreeStorage::Arena arena_;
     std::unique_ptr<char[]> buffer_;
     VNTFileContainer* listing_ = nullptr; // the folder listFolder is filling
-    std::vector<VNTFileItem*> children_;
+    VNTChildList children_;
     std::vector<VNTFileContainer*> subfolders_;
     std::vector<VNTScanJob> local_;
     uint64_t files_ = 0;
     uint64_t folders_ = 0;
     uint64_t bytes_ = 0;
+    std::size_t listed_ = 0;       // entries the last listing appended
     uint64_t sizesReadHere_ = 0;  // regular files of the current listing sized at once
     std::size_t firstPending_ = 0; // index of the listing's first file with its size pending
     bool anyPending_ = false;

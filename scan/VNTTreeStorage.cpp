@@ -105,7 +105,7 @@ VNTFileContainer* VNTTreeStorage::makeContainer(Arena& arena, std::string_view n
 VNTFileItem** VNTTreeStorage::allocateList(Arena& arena, std::size_t count)
 {
     const std::size_t bytes = count * sizeof(VNTFileItem*);
-    if (bytes <= kLargeList)
+    if (bytes <= kLargeListBytes)
         return static_cast<VNTFileItem**>(arena.allocate(bytes, alignof(VNTFileItem*)));
     void* block = std::malloc(bytes);
     if (!block)
@@ -121,7 +121,7 @@ void VNTTreeStorage::freeList(VNTFileItem** list, std::size_t count)
 {
     // A small list stays in its chunk until the tree goes; a large one is freed now.
     const std::size_t bytes = count * sizeof(VNTFileItem*);
-    if (!list || bytes <= kLargeList)
+    if (!list || bytes <= kLargeListBytes)
         return;
     std::lock_guard lock(mutex_);
     for (auto& block : largeLists_) {
@@ -133,6 +133,13 @@ void VNTTreeStorage::freeList(VNTFileItem** list, std::size_t count)
             return;
         }
     }
+}
+
+void VNTTreeStorage::adoptLargeList(VNTFileItem** list, std::size_t count)
+{
+    std::lock_guard lock(mutex_);
+    largeLists_.push_back(list);
+    largeBytes_ += count * sizeof(VNTFileItem*);
 }
 
 std::string_view VNTTreeStorage::longName(const VNTFileItem* node) const

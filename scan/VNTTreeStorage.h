@@ -55,6 +55,9 @@ public:
     // heap block owned by the storage (freeList gives an old one back).
     static VNTFileItem** allocateList(Arena& arena, std::size_t count);
     void freeList(VNTFileItem** list, std::size_t count);
+    // Takes over a list of more than kLargeListBytes made with malloc.
+    void adoptLargeList(VNTFileItem** list, std::size_t count);
+    static constexpr std::size_t kLargeListBytes = kChunkSize / 16;
 
     std::string_view longName(const VNTFileItem* node) const;
     void setLongName(const VNTFileItem* node, std::string_view name);
@@ -75,8 +78,6 @@ public:
     std::size_t bytesReserved() const;
 
 private:
-    static constexpr std::size_t kLargeList = kChunkSize / 16;
-
     char* newChunk();
 
     mutable std::mutex mutex_;
