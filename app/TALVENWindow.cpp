@@ -67,6 +67,17 @@ QRect TALVENWindow::constrainFrameRect(const QRect& frame, const QScreen* screen
     return fitted;
 }
 
+void TALVENWindow::center()
+{
+    const QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!target)
+        return;
+    const QRect area = target->availableGeometry();
+    QRect frame(QPoint(), size().boundedTo(area.size()));
+    frame.moveCenter(area.center());
+    setGeometry(frame);
+}
+
 void TALVENWindow::setWindowButtonsOnLeft(bool onLeft)
 {
     auto* close = findChild<QAbstractButton*>(QStringLiteral("closeButton"));

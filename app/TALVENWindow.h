@@ -32,6 +32,10 @@ public:
     void setConstrainingToScreenSuspended(bool suspended) { constrainingToScreenSuspended_ = suspended; }
     QRect constrainFrameRect(const QRect& frame, const QScreen* screen) const;
 
+    // Centres the window on its screen's available area (the primary screen
+    // before it is shown), shrunk to fit when it is larger.
+    void center();
+
     // Puts the close, minimise and maximise buttons at the start of the title
     // strip (close first) or at its end (close last).
     void setWindowButtonsOnLeft(bool onLeft);

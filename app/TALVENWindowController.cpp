@@ -92,6 +92,7 @@ void TALVENWindowController::dressWindow()
     titleview_->show();
 
     window_->setWindowButtonsOnLeft(Application::windowButtonsOnLeft());
+    window_->center();
 
     if (splitView_) {
         // The sidebar keeps its width when the window is resized, and the

@@ -20,6 +20,8 @@ packages=(
   ncdu gdu time python3
   # rendering resources/art into the images
   librsvg2-bin
+  # driving the window in the screenshot script (tests/window-shots)
+  xdotool
 )
 
 missing=()

@@ -150,6 +150,16 @@ TEST_F(TALVENWindowTest, frameConstraintHonoursTheSuspension)
     EXPECT_EQ(window_->constrainFrameRect(huge, screen), huge);
 }
 
+TEST_F(TALVENWindowTest, centresOnItsScreenAndFitsIt)
+{
+    const QRect area = window_->screen()->availableGeometry();
+    window_->center();
+    EXPECT_EQ(window_->geometry().center(), area.center());
+    window_->resize(area.width() + 300, area.height() + 300);
+    window_->center();
+    EXPECT_TRUE(area.contains(window_->geometry())) << window_->width() << "x" << window_->height();
+}
+
 // The buttons as the main interface file lays them out.
 TEST(TALVENWindowButtons, goToTheSideTheDesktopPutsThem)
 {
