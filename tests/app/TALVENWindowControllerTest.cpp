@@ -136,6 +136,7 @@ protected:
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStackedWidget>
@@ -197,6 +198,8 @@ TEST_F(MainWindowTest, startsOnTheDrivesTabInTheGreyWindowWithItsTitleView)
         EXPECT_TRUE(controller->tabView()->widget(i)->isAncestorOf(sections[i]->view())) << i;
     }
     EXPECT_TRUE(rateAlerts.empty());
+    // Closing the window ends the application.
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
 }
 
 TEST_F(MainWindowTest, laterAwakeningsChangeNothing)
@@ -364,6 +367,7 @@ TEST_P(OldSystemDividerTest, sitsAt240AfterLaunchAndEveryResize)
     ForcedVersion forced(GetParam().version);
     launch();
     QSplitter* split = controller->splitView();
+    EXPECT_EQ(split->sizes()[0], TALVENWindowController::kOldSystemDividerPosition);
     // The file lets the sidebar be 200 to 240 wide; start it elsewhere.
     split->setSizes({200, split->width() - 200});
     window->resize(window->width() + 90, window->height() + 10);
