@@ -117,7 +117,11 @@ void TALVENFolderCellView::showQuickLook()
 
 void TALVENFolderCellView::showInFinder()
 {
-    SystemLog::write(QStringLiteral("name: %1").arg(folderName_ ? folderName_->text() : QString()));
+    // The whole name, also while the button shows it shortened.
+    QString name = folderName_ ? folderName_->text() : QString();
+    if (nameFitted_ && name == shownName_)
+        name = fullName_;
+    SystemLog::write(QStringLiteral("name: %1").arg(name));
     if (myViewController_)
         FileManager::revealItem(itemPath());
 }

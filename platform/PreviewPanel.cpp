@@ -3,6 +3,7 @@
 
 #include "platform/PreviewPanel.h"
 
+#include "platform/FileManager.h"
 #include "platform/PreviewContent.h"
 #include "platform/PreviewImageView.h"
 #include "scan/VNTSizeText.h"
@@ -424,7 +425,7 @@ void PreviewPanel::refreshNow()
         // The URL is made from the bytes, percent-encoded, so it names the
         // same file even where its text cannot.
         const QByteArray native(shownPath_.data(), static_cast<qsizetype>(shownPath_.size()));
-        shownItem_ = QUrl::fromEncoded(QByteArrayLiteral("file://") + native.toPercentEncoding("/"));
+        shownItem_ = QUrl::fromEncoded(FileManager::fileUriForPath(shownPath_));
         showContent(PreviewContent::loadNativePath(native, imageBound()));
     } else {
         shownItem_ = dataSource_->previewItemAtIndex(this, index_);

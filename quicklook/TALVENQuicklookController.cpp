@@ -55,7 +55,14 @@ TALVENQuicklookController::TALVENQuicklookController(PrivateTag, UserDefaults& d
     if (!homeURL_.isEmpty())
         Bookmark::startAccessingSecurityScopedResource(homeURL_);
     // Right after the main window controller, which leads the panel's chain.
-    PreviewPanel::insertResponderAfterFirst(this);
+    // The chain belongs to the main thread, where a first call from another
+    // thread hands the insertion.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        PreviewPanel::insertResponderAfterFirst(this);
+    else
+        QMetaObject::invokeMethod(
+            app, [this] { PreviewPanel::insertResponderAfterFirst(this); }, Qt::QueuedConnection);
 }
 
 TALVENQuicklookController& TALVENQuicklookController::sharedStore()

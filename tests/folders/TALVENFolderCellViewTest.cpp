@@ -196,6 +196,21 @@ TEST_F(FolderCellFileManagerTest, revealAndPropertiesSendTheSameItemAsThePreview
     EXPECT_EQ(logged_[0], QByteArray("name: ") + cell_->folderName()->text().toUtf8());
 }
 
+TEST_F(FolderCellFileManagerTest, theLogLineHasTheWholeNameWhileTheButtonShowsItShortened)
+{
+    const std::string name = std::string(200, 'y') + "\xe9.bin";
+    cell_->resize(400, 36);
+    cell_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(cell_.get()));
+    fill("/data", name, false);
+    ASSERT_NE(cell_->folderName()->text(), TALVENViewController::displayText(name));
+    cell_->showInFinder();
+    ASSERT_TRUE(fileManager_->waitForCount(1));
+    ASSERT_EQ(logged_.size(), 1u);
+    EXPECT_EQ(logged_[0], "name: " + TALVENViewController::displayText(name).toUtf8());
+    EXPECT_TRUE(fileManager_->calls()[0].uris.first().endsWith(QStringLiteral("y%E9.bin")));
+}
+
 TEST_F(FolderCellFileManagerTest, revealOfARootItemNamesItWithOneSlash)
 {
     fill("/", "etc", true);
@@ -251,7 +266,6 @@ TEST_F(FolderCellTest, aLongNameIsShortenedOnScreenYetEveryRequestUsesItWhole)
     cell_->clickedName();
     ASSERT_EQ(section_.previews.size(), 1u);
     EXPECT_EQ(section_.previews[0], "/data/" + name + "\xe9.bin");
-
     // Given room, the whole name shows again; a short name is never cut.
     cell_->resize(4000, 36);
     ASSERT_TRUE(QTest::qWaitFor([&] { return cell_->folderName()->text().size() > 300; }, 5000));
