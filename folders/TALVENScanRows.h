@@ -13,12 +13,18 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
+// The rows of a level in display order. Each row is held by pointer so that
+// sorting 100,000 of them moves pointers, not the rows.
+using TALVENFolderRows = std::vector<std::unique_ptr<TALVENFolderObject>>;
+
 class TALVENScanRows {
 public:
     TALVENScanRows() = delete;
 
     struct Level {
-        std::vector<TALVENFolderObject> rows;   // largest first
+        TALVENFolderRows rows;                  // largest first
         uint64_t exactTotal = 0;                // every child's size, with a row or not
         float total = 0.0f;                     // exactTotal as the labels and bars use it
     };
@@ -38,8 +44,8 @@ public:
 
     // The two orders: "SizeLevel" descending, "Folder" ascending; rows of
     // equal key keep their order.
-    static void sortBySize(std::vector<TALVENFolderObject>& rows);
-    static void sortByName(std::vector<TALVENFolderObject>& rows);
+    static void sortBySize(TALVENFolderRows& rows);
+    static void sortByName(TALVENFolderRows& rows);
 
     // The first child of `level` whose name is exactly `name`, when that
     // child is a folder; nullptr otherwise.

@@ -550,7 +550,7 @@ QWidget* TALVENScanViewController::viewForTableColumn(TableView* table, int colu
         cell->setIdentifier(kCellIdentifier);
     }
     const TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
-    TALVENScanCellFiller::fill(*cell, scanArray_[static_cast<std::size_t>(row)], scanTotal_,
+    TALVENScanCellFiller::fill(*cell, *scanArray_[static_cast<std::size_t>(row)], scanTotal_,
                                delegate ? delegate->folderGraphColorPreference() : 0, this);
     return cell;
 }

@@ -6,6 +6,7 @@
 
 #include "controls/TALVENButton.h"
 #include "folders/TALVENFolderObject.h"
+#include "folders/TALVENScanRows.h"
 #include "folders/TALVENViewController.h"
 #include "platform/TableView.h"
 #include "platform/TableViewDataSource.h"
@@ -68,7 +69,7 @@ public:
     // Key of the history record of the result on screen; empty when none.
     QString uuid() const { return uuid_; }
     // The rows of the level shown, in display order.
-    const std::vector<TALVENFolderObject>& scanArray() const { return scanArray_; }
+    const TALVENFolderRows& scanArray() const { return scanArray_; }
     // The newest result's root, and the level shown (sharing its tree's ownership).
     std::shared_ptr<VNTFileContainer> scanResults() const { return scanResults_; }
     std::shared_ptr<VNTFileContainer> drillResults() const { return drillResults_; }
@@ -140,7 +141,7 @@ private:
     bool sortBySizeFlag_ = true;
     float scanTotal_ = 0.0f;
     QString uuid_;
-    std::vector<TALVENFolderObject> scanArray_;
+    TALVENFolderRows scanArray_;
     std::shared_ptr<VNTThreadedScanner> scanner_;
     std::shared_ptr<VNTFileContainer> scanResults_;
     std::shared_ptr<VNTFileContainer> drillResults_;

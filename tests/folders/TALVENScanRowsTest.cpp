@@ -12,12 +12,25 @@
 
 namespace {
 
-std::vector<std::string> namesOf(const std::vector<TALVENFolderObject>& rows)
+std::vector<std::string> namesOf(const TALVENFolderRows& rows)
 {
     std::vector<std::string> names;
-    for (const TALVENFolderObject& row : rows)
-        names.push_back(row.folderName());
+    for (const auto& row : rows)
+        names.push_back(row->folderName());
     return names;
+}
+
+void addRow(TALVENFolderRows& rows, const std::string& name, const std::string& path, VNTNumber size, bool isFolder)
+{
+    rows.push_back(std::make_unique<TALVENFolderObject>(name, path, size, isFolder));
+}
+
+TALVENFolderRows copyOf(const TALVENFolderRows& rows)
+{
+    TALVENFolderRows copy;
+    for (const auto& row : rows)
+        copy.push_back(std::make_unique<TALVENFolderObject>(*row));
+    return copy;
 }
 
 TEST(TALVENScanRows, childGetsRowFollowsTheThresholds)
@@ -74,13 +87,42 @@ TEST(TALVENScanRows, populateCountsEveryChildAndSortsLargestFirst)
     EXPECT_FLOAT_EQ(level.total, 10211.0f);
     EXPECT_EQ(namesOf(level.rows), (std::vector<std::string>{"Photos", odd, "small.txt", ".Trash"}));
 
-    const TALVENFolderObject& folder = level.rows[0];
+    const TALVENFolderObject& folder = *level.rows[0];
     EXPECT_TRUE(folder.folderIsDirectory());
     EXPECT_EQ(folder.folderSizeAsNumber().unsignedLongLongValue(), 5000u);
     EXPECT_EQ(folder.folderSizeAsString(), "5.00 KB");
     EXPECT_EQ(folder.folderFullPath(), "Photos");
-    EXPECT_EQ(level.rows[1].folderFullPath(), odd);
-    EXPECT_FALSE(level.rows[1].folderIsDirectory());
+    EXPECT_EQ(level.rows[1]->folderFullPath(), odd);
+    EXPECT_FALSE(level.rows[1]->folderIsDirectory());
+}
+
+// A level big enough to be built in slices gives what one pass over the
+// children gives: the same rows, order and total.
+TEST(TALVENScanRows, aLargeLevelBuiltInSlicesMatchesOnePass)
+{
+    auto root = VNTFileContainer::make("/big", 0);
+    for (int i = 0; i < 70001; ++i) {
+        const std::string name = (i % 13 == 0 ? "." : "") + std::to_string((i * 7919) % 70001);
+        if (i % 101 == 0)
+            root->appendContainer(name, 0)->appendItem("inside", static_cast<uint64_t>(i));
+        else
+            root->appendItem(name, static_cast<uint64_t>((i * 104729) % 3000));
+    }
+    const TALVENScanRows::Level level = TALVENScanRows::populate(*root, 1000, 1);
+
+    TALVENFolderRows expected;
+    uint64_t total = 0;
+    for (const VNTFileItem* child : root->subitems()) {
+        const VNTFileContainer* folder = child->asContainer();
+        const uint64_t size = folder ? folder->valueOfSubitems() : child->itemSize();
+        total += size;
+        if (TALVENScanRows::childGetsRow(child->itemName(), folder != nullptr, size, 1000, 1))
+            addRow(expected, std::string(child->itemName()), std::string(child->itemName()),
+                   VNTNumber::fromUnsigned(size), folder != nullptr);
+    }
+    TALVENDiskObject::sortRows(expected, "SizeLevel", false);
+    EXPECT_EQ(level.exactTotal, total);
+    EXPECT_EQ(namesOf(level.rows), namesOf(expected));
 }
 
 TEST(TALVENScanRows, anEmptyLevelHasNoRowsAndNoTotal)
@@ -105,15 +147,52 @@ TEST(TALVENScanRows, theFloatTotalRoundsWhereTheExactTotalDoesNot)
 
 TEST(TALVENScanRows, theTwoOrders)
 {
-    std::vector<TALVENFolderObject> rows;
-    rows.emplace_back("b", "b", VNTNumber::fromUnsigned(5), false);
-    rows.emplace_back("B", "B", VNTNumber::fromUnsigned(7), true);
-    rows.emplace_back("a", "a", VNTNumber::fromUnsigned(5), false);
+    TALVENFolderRows rows;
+    addRow(rows, "b", "b", VNTNumber::fromUnsigned(5), false);
+    addRow(rows, "B", "B", VNTNumber::fromUnsigned(7), true);
+    addRow(rows, "a", "a", VNTNumber::fromUnsigned(5), false);
     TALVENScanRows::sortByName(rows);
     EXPECT_EQ(namesOf(rows), (std::vector<std::string>{"B", "a", "b"}));
     TALVENScanRows::sortBySize(rows);
     // Equal sizes keep the order they had.
     EXPECT_EQ(namesOf(rows), (std::vector<std::string>{"B", "a", "b"}));
+}
+
+// The orders are those of the row model's general sort, ties and odd bytes
+// included; a list holding other kinds of numbers takes the general path.
+TEST(TALVENScanRows, theOrdersAgreeWithTheGeneralSort)
+{
+    const char* names[] = {"b", "B", "a", "\xff", "\xc3\xa9", "a", "Z", "", "ab", "\x01"};
+    TALVENFolderRows rows;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = std::string(names[i % 10]) + std::to_string(i % 7);
+        addRow(rows, name, std::to_string(i), VNTNumber::fromUnsigned(static_cast<uint64_t>((i * 37) % 11)), i % 2);
+    }
+    auto pathsOf = [](const TALVENFolderRows& list) {
+        std::vector<std::string> paths;
+        for (const auto& row : list)
+            paths.push_back(row->folderFullPath());
+        return paths;
+    };
+    for (bool byName : {true, false}) {
+        TALVENFolderRows ours = copyOf(rows);
+        TALVENFolderRows general = copyOf(rows);
+        if (byName) {
+            TALVENScanRows::sortByName(ours);
+            TALVENDiskObject::sortRows(general, "Folder", true);
+        } else {
+            TALVENScanRows::sortBySize(ours);
+            TALVENDiskObject::sortRows(general, "SizeLevel", false);
+        }
+        EXPECT_EQ(pathsOf(ours), pathsOf(general)) << (byName ? "by name" : "by size");
+    }
+
+    TALVENFolderRows mixed;
+    addRow(mixed, "u", "u", VNTNumber::fromUnsigned(2), false);
+    addRow(mixed, "d", "d", VNTNumber::fromDouble(2.5), false);
+    addRow(mixed, "s", "s", VNTNumber::fromSigned(-1), false);
+    TALVENScanRows::sortBySize(mixed);
+    EXPECT_EQ(namesOf(mixed), (std::vector<std::string>{"d", "u", "s"}));
 }
 
 TEST(TALVENScanRows, childContainerNamedFindsOnlyAFolderOfExactlyThatName)

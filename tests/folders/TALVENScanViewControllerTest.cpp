@@ -43,8 +43,8 @@ constexpr int kWaitMs = 30000;
 std::vector<std::string> rowNames(const TALVENScanViewController& section)
 {
     std::vector<std::string> names;
-    for (const TALVENFolderObject& row : section.scanArray())
-        names.push_back(row.folderName());
+    for (const auto& row : section.scanArray())
+        names.push_back(row->folderName());
     return names;
 }
 
