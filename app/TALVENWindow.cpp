@@ -199,21 +199,30 @@ bool TALVENWindow::handleMouse(QEvent* event)
             move(global - manualMoveOffset_);
             return true;
         }
+        if (manualResizeEdges_) {
+            resizeManually(global);
+            return true;
+        }
         if (mouse->buttons() == Qt::NoButton)
             updateEdgeCursor(resizeEdgesAt(pos));
         return false;
     }
     if (event->type() == QEvent::MouseButtonRelease) {
-        const bool wasMoving = manualMove_;
+        const bool wasFollowing = manualMove_ || manualResizeEdges_;
         manualMove_ = false;
-        return wasMoving;
+        manualResizeEdges_ = {};
+        return wasFollowing;
     }
     if (mouse->button() != Qt::LeftButton)
         return false;
 
     const Qt::Edges edges = resizeEdgesAt(pos);
     if (event->type() == QEvent::MouseButtonPress && edges) {
-        windowHandle()->startSystemResize(edges);
+        if (!windowHandle()->startSystemResize(edges)) {
+            manualResizeEdges_ = edges;
+            manualResizeStart_ = geometry();
+            manualResizeOrigin_ = global;
+        }
         return true;
     }
     if (!isTitleDragArea(pos))
@@ -231,6 +240,27 @@ bool TALVENWindow::handleMouse(QEvent* event)
         manualMoveOffset_ = global - frameGeometry().topLeft();
     }
     return true;
+}
+
+void TALVENWindow::resizeManually(const QPoint& global)
+{
+    const QPoint delta = global - manualResizeOrigin_;
+    const QSize least = minimumSize().expandedTo(minimumSizeHint()).expandedTo(QSize(1, 1));
+    const QSize most = maximumSize();
+    QRect frame = manualResizeStart_;
+    // Each moved edge follows the pointer as far as the size limits let it;
+    // the opposite edge stays where it was.
+    if (manualResizeEdges_ & Qt::LeftEdge)
+        frame.setLeft(std::clamp(frame.left() + delta.x(), frame.right() + 1 - most.width(),
+                                 frame.right() + 1 - least.width()));
+    if (manualResizeEdges_ & Qt::RightEdge)
+        frame.setWidth(std::clamp(frame.width() + delta.x(), least.width(), most.width()));
+    if (manualResizeEdges_ & Qt::TopEdge)
+        frame.setTop(std::clamp(frame.top() + delta.y(), frame.bottom() + 1 - most.height(),
+                                frame.bottom() + 1 - least.height()));
+    if (manualResizeEdges_ & Qt::BottomEdge)
+        frame.setHeight(std::clamp(frame.height() + delta.y(), least.height(), most.height()));
+    setGeometry(frame);
 }
 
 void TALVENWindow::updateEdgeCursor(Qt::Edges edges)

@@ -69,13 +69,18 @@ private:
     bool handleMouse(QEvent* event);
     void updateEdgeCursor(Qt::Edges edges);
     void updateZoomButton();
+    void resizeManually(const QPoint& global);
 
     int titleBarHeight_ = 28;
     bool constrainingToScreenSuspended_ = false;
     bool buttonsOnLeft_ = false;
     bool watching_ = false;
-    // A drag of the title strip that the window system did not take over.
+    // A drag of the title strip or an edge that the window system did not
+    // take over (no window manager): the window follows the pointer itself.
     bool manualMove_ = false;
     QPoint manualMoveOffset_;
+    Qt::Edges manualResizeEdges_;
+    QRect manualResizeStart_;
+    QPoint manualResizeOrigin_;
     Qt::Edges cursorEdges_;
 };

@@ -112,6 +112,46 @@ TEST_F(TALVENWindowTest, aDragOfTheStripMovesTheWindowWhenNoWindowManagerDoes)
     EXPECT_EQ(window_->frameGeometry().topLeft(), after);
 }
 
+struct DragCase {
+    const char* name;
+    QPoint press;       // window coordinates, on an edge
+    QPoint by;          // how far the pointer goes
+    QRect expected;     // relative to the window's geometry before
+};
+
+class TALVENWindowResizeTest : public TALVENWindowTest, public ::testing::WithParamInterface<DragCase> {};
+
+// Without a window manager the window resizes itself; a real one takes the
+// drag over through startSystemResize() instead.
+TEST_P(TALVENWindowResizeTest, anEdgeFollowsThePointerWithinTheMinimumSize)
+{
+    const DragCase& c = GetParam();
+    window_->setMinimumSize(200, 150);
+    QWindow* handle = window_->windowHandle();
+    const QRect before = window_->geometry();
+    QTest::mousePress(handle, Qt::LeftButton, {}, c.press);
+    // Positions are the window's own, so the pointer's screen position is
+    // computed from the geometry the window had at the press.
+    QTest::mouseMove(handle, c.press + c.by);
+    const QPoint screenPoint = before.topLeft() + c.press + c.by;
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, screenPoint - window_->geometry().topLeft());
+    const QRect expected = c.expected.translated(before.topLeft());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->geometry() == expected; }))
+        << window_->geometry().x() << "," << window_->geometry().y() << " " << window_->width() << "x"
+        << window_->height();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, TALVENWindowResizeTest,
+    ::testing::Values(DragCase{"RightWider", {399, 150}, {50, 0}, {0, 0, 450, 300}},
+                      DragCase{"BottomTaller", {200, 299}, {0, 40}, {0, 0, 400, 340}},
+                      DragCase{"LeftNarrowerKeepsTheRightEdge", {1, 150}, {60, 0}, {60, 0, 340, 300}},
+                      DragCase{"TopLowerKeepsTheBottom", {200, 1}, {0, 30}, {0, 30, 400, 270}},
+                      DragCase{"CornerBoth", {399, 299}, {-20, -10}, {0, 0, 380, 290}},
+                      DragCase{"NoSmallerThanTheMinimum", {399, 150}, {-350, 0}, {0, 0, 200, 300}},
+                      DragCase{"LeftStopsAtTheMinimum", {1, 150}, {390, 0}, {200, 0, 200, 300}}),
+    [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
+
 TEST_F(TALVENWindowTest, doubleClickOnTheStripMaximisesAndRestores)
 {
     QWindow* handle = window_->windowHandle();
