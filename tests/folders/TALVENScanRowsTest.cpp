@@ -101,12 +101,12 @@ TEST(TALVENScanRows, populateCountsEveryChildAndSortsLargestFirst)
 TEST(TALVENScanRows, aLargeLevelBuiltInSlicesMatchesOnePass)
 {
     auto root = VNTFileContainer::make("/big", 0);
-    for (int i = 0; i < 70001; ++i) {
+    for (uint64_t i = 0; i < 70001; ++i) {
         const std::string name = (i % 13 == 0 ? "." : "") + std::to_string((i * 7919) % 70001);
         if (i % 101 == 0)
-            root->appendContainer(name, 0)->appendItem("inside", static_cast<uint64_t>(i));
+            root->appendContainer(name, 0)->appendItem("inside", i);
         else
-            root->appendItem(name, static_cast<uint64_t>((i * 104729) % 3000));
+            root->appendItem(name, (i * 104729) % 3000);
     }
     const TALVENScanRows::Level level = TALVENScanRows::populate(*root, 1000, 1);
 
