@@ -14,6 +14,7 @@
 #include "platform/Application.h"
 #include "platform/Launcher.h"
 #include "platform/NibLoader.h"
+#include "platform/OpenPanel.h"
 #include "platform/PreviewPanel.h"
 #include "platform/TableCellView.h"
 #include "platform/UserDefaults.h"
@@ -70,11 +71,14 @@ private:
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    // Launches, as the entry point does, with the given rate answer.
-    void launch()
+    enum class Sections { Recorded, Real };
+
+    // Launches as the entry point does, with the rate alert answered "Not now".
+    void launch(Sections sections = Sections::Recorded)
     {
         registerApplicationClasses();
-        NibLoader::registerObjectClass<RecordingWindowController>(QStringLiteral("TALVENWindowController"));
+        if (sections == Sections::Recorded)
+            NibLoader::registerObjectClass<RecordingWindowController>(QStringLiteral("TALVENWindowController"));
         TALVENRate::setAlertRunner([this](const Alert& alert) {
             rateAlerts.push_back(alert.messageText());
             return Alert::SecondButtonReturn;
@@ -91,10 +95,12 @@ protected:
         ASSERT_TRUE(application->loadMainInterfaceFile(QString::fromLatin1(kMainInterfaceFile)));
         attachApplicationDelegate(*application);
         application->finishLaunching();
-        controller = application->findObject<RecordingWindowController>();
+        realController = application->findObject<TALVENWindowController>();
+        controller = qobject_cast<RecordingWindowController*>(realController);
         window = application->findObject<TALVENWindow>();
         delegate = application->findObject<TALVENAppDelegate>();
-        ASSERT_TRUE(controller && window && delegate);
+        ASSERT_TRUE(realController && window && delegate);
+        ASSERT_TRUE(controller || sections == Sections::Real);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
 
@@ -109,6 +115,7 @@ protected:
         if (window) {
             if (QMessageBox* box = Alert::visibleAlert(window))
                 box->done(0);
+            OpenPanel::cancelVisiblePanel(window);
         }
         if (PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible())
             PreviewPanel::sharedPreviewPanel()->orderOut();
@@ -119,6 +126,7 @@ protected:
     }
 
     std::unique_ptr<Application> application;
+    TALVENWindowController* realController = nullptr;
     RecordingWindowController* controller = nullptr;
     TALVENWindow* window = nullptr;
     TALVENAppDelegate* delegate = nullptr;
@@ -306,6 +314,23 @@ TEST_F(MainWindowTest, theHistoryScanButtonStartsAFolderScanUnlessOneRuns)
     EXPECT_EQ(controller->scansStarted, 1);
     EXPECT_EQ(controller->tabView()->currentIndex(), 2);
     EXPECT_EQ(controller->outlineTable()->selectedRow(), 2);
+}
+
+// With the sections themselves: the history section's scan button reaches
+// the folder-scan section through the delegate and opens its folder picker.
+TEST_F(MainWindowTest, theHistoryScanButtonOpensTheFolderPickerOnTheWindow)
+{
+    launch(Sections::Real);
+    clickSidebarRow(realController->outlineTable(), 3);
+    auto* scanButton = realController->historyViewController()->view()->findChild<QAbstractButton*>(
+        QStringLiteral("refreshButton"));
+    ASSERT_TRUE(scanButton);
+    scanButton->click();
+    EXPECT_EQ(realController->tabView()->currentIndex(), 2);
+    EXPECT_EQ(realController->outlineTable()->selectedRow(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }));
+    EXPECT_TRUE(OpenPanel::cancelVisiblePanel(window));
+    EXPECT_FALSE(realController->scanViewController()->isScanRunningNow());
 }
 
 TEST_F(MainWindowTest, historyCallsArePassedOnAtOnceOnTheCallersThread)
