@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,8 +107,10 @@ protected:
         return section;
     }
 
-    // Presses Scan, answers the panel with `folder` and waits for the result.
-    bool scan(TALVENScanViewController& section, const std::string& folder, bool cancelAtOnce = false)
+    // Presses Scan, answers the panel with `folder`, runs `whileRunning`
+    // once the scan has started, and waits for the result.
+    bool scan(TALVENScanViewController& section, const std::string& folder,
+              const std::function<void()>& whileRunning = {})
     {
         QSignalSpy installed(&section, &TALVENScanViewController::resultInstalled);
         section.scanButtonPressed();
@@ -118,8 +121,8 @@ protected:
             return false;
         if (!QTest::qWaitFor([&] { return section.isScanRunningNow(); }, kWaitMs))
             return false;
-        if (cancelAtOnce)
-            section.cancelClicked();
+        if (whileRunning)
+            whileRunning();
         return QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs);
     }
 
@@ -308,7 +311,27 @@ TEST_F(TALVENScanViewControllerTest, aCancelledScanShowsNothingAndRecordsNothing
         ASSERT_TRUE(server_->waitForCount(1));
     }
 
-    ASSERT_TRUE(scan(section, large.path(), /*cancelAtOnce=*/true));
+    // While it runs: Scan and Sort give way to Cancel, the indicator and the
+    // live line; the previous result can still be browsed.
+    const bool finished = scan(section, large.path(), [&] {
+        EXPECT_TRUE(section.isScanRunningNow());
+        EXPECT_FALSE(shown(outlet<QWidget>(section, "scanButton")));
+        EXPECT_FALSE(shown(outlet<QWidget>(section, "sortButton")));
+        EXPECT_TRUE(shown(outlet<QWidget>(section, "cancelButton")));
+        EXPECT_TRUE(outlet<QWidget>(section, "cancelButton")->isEnabled());
+        EXPECT_TRUE(shown(outlet<QWidget>(section, "scanProgress")));
+        EXPECT_TRUE(shown(outlet<QWidget>(section, "scanCountLabel")));
+        section.drillDownOneLevel("Sub");
+        EXPECT_EQ(rowNames(section), (std::vector<std::string>{"inner.txt", "Deeper"}));
+        section.drillUpOneLevel();
+        EXPECT_EQ(rowNames(section).size(), 5u);
+        section.cancelClicked();
+    });
+    ASSERT_TRUE(finished);
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "cancelButton")));
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "scanProgress")));
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "scanCountLabel")));
+    EXPECT_TRUE(shown(outlet<QWidget>(section, "scanButton")));
     EXPECT_FALSE(section.isScanRunningNow());
     EXPECT_TRUE(section.scanArray().empty());
     EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "");
@@ -414,6 +437,90 @@ TEST_F(TALVENScanViewControllerTest, loadingARecordShowsItsTopLevelAndItsDate)
     TALVENFolderCellView* top = cellAt(section, 1);
     ASSERT_TRUE(top);
     EXPECT_EQ(top->itemPath(), "//x") << "the folder path, a slash and the name";
+}
+
+// Names are bytes: a folder and a file whose names are not UTF-8 keep their
+// exact bytes through the rows, the drill path and the cells' item paths.
+TEST_F(TALVENScanViewControllerTest, namesThatAreNotUtf8KeepTheirBytes)
+{
+    TemporaryFolder folder;
+    const std::string odd("caf\xe9", 4);
+    const std::string file("f\xff.txt", 6);
+    folder.writeFile(odd + "/" + file, 50);
+    folder.writeFile("plain.txt", 10);
+
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+    ASSERT_TRUE(scan(section, folder.path()));
+    ASSERT_EQ(rowNames(section), (std::vector<std::string>{odd, "plain.txt"}));
+    TALVENFolderCellView* cell = cellAt(section, 0);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->itemName(), odd);
+    cell->clickedFolder();
+    EXPECT_EQ(section.drillDownPath(), folder.path() + "/" + odd);
+    EXPECT_EQ(section.folderPath(), folder.path() + "/" + odd);
+    TALVENFolderCellView* inner = cellAt(section, 0);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->itemPath(), folder.path() + "/" + odd + "/" + file);
+    // The preview lists the real folder through those bytes.
+    inner->clickedName();
+    const auto& items = TALVENQuicklookController::sharedStore().qlArray();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.front(), folder.path() + "/" + odd + "/" + file);
+}
+
+// Between the end of a background step and the main thread showing its
+// result, drilling is refused; afterwards it works again.
+TEST_F(TALVENScanViewControllerTest, drillingIsRefusedWhileAResultIsBeingInstalled)
+{
+    auto root = VNTFileContainer::make("/data", 0);
+    root->appendContainer("x", 0)->appendItem("y", 5);
+    auto record = std::make_shared<TALVENHistoryItem>(QStringLiteral("/data"), QStringLiteral("0.01 KB"));
+    ASSERT_TRUE(VNTTreeArchive::writeRootToFile(*root, QFile::encodeName(record->scanFilePath()).toStdString()));
+    store_->addItem(record);
+
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(waitForStartLoad(section));
+    section.drillDownOneLevel("x");
+    ASSERT_EQ(section.drillDownPath(), "/data/x");
+
+    section.loadHistoryItem(record->scanKey());
+    // The read is done and the result queued, but not yet shown.
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+    EXPECT_TRUE(section.lockDrillDown());
+    section.drillUpOneLevel();
+    EXPECT_EQ(section.drillDownPath(), "/data/x");
+    QSignalSpy installed(&section, &TALVENScanViewController::resultInstalled);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs));
+    EXPECT_FALSE(section.lockDrillDown());
+    EXPECT_EQ(section.drillDownPath(), "/data");
+    section.drillDownOneLevel("x");
+    EXPECT_EQ(section.drillDownPath(), "/data/x");
+}
+
+// On the oldest system the cells come from their file one by one and the
+// buttons take the standard look.
+TEST_F(TALVENScanViewControllerTest, onTheOldestSystemCellsAreLoadedFromTheirFile)
+{
+    setenv("VANTORY_SYSTEM_VERSION", "10.7", 1);
+    delegate_ = std::make_unique<TALVENAppDelegate>(*defaults_, *center_);
+    unsetenv("VANTORY_SYSTEM_VERSION");
+    ASSERT_TRUE(delegate_->run10p7Mode());
+    delegate_->setLargeFilePreference(4);
+
+    TemporaryFolder folder;
+    folder.writeFile("a.bin", 10);
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+    for (const char* button : {"backButton", "sortButton", "scanButton", "cancelButton"})
+        EXPECT_TRUE(outlet<TALVENButton>(section, button)->run10p7Mode()) << button;
+    ASSERT_TRUE(scan(section, folder.path()));
+    TALVENFolderCellView* cell = cellAt(section, 0);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->identifier().toStdString(), "TALVENScanCell");
+    ASSERT_TRUE(cell->folderSize());
+    EXPECT_EQ(cell->folderSize()->text().toStdString(), "0.01 KB");
+    EXPECT_EQ(cell->myViewController(), &section);
 }
 
 TEST_F(TALVENScanViewControllerTest, aCellIsMadeOnlyForARowThatExists)
