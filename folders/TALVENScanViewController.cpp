@@ -340,10 +340,10 @@ void TALVENScanViewController::loadRecordInBackground(std::shared_ptr<TALVENHist
 void TALVENScanViewController::installLoadedResult(uint64_t generation, std::shared_ptr<TALVENHistoryItem> record,
                                                    std::shared_ptr<VNTFileContainer> root)
 {
-    // A scan or another load was asked for since: that one will be shown.
+    // A scan or another load was asked for since: that one will be shown,
+    // and until then the level on screen may be browsed again.
     if (generation != installGeneration_ || isScanRunningNow()) {
-        if (!isScanRunningNow())
-            flags_->lockDrillDown = false;
+        flags_->lockDrillDown = false;
         return;
     }
     drillDownPath_.reset();
