@@ -219,13 +219,15 @@ int main(int argc, char** argv)
     std::printf("section: back up to the top and paint: %.1f ms (stall %.1f ms)\n", up, meter.stop());
 
     if (!scanFolder.empty()) {
+        // The stall is measured from the panel's OK on: the panel itself is
+        // Qt's file dialog, not this section.
         QWidget* window = view->window();
-        meter.start();
-        start = Clock::now();
         const bool ok = waitForInstalled(section, [&] {
             section.scanButtonPressed();
             if (!QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }, 10000))
                 return;
+            meter.start();
+            start = Clock::now();
             OpenPanel::chooseInVisiblePanel(window, QString::fromStdString(scanFolder));
         }, 600000);
         const double scanned = millisSince(start);
@@ -235,10 +237,22 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the scan did not finish\n");
             return 1;
         }
-        std::printf("section: scan %s, record it and show it: %.0f ms, longest main-thread stall %.1f ms "
+        std::printf("section: scan %s, record it and show it: %.0f ms from OK, longest main-thread stall %.1f ms "
                     "(%zu rows, total %s)\n",
                     scanFolder.c_str(), scanned, stall, section.scanArray().size(),
                     TALVENViewController::buildString(VNTNumber::fromDouble(section.scanTotal())).toUtf8().constData());
+        // The same tree browsed: drill into the largest first-level folder.
+        if (!section.scanArray().empty()) {
+            const std::string first = section.scanArray().front()->folderName();
+            meter.start();
+            start = Clock::now();
+            section.drillDownOneLevel(first);
+            view->grab();
+            const double drilled = millisSince(start);
+            QTest::qWait(20);
+            std::printf("section: drill into %s (%zu rows) and paint: %.1f ms (stall %.1f ms)\n", first.c_str(),
+                        section.scanArray().size(), drilled, meter.stop());
+        }
     }
     waitForBackgroundThreads(std::chrono::seconds(60));
     return 0;
