@@ -8,6 +8,7 @@
 #include "folders/TALVENScanViewController.h"
 #include "history/TALVENHistoryStore.h"
 #include "platform/Bookmark.h"
+#include "platform/DocumentDirectory.h"
 #include "platform/OpenPanel.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
@@ -19,6 +20,7 @@
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/TemporaryFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -521,6 +523,40 @@ TEST_F(TALVENScanViewControllerTest, onTheOldestSystemCellsAreLoadedFromTheirFil
     ASSERT_TRUE(cell->folderSize());
     EXPECT_EQ(cell->folderSize()->text().toStdString(), "0.01 KB");
     EXPECT_EQ(cell->myViewController(), &section);
+}
+
+// A result file that cannot be written leaves the scan unrecorded, yet it is
+// shown, and its key (with the bookmark stored under it) is the one used for
+// previews. The document directory is pointed at /proc, where not even root
+// can make a file.
+TEST_F(TALVENScanViewControllerTest, aResultThatCannotBeWrittenIsShownButNotRecorded)
+{
+    const QString documents = documentDirectory();
+    const QString saved = documents + QStringLiteral(".saved");
+    ASSERT_TRUE(QDir().rename(documents, saved));
+    struct Restore {
+        QString documents, saved;
+        ~Restore()
+        {
+            QFile::remove(documents);
+            QDir().rename(saved, documents);
+        }
+    } restore{documents, saved};
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc"), documents));
+
+    TemporaryFolder folder;
+    makeFixture(folder);
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+    ASSERT_TRUE(scan(section, folder.path()));
+    EXPECT_EQ(rowNames(section).size(), 5u);
+    EXPECT_TRUE(store_->allItems().empty());
+    ASSERT_FALSE(section.uuid().isEmpty());
+    EXPECT_FALSE(QFile::exists(documents + QLatin1Char('/') + section.uuid() + QStringLiteral(".archive")));
+    EXPECT_EQ(Bookmark::URLByResolvingBookmarkForKey(UserDefaults::standardUserDefaults(), section.uuid())
+                  .toLocalFile()
+                  .toStdString(),
+              folder.path());
 }
 
 TEST_F(TALVENScanViewControllerTest, aCellIsMadeOnlyForARowThatExists)
