@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# run never reads or writes the user's own settings, history or results.
+# or writes the user's own settings, history or results.
+set -eu
+home=$(mktemp -d "${TMPDIR:-/tmp}/vantory-a11y-home-XXXXXX")
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
+"$VANTORY_APP" &
+pid=$!
+trap 'kill $pid 2>/dev/null; rm -rf "$home"' EXIT TERM
+wait $pid
