@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
+# Starts the application ($VANTORY_APP) with a private home, so that a test
 # run never reads or writes the user's own settings, history or results.
-# or writes the user's own settings, history or results.
 set -eu
 home=$(mktemp -d "${TMPDIR:-/tmp}/vantory-a11y-home-XXXXXX")
 trap 'rm -rf "$home"' EXIT
