@@ -84,8 +84,11 @@ VNTThreadedScanner::~VNTThreadedScanner()
         std::lock_guard lock(state_->mutex);
         finished = state_->finished;
     }
+    // The completion handler may drop the last owner on a pool thread: that
+    // thread cannot wait for itself, so it is let go and ends on its own.
+    const std::thread::id self = std::this_thread::get_id();
     for (std::thread& worker : state_->workers) {
-        if (finished)
+        if (finished && worker.get_id() != self)
             worker.join();
         else
             worker.detach();

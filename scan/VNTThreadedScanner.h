@@ -21,6 +21,7 @@ public:
     // threads == 0: one per core this process may run on.
     explicit VNTThreadedScanner(unsigned threads = 0);
     // Ends nothing: a scan still running goes on and keeps what it uses alive.
+    // May run inside the completion handler, on the thread that finished the scan.
     ~VNTThreadedScanner();
     VNTThreadedScanner(const VNTThreadedScanner&) = delete;
     VNTThreadedScanner& operator=(const VNTThreadedScanner&) = delete;

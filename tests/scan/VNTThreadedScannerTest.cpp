@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <future>
 #include <grp.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -258,6 +260,41 @@ TEST(VNTThreadedScannerTest, ScanGoesOnAfterTheScannerIsDropped)
     }
     ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(root->valueOfSubitems(), 100u);
+}
+
+// The completion handler runs on whichever thread finishes the scan, usually a
+// pool thread; letting go of the last owner of the scanner there must not make
+// the scanner wait for the very thread it is running on.
+TEST(VNTThreadedScannerTest, ScannerMayBeDroppedFromTheCompletionHandler)
+{
+    TemporaryFolder tmp;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 20; ++j)
+            tmp.writeFile("d" + std::to_string(i) + "/e" + std::to_string(j) + "/f", 2);
+    const std::thread::id caller = std::this_thread::get_id();
+    bool droppedOnAPoolThread = false;
+    for (int attempt = 0; attempt < 20 && !droppedOnAPoolThread; ++attempt) {
+        auto holder = std::make_shared<VNTThreadedScanner>(4);
+        std::recursive_mutex started; // held by this thread until scanRootFolder has returned
+        std::promise<bool> done;
+        holder->setCompletionHandler([&] {
+            std::lock_guard lock(started);
+            const bool onPool = std::this_thread::get_id() != caller;
+            if (onPool)
+                holder.reset();
+            done.set_value(onPool);
+        });
+        std::shared_ptr<VNTFileContainer> root;
+        {
+            std::lock_guard lock(started);
+            root = holder->scanRootFolder(tmp.path());
+        }
+        std::future<bool> finished = done.get_future();
+        ASSERT_EQ(finished.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        droppedOnAPoolThread = finished.get();
+        EXPECT_EQ(root->valueOfSubitems(), 1600u);
+    }
+    EXPECT_TRUE(droppedOnAPoolThread) << "the scan never finished on a pool thread";
 }
 
 TEST(VNTThreadedScannerTest, SecondScanOnOneScannerAppendsToTheSameRoot)
