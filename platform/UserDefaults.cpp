@@ -87,10 +87,19 @@ UserDefaults::UserDefaults(const QString& filePath)
     if (settings_->status() == QSettings::FormatError) {
         // QSettings never writes over a file it could not read, so every later
         // change would be lost. Keep the broken file for the user and start anew.
+        // An earlier unreadable file kept aside stays too: the new one takes
+        // the first free name (QFile::rename never replaces a file).
         settings_.reset();
-        const QString aside = filePath + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        if (!QFile::rename(filePath, aside))
+        const QString base = filePath + QStringLiteral(".unreadable");
+        QString aside;
+        for (int attempt = 1; attempt <= 1000 && aside.isEmpty(); ++attempt) {
+            const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+            if (!QFile::exists(candidate) && QFile::rename(filePath, candidate))
+                aside = candidate;
+            else if (!QFile::exists(filePath))
+                break;
+        }
+        if (aside.isEmpty())
             qWarning("User defaults: %s cannot be read nor moved aside", qPrintable(filePath));
         else
             qWarning("User defaults: %s cannot be read; it was moved to %s", qPrintable(filePath),

@@ -22,7 +22,8 @@ public:
     static QString standardFilePath();
 
     // Defaults kept in the given file. A file that cannot be read as user
-    // defaults is moved aside to "<file>.unreadable" and a fresh one started.
+    // defaults is moved aside to "<file>.unreadable" (or "-2", "-3"... when
+    // an earlier one is kept there) and a fresh one started.
     explicit UserDefaults(const QString& filePath);
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;

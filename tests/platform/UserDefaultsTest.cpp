@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -184,6 +185,25 @@ TEST_F(UserDefaultsTest, UnreadableFileIsMovedAsideAndNewValuesAreKept)
 
     UserDefaults reread(freshCopy(file));
     EXPECT_EQ(reread.integerForKey(QStringLiteral("largeFilePreference")), 2);
+}
+
+TEST_F(UserDefaultsTest, ASecondUnreadableFileIsKeptBesideTheFirst)
+{
+    const QString file = path();
+    const QByteArray first("[General]\nfirst=1\n");
+    const QByteArray second("[General]\nsecond=2\n");
+    writeFile(file, first);
+    { UserDefaults defaults(file); }
+    QFile::remove(file);
+    writeFile(file, second);
+    { UserDefaults defaults(file); }
+
+    for (const auto& [name, content] : {std::pair{QStringLiteral(".unreadable"), first},
+                                        std::pair{QStringLiteral(".unreadable-2"), second}}) {
+        QFile aside(file + name);
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(aside.readAll(), content) << name.toStdString();
+    }
 }
 
 TEST_F(UserDefaultsTest, AnEntryOfUnknownFormIsLeftOutAndTheRestKept)
