@@ -298,15 +298,22 @@ void TALVENScanViewController::loadScanResults()
     TALVENHistoryStore* store = &store_;
     QPointer<TALVENScanViewController> self(this);
     runInBackground([generation, flags, store, self] {
-        std::shared_ptr<TALVENHistoryItem> record = store->getMostRecentScan();
-        if (!record)
-            return;
-        std::shared_ptr<VNTFileContainer> root = VNTTreeArchive::readRootFromFile(pathBytesOf(record->scanFilePath()));
-        flags->lockDrillDown = true;
-        runOnMainThread([self, generation, record, root] {
-            if (self)
-                self->installLoadedResult(generation, record, root);
-        });
+        if (std::shared_ptr<TALVENHistoryItem> record = store->getMostRecentScan())
+            readRecordAndInstall(generation, flags, std::move(record), self);
+    });
+}
+
+// Background step: reads the record's result file and hands it to the
+// section on the main thread.
+void TALVENScanViewController::readRecordAndInstall(uint64_t generation, const std::shared_ptr<Flags>& flags,
+                                                    std::shared_ptr<TALVENHistoryItem> record,
+                                                    QPointer<TALVENScanViewController> self)
+{
+    std::shared_ptr<VNTFileContainer> root = VNTTreeArchive::readRootFromFile(pathBytesOf(record->scanFilePath()));
+    flags->lockDrillDown = true;
+    runOnMainThread([self, generation, record = std::move(record), root = std::move(root)] {
+        if (self)
+            self->installLoadedResult(generation, record, root);
     });
 }
 
@@ -327,14 +334,7 @@ void TALVENScanViewController::loadRecordInBackground(std::shared_ptr<TALVENHist
     const uint64_t generation = ++installGeneration_;
     std::shared_ptr<Flags> flags = flags_;
     QPointer<TALVENScanViewController> self(this);
-    runInBackground([generation, flags, record, self] {
-        std::shared_ptr<VNTFileContainer> root = VNTTreeArchive::readRootFromFile(pathBytesOf(record->scanFilePath()));
-        flags->lockDrillDown = true;
-        runOnMainThread([self, generation, record, root] {
-            if (self)
-                self->installLoadedResult(generation, record, root);
-        });
-    });
+    runInBackground([generation, flags, record, self] { readRecordAndInstall(generation, flags, record, self); });
 }
 
 void TALVENScanViewController::installLoadedResult(uint64_t generation, std::shared_ptr<TALVENHistoryItem> record,

@@ -15,6 +15,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QString>
 #include <QUrl>
@@ -118,6 +119,9 @@ private:
     void startScan(const QUrl& folder);
     void loadScanResults();
     void loadRecordInBackground(std::shared_ptr<TALVENHistoryItem> record);
+    static void readRecordAndInstall(uint64_t generation, const std::shared_ptr<Flags>& flags,
+                                     std::shared_ptr<TALVENHistoryItem> record,
+                                     QPointer<TALVENScanViewController> self);
 
     // Main-thread ends of the background steps.
     void installLoadedResult(uint64_t generation, std::shared_ptr<TALVENHistoryItem> record,
