@@ -55,6 +55,12 @@ VNTScanWalker::VNTScanWalker(VNTScanState& state, VNTScanState::Counters& counte
 
 VNTScanWalker::~VNTScanWalker() = default;
 
+const char* VNTScanWalker::terminated(std::string_view name)
+{
+    nameBuffer_.assign(name);
+    return nameBuffer_.c_str();
+}
+
 void VNTScanWalker::noteUnreadable()
 {
     counters_.unreadable.store(counters_.unreadable.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -227,7 +233,6 @@ void VNTScanWalker::readSizes(const VNTScanJob& job)
 {
     VNTFileContainer* container = job.container;
     const int fd = job.directory->fd;
-    char name[256];
     uint64_t bytes = 0;
     for (uint32_t i = job.sizeFirst; i < job.sizeFirst + job.sizeCount; ++i) {
         if (state_.cancelScanFlag.load(std::memory_order_relaxed))
@@ -236,11 +241,9 @@ void VNTScanWalker::readSizes(const VNTScanJob& job)
         if (!(item->flags_ & VNTFileItem::kSizePendingFlag))
             continue;
         item->flags_ &= static_cast<uint8_t>(~VNTFileItem::kSizePendingFlag);
-        const std::string_view itemName = item->itemName();
-        std::memcpy(name, itemName.data(), itemName.size());
-        name[itemName.size()] = 0;
         struct stat st;
-        const uint64_t size = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? uint64_t(st.st_size) : 0;
+        const uint64_t size =
+            fstatat(fd, terminated(item->itemName()), &st, AT_SYMLINK_NOFOLLOW) == 0 ? uint64_t(st.st_size) : 0;
         item->storeSize(size);
         bytes += size;
     }
@@ -285,11 +288,7 @@ void VNTScanWalker::failRoot()
 
 int VNTScanWalker::openFolder(const VNTScanJob& job)
 {
-    char name[256];
-    const std::string_view itemName = job.container->itemName();
-    const std::size_t length = std::min(itemName.size(), sizeof name - 1);
-    std::memcpy(name, itemName.data(), length);
-    name[length] = 0;
+    const char* name = terminated(job.container->itemName());
     const int parent = job.directory->fd;
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 

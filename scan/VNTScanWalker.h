@@ -7,6 +7,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "scan/VNTChildList.h"
@@ -53,6 +55,9 @@ private:
     void finish(VNTFileContainer* container);
     void endActivity();
     void noteUnreadable();
+    // The name with a terminating NUL, for the calls that take one. Names are
+    // not bounded by 255 bytes: FUSE and network file systems give longer ones.
+    const char* terminated(std::string_view name);
 
     VNTScanState& state_;
     VNTScanState::Counters& counters_;
@@ -62,6 +67,7 @@ private:
     VNTChildList children_;
     std::vector<VNTFileContainer*> subfolders_;
     std::vector<VNTScanJob> local_;
+    std::string nameBuffer_;
     uint64_t files_ = 0;
     uint64_t folders_ = 0;
     uint64_t bytes_ = 0;

@@ -17,8 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/std/FuseNameTree.h"
 #include "tests/support/std/TemporaryFolder.h"
 
+using vantory::test::FuseNameTree;
 using vantory::test::TemporaryFolder;
 
 namespace {
@@ -276,20 +278,24 @@ TEST(VNTThreadedScannerTest, ScannerMayBeDroppedFromTheCompletionHandler)
     for (int attempt = 0; attempt < 20 && !droppedOnAPoolThread; ++attempt) {
         auto holder = std::make_shared<VNTThreadedScanner>(4);
         std::recursive_mutex started; // held by this thread until scanRootFolder has returned
-        std::promise<bool> done;
-        holder->setCompletionHandler([&] {
-            std::lock_guard lock(started);
-            const bool onPool = std::this_thread::get_id() != caller;
-            if (onPool)
-                holder.reset();
-            done.set_value(onPool);
+        auto done = std::make_shared<std::promise<bool>>();
+        std::future<bool> finished = done->get_future();
+        // Touches nothing of this frame once it has given its answer.
+        holder->setCompletionHandler([&holder, &started, caller, done] {
+            bool onPool;
+            {
+                std::lock_guard lock(started);
+                onPool = std::this_thread::get_id() != caller;
+                if (onPool)
+                    holder.reset();
+            }
+            done->set_value(onPool);
         });
         std::shared_ptr<VNTFileContainer> root;
         {
             std::lock_guard lock(started);
             root = holder->scanRootFolder(tmp.path());
         }
-        std::future<bool> finished = done.get_future();
         ASSERT_EQ(finished.wait_for(std::chrono::seconds(30)), std::future_status::ready);
         droppedOnAPoolThread = finished.get();
         EXPECT_EQ(root->valueOfSubitems(), 1600u);
@@ -402,6 +408,34 @@ TEST(VNTThreadedScannerTest, BigFolderOf30000Entries)
     auto root = scan(tmp.file("big"), 8);
     EXPECT_EQ(root->subitems().size(), std::size_t(kCount));
     EXPECT_EQ(root->valueOfSubitems(), expected);
+}
+
+// FUSE and network file systems may give names past 255 bytes (FUSE allows
+// 1024). A folder of such a name is opened by its whole name, and a file of
+// such a name in a large folder, whose size is read after the listing, too.
+TEST(VNTThreadedScannerTest, NamesLongerThan255BytesOnFuse)
+{
+    const std::string longFolder(300, 'F');
+    const std::string longFile(400, 'n');
+    std::vector<FuseNameTree::Entry> entries{{longFolder, 0, true}, {longFolder + "/inner", 7, false},
+                                             {"big", 0, true}};
+    for (int i = 0; i < 1100; ++i) // past the files sized while listing
+        entries.push_back({"big/f" + std::to_string(i), 1, false});
+    entries.push_back({"big/" + longFile, 5, false});
+    FuseNameTree tree(entries);
+    if (!tree.mounted())
+        GTEST_SKIP() << "cannot mount a FUSE file system here";
+
+    for (unsigned threads : {1u, 4u}) {
+        auto root = scan(tree.path(), threads);
+        const VNTFileItem* folder = child(*root, longFolder);
+        ASSERT_TRUE(folder && folder->isContainer());
+        EXPECT_EQ(names(*folder->asContainer()), std::vector<std::string>{"inner"}) << threads << " threads";
+        const VNTFileContainer* big = child(*root, "big")->asContainer();
+        ASSERT_NE(child(*big, longFile), nullptr);
+        EXPECT_EQ(child(*big, longFile)->itemSize(), 5u) << threads << " threads";
+        EXPECT_EQ(root->valueOfSubitems(), 7u + 1100u + 5u) << threads << " threads";
+    }
 }
 
 TEST(VNTThreadedScannerTest, FoldersOnAnotherFileSystemStayEmpty)
