@@ -21,7 +21,8 @@ const char* VNTScanOptions::usage()
            "\n"
            "In JSON, names are UTF-8 text; a name that is not valid UTF-8 shows each\n"
            "invalid byte as U+FFFD in \"name\" and gives its exact bytes in hex in\n"
-           "\"nameHex\" (likewise \"path\" and \"pathHex\").\n"
+           "\"nameHex\" (likewise \"path\" and \"pathHex\"). In the table, control\n"
+           "characters and bytes that are not UTF-8 show as \\xNN, a backslash as \\\\.\n"
            "Exit status: 0 done, 1 the folder or an archive could not be read or\n"
            "written, 2 bad arguments.\n";
 }

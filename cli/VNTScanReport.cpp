@@ -125,6 +125,38 @@ std::string VNTScanReport::hex(std::string_view bytes)
     return out;
 }
 
+std::string VNTScanReport::terminalText(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    const auto escape = [&](unsigned char c) {
+        char text[8];
+        std::snprintf(text, sizeof text, "\\x%02x", c);
+        out += text;
+    };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = utf8SequenceLength(bytes.substr(i));
+        // U+0080..U+009F, encoded C2 80..C2 9F, are the C1 controls (CSI among them).
+        const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0;
+        if (length == 0 || c < 0x20 || c == 0x7F) {
+            escape(c);
+            ++i;
+        } else if (c1) {
+            escape(c);
+            escape(static_cast<unsigned char>(bytes[i + 1]));
+            i += 2;
+        } else if (c == '\\') {
+            out += "\\\\";
+            ++i;
+        } else {
+            out.append(bytes.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
 std::string VNTScanReport::jsonString(std::string_view bytes)
 {
     std::string out = "\"";
@@ -190,13 +222,13 @@ std::string VNTScanReport::tableText(const VNTFileContainer& root) const
         const std::string size = VNTSizeText(VNTNumber::fromUnsigned(row.bytes), "");
         std::snprintf(line, sizeof line, "%12s  %3.0f%%  ", size.c_str(), share * 100);
         out += line;
-        out += row.item->itemName();
+        out += terminalText(row.item->itemName());
         if (row.item->isContainer())
             out += '/';
         out += '\n';
     }
     out += "\n";
-    out += "Folder:     " + path + "\n";
+    out += "Folder:     " + terminalText(path) + "\n";
     out += "Total:      " + VNTSizeText(VNTNumber::fromUnsigned(total), "") + " (" + number(total) + " bytes)\n";
     out += "Files:      " + number(files) + "\n";
     out += "Folders:    " + number(folders) + "\n";

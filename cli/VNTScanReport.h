@@ -25,5 +25,9 @@ struct VNTScanReport {
     // A JSON string literal of `bytes`: UTF-8 as it is, each invalid byte as U+FFFD.
     static std::string jsonString(std::string_view bytes);
     static bool isValidUtf8(std::string_view bytes);
+    // `bytes` safe to print on a terminal: control characters (C0, DEL, C1),
+    // bytes that are not UTF-8 and the backslash itself as \xNN and \\, so
+    // that a name can neither drive the terminal nor pass for another.
+    static std::string terminalText(std::string_view bytes);
     static std::string hex(std::string_view bytes);
 };

@@ -1,6 +1,7 @@
 // Runs the built vantory-scan on small fixtures and checks its output and exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -124,6 +125,25 @@ TEST_F(VantoryScanCliTest, TableShowsSizeTextsSharesAndCounts)
     EXPECT_NE(run.out.find("Folders:    2\n"), std::string::npos);
     EXPECT_NE(run.out.find("Unreadable: 0\n"), std::string::npos);
     EXPECT_NE(run.out.find("Time:"), std::string::npos);
+}
+
+// Names come from the disk: in the table, none may move the cursor, clear the
+// screen or start a line of its own, and none may read as another name.
+TEST_F(VantoryScanCliTest, TableShowsNamesWithoutTheirControlCharacters)
+{
+    tmp.writeFile("tree/clear\x1b[2J", 1);
+    tmp.writeFile("tree/two\nlines", 1);
+    tmp.writeFile("tree/csi\xc2\x9b" "31m", 1);
+    tmp.writeFile("tree/\xc3\xbc" "ber", 1); // valid UTF-8 is printed as it is
+    const ScanRun run = runScan({tmp.file("tree")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string listed = run.out.substr(0, run.out.find("\nFolder:"));
+    for (const char* shown : {"clear\\x1b[2J\n", "two\\x0alines\n", "csi\\xc2\\x9b31m\n", "\xc3\xbc" "ber\n",
+                              "bad\\xff name\n", "quote\"back\\\\slash\n"})
+        EXPECT_NE(listed.find(shown), std::string::npos) << shown << "\n" << listed;
+    EXPECT_EQ(listed.find('\x1b'), std::string::npos);
+    EXPECT_EQ(listed.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 8) << listed; // one line per entry
 }
 
 TEST_F(VantoryScanCliTest, ArchiveWrittenThenReadGivesTheSameResult)
