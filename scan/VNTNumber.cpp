@@ -1,3 +1,4 @@
+// Reading a number object as the size texts and sorts need it: intValue, conversions, order.
 #include "scan/VNTNumber.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The size-to-text rule: sentinel texts first, then the decimal unit chosen on the unrounded value.
 #include "scan/VNTSizeText.h"
 
 #include <cstdio>

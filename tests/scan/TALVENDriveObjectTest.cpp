@@ -1,3 +1,4 @@
+// Drive rows: size texts, file-system kinds, the used fraction, key lookups and sorting.
 #include "drives/TALVENDriveObject.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Folder rows: the size text made once, the unguarded share, exact keys and the two sort orders.
 #include "folders/TALVENFolderObject.h"
 
 #include <cmath>

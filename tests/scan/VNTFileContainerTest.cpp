@@ -1,3 +1,4 @@
+// Scan-tree nodes: defaults, totals and their cache, child order, exact name bytes, descriptions.
 #include "scan/VNTFileContainer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The size-to-text rule at its unit boundaries and sentinels.
 #include "scan/VNTSizeText.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The threaded scanner on real fixtures: tree content and order, links, names, cancellation,
+// lifetimes, counts, deep and wide trees, other file systems and unreadable folders.
 #include "scan/VNTThreadedScanner.h"
 
 #include <gtest/gtest.h>
