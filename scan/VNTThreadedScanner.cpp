@@ -66,6 +66,21 @@ int openRootFolder(const std::string& path)
     return fd;
 }
 
+// Joins the pool's threads (or lets them go while they still work). The
+// completion handler runs on one of them and may wait for the scan or drop the
+// scanner there: that thread cannot join itself, so it is let go and ends on its own.
+void endWorkers(std::vector<std::thread>& workers, bool join)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (std::thread& worker : workers) {
+        if (join && worker.get_id() != self)
+            worker.join();
+        else
+            worker.detach();
+    }
+    workers.clear();
+}
+
 } // namespace
 
 VNTThreadedScanner::VNTThreadedScanner(unsigned threads) : state_(std::make_shared<VNTScanState>())
@@ -84,16 +99,7 @@ VNTThreadedScanner::~VNTThreadedScanner()
         std::lock_guard lock(state_->mutex);
         finished = state_->finished;
     }
-    // The completion handler may drop the last owner on a pool thread: that
-    // thread cannot wait for itself, so it is let go and ends on its own.
-    const std::thread::id self = std::this_thread::get_id();
-    for (std::thread& worker : state_->workers) {
-        if (finished && worker.get_id() != self)
-            worker.join();
-        else
-            worker.detach();
-    }
-    state_->workers.clear();
+    endWorkers(state_->workers, finished);
 }
 
 std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::string& path)
@@ -173,9 +179,7 @@ void VNTThreadedScanner::waitUntilFinished()
         state.finishedChanged.wait(lock, [&] { return state.finished; });
     }
     std::lock_guard join(state.joinMutex);
-    for (std::thread& worker : state.workers)
-        worker.join();
-    state.workers.clear();
+    endWorkers(state.workers, true);
 }
 
 void VNTThreadedScanner::setCompletionHandler(std::function<void()> handler)

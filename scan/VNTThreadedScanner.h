@@ -42,11 +42,13 @@ public:
     void cancelScanInProgress();
     bool scanWasCancelled() const;
 
-    // Blocks until scanInProgress() is false and the pool's threads have ended.
-    // Not to be called from the completion handler.
+    // Blocks until scanInProgress() is false and the pool's threads have ended
+    // (in the completion handler: all but the one it runs on).
     void waitUntilFinished();
 
-    // Called once per scan, on the thread that finishes it, after the tree is complete.
+    // Called once per scan, on the thread that finishes it, after the tree is
+    // complete. It may wait for the scan or drop the scanner, but not start
+    // another scan on it: that thread is still one of this scan's pool.
     void setCompletionHandler(std::function<void()> handler);
 
     // Live counts of what the scan has found so far.

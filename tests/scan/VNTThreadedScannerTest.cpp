@@ -267,8 +267,8 @@ TEST(VNTThreadedScannerTest, ScanGoesOnAfterTheScannerIsDropped)
 }
 
 // The completion handler runs on whichever thread finishes the scan, usually a
-// pool thread; letting go of the last owner of the scanner there must not make
-// the scanner wait for the very thread it is running on.
+// pool thread; waiting for the scan there, or letting go of the last owner of
+// the scanner, must not make the scanner wait for the very thread it is on.
 TEST(VNTThreadedScannerTest, ScannerMayBeDroppedFromTheCompletionHandler)
 {
     TemporaryFolder tmp;
@@ -288,8 +288,10 @@ TEST(VNTThreadedScannerTest, ScannerMayBeDroppedFromTheCompletionHandler)
             {
                 std::lock_guard lock(started);
                 onPool = std::this_thread::get_id() != caller;
-                if (onPool)
+                if (onPool) {
+                    holder->waitUntilFinished();
                     holder.reset();
+                }
             }
             done->set_value(onPool);
         });
