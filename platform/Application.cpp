@@ -2,6 +2,8 @@
 
 #include "platform/Application.h"
 
+#include "platform/Threads.h"
+
 #include "platform/NibLoader.h"
 #include "platform/UserDefaults.h"
 
@@ -113,13 +115,22 @@ int applicationMain(int argc, char** argv, const QString& mainInterfaceFile, con
 
     if (prepare)
         prepare();
-    Application application;
-    if (!application.loadMainInterfaceFile(mainInterfaceFile)) {
-        qCritical("%s: the main interface file \"%s\" could not be loaded", VANTORY_APP_NAME,
-                  qPrintable(mainInterfaceFile));
-        return 1;
+    int status = 0;
+    {
+        Application application;
+        if (!application.loadMainInterfaceFile(mainInterfaceFile)) {
+            qCritical("%s: the main interface file \"%s\" could not be loaded", VANTORY_APP_NAME,
+                      qPrintable(mainInterfaceFile));
+            return 1;
+        }
+        if (loaded)
+            loaded(application);
+        status = application.run();
     }
-    if (loaded)
-        loaded(application);
-    return application.run();
+    // The sections cancel their scans as the window goes; the background steps
+    // then end within moments. Wait for them while Qt still stands, so that
+    // none runs on into the process's static destruction.
+    if (!waitForBackgroundThreads(std::chrono::seconds(5)))
+        qWarning("%s: background work still running at exit", VANTORY_APP_NAME);
+    return status;
 }
