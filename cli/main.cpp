@@ -1,5 +1,6 @@
 // vantory-scan: scans a folder with the engine (or reads a stored tree) and
 // prints its first level, its total and its counts.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
