@@ -8,6 +8,7 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "scan/VNTScanState.h"
@@ -127,14 +128,20 @@ std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::
     storage.noteTotalsTaken();
     state.totalStamp = storage.changeCount();
 
+    bool anyWorker;
     {
         std::lock_guard join(state.joinMutex);
         for (unsigned i = 0; i < state.threads; ++i) {
-            state.workers.emplace_back([shared = state_, i] {
-                VNTScanWalker walker(*shared, shared->counters[i + 1]);
-                walker.runWorker();
-            });
+            try {
+                state.workers.emplace_back([shared = state_, i] {
+                    VNTScanWalker walker(*shared, shared->counters[i + 1]);
+                    walker.runWorker();
+                });
+            } catch (const std::system_error&) {
+                break; // the system gives no more threads: the scan makes do with those it has
+            }
         }
+        anyWorker = !state.workers.empty();
     }
 
     VNTScanWalker lister(state, state.counters[0]);
@@ -148,6 +155,9 @@ std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::
             close(fd);
         lister.failRoot();
     }
+    // Without a single pool thread the whole walk happens here, before returning.
+    if (!anyWorker)
+        lister.runWorker();
     return state.root;
 }
 

@@ -31,6 +31,7 @@ public:
     // list keeps the directory's listing order. Skipped: entries named exactly
     // "Volumes"; links (a link to a folder is an empty folder node); folders on
     // another file system than their parent's, which stay empty folder nodes.
+    // When the system gives no thread at all, the whole walk runs here first.
     std::shared_ptr<VNTFileContainer> scanRootFolder(const std::string& path);
 
     // Activities not yet finished: the first-level listing while it runs, plus

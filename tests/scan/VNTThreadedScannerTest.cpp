@@ -13,6 +13,7 @@
 #include <grp.h>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -527,6 +528,56 @@ TEST(VNTThreadedScannerTest, UnreadableFolderStaysEmptyAndIsCounted)
     ASSERT_EQ(WEXITSTATUS(status), 0) << "could not switch to the unprivileged user";
     ASSERT_GT(got, 0);
     EXPECT_EQ(std::string(buffer), "1 0 10");
+}
+
+// Run in a child process as an unprivileged user whose process limit is
+// already reached (the limit does not hold for root): no pool thread can be made.
+TEST(VNTThreadedScannerTest, ScanWithoutAnyPoolThreadIsWalkedOnTheCallersThread)
+{
+    TemporaryFolder tmp;
+    tmp.writeFile("a/b/c", 5);
+    tmp.writeFile("a/d", 6);
+    tmp.writeFile("e", 7);
+    for (const char* path : {"", "/a", "/a/b"})
+        chmod((tmp.path() + path).c_str(), 0755);
+
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(pipeFds[0]);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        if (access(tmp.path().c_str(), X_OK) != 0)
+            _exit(4);
+        const rlimit one{1, 1};
+        if (setrlimit(RLIMIT_NPROC, &one) != 0)
+            _exit(5);
+        std::string result;
+        try {
+            VNTThreadedScanner scanner(4);
+            auto root = scanner.scanRootFolder(tmp.path());
+            scanner.waitUntilFinished();
+            result = std::to_string(root->valueOfSubitems()) + " " + std::to_string(scanner.progress().entries);
+        } catch (const std::exception& error) {
+            result = error.what();
+        }
+        (void)!write(pipeFds[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    char buffer[128] = {};
+    const ssize_t got = read(pipeFds[0], buffer, sizeof buffer - 1);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the scan ended the process";
+    if (WEXITSTATUS(status) == 4)
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << tmp.path() << ")";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "could not become an unprivileged user with a process limit";
+    ASSERT_GT(got, 0);
+    EXPECT_EQ(std::string(buffer), "18 5");
 }
 
 } // namespace
