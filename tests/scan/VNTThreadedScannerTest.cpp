@@ -10,21 +10,22 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <future>
-#include <grp.h>
 #include <mutex>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "tests/support/std/FuseNameTree.h"
 #include "tests/support/std/TemporaryFolder.h"
+#include "tests/support/std/UnprivilegedChild.h"
 
 using vantory::test::FuseNameTree;
 using vantory::test::TemporaryFolder;
+using vantory::test::UnprivilegedRun;
+using vantory::test::runAsUnprivilegedUser;
 
 namespace {
 
@@ -490,44 +491,19 @@ TEST(VNTThreadedScannerTest, UnreadableFolderStaysEmptyAndIsCounted)
     chmod(tmp.file("open/visible").c_str(), 0644);
     chmod(tmp.file("after").c_str(), 0644);
     chmod(tmp.file("locked").c_str(), 0000);
-    // The temporary folder's parent must be passable by the other user too.
-    struct stat parent;
-    if (stat(tmp.path().c_str(), &parent) != 0)
-        GTEST_FAIL() << "no fixture";
-
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(pipeFds[0]);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(3);
-        if (access(tmp.path().c_str(), X_OK) != 0)
-            _exit(4);
+    const UnprivilegedRun run = runAsUnprivilegedUser(tmp.path(), [&] {
         VNTThreadedScanner scanner(2);
         auto root = scanner.scanRootFolder(tmp.path());
         scanner.waitUntilFinished();
         const VNTFileItem* locked = child(*root, "locked");
-        const std::string result =
-            std::to_string(scanner.progress().unreadableFolders) + " " +
-            std::to_string(locked && locked->isContainer() ? locked->asContainer()->subitems().size() : 99) + " " +
-            std::to_string(root->valueOfSubitems());
-        (void)!write(pipeFds[1], result.data(), result.size());
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    char buffer[128] = {};
-    const ssize_t got = read(pipeFds[0], buffer, sizeof buffer - 1);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 4)
+        return std::to_string(scanner.progress().unreadableFolders) + " " +
+               std::to_string(locked && locked->isContainer() ? locked->asContainer()->subitems().size() : 99) + " " +
+               std::to_string(root->valueOfSubitems());
+    });
+    if (run.outcome == UnprivilegedRun::Outcome::CannotReach)
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << tmp.path() << ")";
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "could not switch to the unprivileged user";
-    ASSERT_GT(got, 0);
-    EXPECT_EQ(std::string(buffer), "1 0 10");
+    ASSERT_EQ(run.outcome, UnprivilegedRun::Outcome::Finished) << "could not scan as the unprivileged user";
+    EXPECT_EQ(run.result, "1 0 10");
 }
 
 // Run in a child process as an unprivileged user whose process limit is
@@ -541,43 +517,29 @@ TEST(VNTThreadedScannerTest, ScanWithoutAnyPoolThreadIsWalkedOnTheCallersThread)
     for (const char* path : {"", "/a", "/a/b"})
         chmod((tmp.path() + path).c_str(), 0755);
 
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(pipeFds[0]);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(3);
-        if (access(tmp.path().c_str(), X_OK) != 0)
-            _exit(4);
+    const auto noMoreProcesses = [] {
         const rlimit one{1, 1};
-        if (setrlimit(RLIMIT_NPROC, &one) != 0)
-            _exit(5);
-        std::string result;
-        try {
-            VNTThreadedScanner scanner(4);
-            auto root = scanner.scanRootFolder(tmp.path());
-            scanner.waitUntilFinished();
-            result = std::to_string(root->valueOfSubitems()) + " " + std::to_string(scanner.progress().entries);
-        } catch (const std::exception& error) {
-            result = error.what();
-        }
-        (void)!write(pipeFds[1], result.data(), result.size());
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    char buffer[128] = {};
-    const ssize_t got = read(pipeFds[0], buffer, sizeof buffer - 1);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "the scan ended the process";
-    if (WEXITSTATUS(status) == 4)
+        return setrlimit(RLIMIT_NPROC, &one) == 0;
+    };
+    const UnprivilegedRun run = runAsUnprivilegedUser(
+        tmp.path(),
+        [&] {
+            try {
+                VNTThreadedScanner scanner(4);
+                auto root = scanner.scanRootFolder(tmp.path());
+                scanner.waitUntilFinished();
+                return std::to_string(root->valueOfSubitems()) + " " + std::to_string(scanner.progress().entries);
+            } catch (const std::exception& error) {
+                return std::string(error.what());
+            }
+        },
+        noMoreProcesses);
+    if (run.outcome == UnprivilegedRun::Outcome::CannotReach)
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << tmp.path() << ")";
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "could not become an unprivileged user with a process limit";
-    ASSERT_GT(got, 0);
-    EXPECT_EQ(std::string(buffer), "18 5");
+    ASSERT_NE(run.outcome, UnprivilegedRun::Outcome::Failed) << "the scan ended the process";
+    ASSERT_EQ(run.outcome, UnprivilegedRun::Outcome::Finished)
+        << "could not become an unprivileged user with a process limit";
+    EXPECT_EQ(run.result, "18 5");
 }
 
 } // namespace
