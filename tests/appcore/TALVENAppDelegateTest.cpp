@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 
+#include "tests/support/qt/RecordingWindowController.h"
 #include "tests/support/qt/FakeNotificationService.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 
@@ -49,29 +50,7 @@ public:
     ~ForcedVersion() { unsetenv("VANTORY_SYSTEM_VERSION"); }
 };
 
-class RecordingWindowController : public TALVENWindowControllerCalls {
-public:
-    void historyStoreUpdated() override { record("historyStoreUpdated"); }
-    void reloadHistoryDelete(const QString& key) override { record("reloadHistoryDelete " + key.toStdString()); }
-    void loadHistoryItem(const QString& key) override { record("loadHistoryItem " + key.toStdString()); }
-    void scanClicked() override { record("scanClicked"); }
-    void windowLoaded() override { record("windowLoaded"); }
-
-    std::vector<std::string> calls() const
-    {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-
-private:
-    void record(std::string call)
-    {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(call));
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::string> calls_;
-};
+using vantory::test::RecordingWindowController;
 
 class TALVENAppDelegateTest : public ::testing::Test {
 protected:

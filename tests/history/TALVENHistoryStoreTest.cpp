@@ -12,6 +12,7 @@
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
 
+#include "tests/support/qt/RecordingWindowController.h"
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/TemporaryFolder.h"
 
@@ -34,35 +35,7 @@ namespace {
 using vantory::test::TemporaryFolder;
 using ItemPointer = TALVENHistoryStore::ItemPointer;
 
-class RecordingWindowController : public TALVENWindowControllerCalls {
-public:
-    void historyStoreUpdated() override { record("historyStoreUpdated"); }
-    void reloadHistoryDelete(const QString& key) override { record("reloadHistoryDelete " + key.toStdString()); }
-    void loadHistoryItem(const QString& key) override { record("loadHistoryItem " + key.toStdString()); }
-    void scanClicked() override { record("scanClicked"); }
-    void windowLoaded() override { record("windowLoaded"); }
-
-    std::vector<std::string> calls() const
-    {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-    // Runs inside every call, on the caller's thread.
-    std::function<void(const std::string&)> onCall;
-
-private:
-    void record(const std::string& call)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            calls_.push_back(call);
-        }
-        if (onCall)
-            onCall(call);
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::string> calls_;
-};
+using vantory::test::RecordingWindowController;
 
 std::optional<QByteArray> contentsOf(const QString& path)
 {
