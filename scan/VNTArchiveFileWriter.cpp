@@ -140,3 +140,28 @@ void VNTArchiveFileWriter::abandon()
     }
     buffer_.clear();
 }
+
+bool VNTArchiveFileWriter::save(const std::string& path,
+                                const std::function<bool(VNTArchiveSink&, std::string& why)>& encode,
+                                std::string* error)
+{
+    VNTArchiveFileWriter file(path);
+    if (!file.open()) {
+        if (error)
+            *error = file.errorText();
+        return false;
+    }
+    std::string why;
+    if (!encode(file, why)) {
+        if (error)
+            *error = "cannot save " + path + ": " + why;
+        file.abandon();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorText();
+        return false;
+    }
+    return true;
+}

@@ -4,6 +4,7 @@
 // One thread at a time.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ public:
     bool commit();
     // Gives up: removes the temporary file and leaves the target as it was.
     void abandon();
+
+    // The whole save: opens, lets `encode` write to the file (it returns false
+    // with the reason in `why` when it cannot), then commits, or abandons the
+    // temporary file on any failure. False with the reason in *error.
+    static bool save(const std::string& path, const std::function<bool(VNTArchiveSink&, std::string& why)>& encode,
+                     std::string* error);
 
     const std::string& errorText() const override { return error_; }
     const std::string& temporaryPath() const { return temporaryPath_; }

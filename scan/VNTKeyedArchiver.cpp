@@ -355,26 +355,17 @@ bool VNTKeyedArchiver::archiveRootToFile(const std::string& path,
                                          const std::function<void(VNTKeyedArchiver&)>& encodeRoot,
                                          std::string* error)
 {
-    VNTArchiveFileWriter file(path);
-    if (!file.open()) {
-        if (error)
-            *error = file.errorText();
-        return false;
-    }
-    VNTKeyedArchiver archiver(file);
-    encodeRoot(archiver);
-    if (!archiver.finish()) {
-        if (error)
-            *error = "cannot save " + path + ": " + archiver.error();
-        file.abandon();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorText();
-        return false;
-    }
-    return true;
+    return VNTArchiveFileWriter::save(
+        path,
+        [&](VNTArchiveSink& sink, std::string& why) {
+            VNTKeyedArchiver archiver(sink);
+            encodeRoot(archiver);
+            if (archiver.finish())
+                return true;
+            why = archiver.error();
+            return false;
+        },
+        error);
 }
 
 std::string VNTKeyedArchiver::archiveRootToBytes(const std::function<void(VNTKeyedArchiver&)>& encodeRoot,

@@ -369,25 +369,8 @@ bool VNTTreeArchive::writeRoot(const VNTFileContainer& root, VNTArchiveSink& sin
 
 bool VNTTreeArchive::writeRootToFile(const VNTFileContainer& root, const std::string& path, std::string* error)
 {
-    VNTArchiveFileWriter file(path);
-    if (!file.open()) {
-        if (error)
-            *error = file.errorText();
-        return false;
-    }
-    std::string why;
-    if (!writeRoot(root, file, &why)) {
-        if (error)
-            *error = "cannot save " + path + ": " + why;
-        file.abandon();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorText();
-        return false;
-    }
-    return true;
+    return VNTArchiveFileWriter::save(
+        path, [&](VNTArchiveSink& sink, std::string& why) { return writeRoot(root, sink, &why); }, error);
 }
 
 std::shared_ptr<VNTFileContainer> VNTTreeArchive::readRoot(VNTArchiveSource& source, std::string* error)
