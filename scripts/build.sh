@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds Vantory. BUILD_DIR (default build) and
 # VANTORY_SANITIZE=1 (AddressSanitizer and UndefinedBehaviorSanitizer) choose
-# the build; extra arguments go to cmake's configure step.
+# the build, BUILD_JOBS the number of compile jobs (default: all cores);
+# extra arguments go to cmake's configure step.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/install-deps.sh"
@@ -11,4 +12,4 @@ sanitize=OFF
 if [ "${VANTORY_SANITIZE:-0}" = 1 ]; then sanitize=ON; fi
 
 cmake -S "$top" -B "$build_dir" -G Ninja -DVANTORY_SANITIZE="$sanitize" "$@" >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${BUILD_JOBS:-$(nproc)}"
