@@ -219,7 +219,7 @@ std::string VNTScanReport::tableText(const VNTFileContainer& root) const
     char line[128];
     for (const Row& row : rowsOf(root, top)) {
         const double share = total ? double(row.bytes) / double(total) : 0.0;
-        const std::string size = VNTSizeText(VNTNumber::fromUnsigned(row.bytes), "");
+        const std::string size = VNTSizeText(VNTNumber::fromUnsigned(row.bytes), kVNTRowSizeMarkers);
         std::snprintf(line, sizeof line, "%12s  %3.0f%%  ", size.c_str(), share * 100);
         out += line;
         out += terminalText(row.item->itemName());
@@ -229,7 +229,7 @@ std::string VNTScanReport::tableText(const VNTFileContainer& root) const
     }
     out += "\n";
     out += "Folder:     " + terminalText(path) + "\n";
-    out += "Total:      " + VNTSizeText(VNTNumber::fromUnsigned(total), "") + " (" + number(total) + " bytes)\n";
+    out += "Total:      " + VNTSizeText(VNTNumber::fromUnsigned(total), kVNTRowSizeMarkers) + " (" + number(total) + " bytes)\n";
     out += "Files:      " + number(files) + "\n";
     out += "Folders:    " + number(folders) + "\n";
     out += "Unreadable: " + (unreadableFolders ? number(*unreadableFolders) : std::string("unknown")) + "\n";

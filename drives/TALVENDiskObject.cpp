@@ -8,7 +8,7 @@
 
 std::string TALVENDiskObject::buildString(const VNTNumber& bytes)
 {
-    return VNTSizeText(bytes, "--");
+    return VNTSizeText(bytes, kVNTRowSizeMarkers);
 }
 
 std::optional<TALVENRowValue> TALVENDiskObject::valueForKey(std::string_view) const

@@ -23,8 +23,8 @@ class TALVENDiskObject {
 public:
     virtual ~TALVENDiskObject() = default;
 
-    // The size text of the tables: "--" for -1 (a missing size), otherwise
-    // the decimal KB/MB/GB/TB text.
+    // The size text of the tables: "--" for the marker -1 (a missing size),
+    // otherwise the decimal KB/MB/GB/TB text, for every byte count.
     static std::string buildString(const VNTNumber& bytes);
 
     // The value a sort or a key-based read sees; nothing for a key the row

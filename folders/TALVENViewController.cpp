@@ -149,7 +149,7 @@ QString TALVENViewController::formatDate(const QDateTime& date)
 
 QString TALVENViewController::buildString(const VNTNumber& number)
 {
-    return QString::fromStdString(VNTSizeText(number, "", "Canceled"));
+    return QString::fromStdString(VNTSizeText(number, kVNTLabelSizeMarkers));
 }
 
 QString TALVENViewController::displayText(const std::string& bytes)

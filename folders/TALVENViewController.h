@@ -60,8 +60,8 @@ public:
     static QString formatDate(const QDateTime& date, DateStyle style);
     static QString formatDate(const QDateTime& date);
 
-    // The labels' size text: "" for -1, "Canceled" for -2, else the size in
-    // decimal units ("1.50 KB").
+    // The labels' size text: "" for the marker -1, "Canceled" for the marker
+    // -2, else the size in decimal units ("1.50 KB"), for every byte count.
     static QString buildString(const VNTNumber& number);
 
     // How a name or path in bytes is shown: UTF-8, anything else replaced.

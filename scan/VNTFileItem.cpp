@@ -65,7 +65,7 @@ const VNTFileContainer* VNTFileItem::asContainer() const
 
 std::string VNTFileItem::buildString(const VNTNumber& number)
 {
-    return VNTSizeText(number, "--");
+    return VNTSizeText(number, kVNTRowSizeMarkers);
 }
 
 namespace {

@@ -58,7 +58,8 @@ public:
     // "ITEM <name> size:<size text>" for a file; a folder describes its whole subtree.
     std::string description() const;
 
-    // The size text of the scan tree: "--" for -1.
+    // The size text of the scan tree: "--" for the marker -1, every byte
+    // count in units (VNTSizeText).
     static std::string buildString(const VNTNumber& number);
 
 protected:

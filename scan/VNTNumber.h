@@ -18,7 +18,8 @@ public:
 
     // The value read as a signed 32-bit integer: the low 32 bits of an
     // integer; a double is truncated toward zero and then cut the same way
-    // (a double outside the 64-bit range reads as 0).
+    // (a double outside the 64-bit range reads as 0). For the preferences;
+    // a size is never read this way (4294967295 would read as -1).
     int32_t intValue() const;
     uint64_t unsignedLongLongValue() const;
     int64_t longLongValue() const;

@@ -1,17 +1,16 @@
-// The size-to-text rule: sentinel texts first, then the decimal unit chosen on the unrounded value.
+// The size-to-text rule: marker texts first, then the decimal unit chosen on the unrounded value.
 #include "scan/VNTSizeText.h"
 
 #include <cstdio>
 
-std::string VNTSizeText(const VNTNumber& number,
-                        std::string_view textForMinusOne,
-                        std::optional<std::string_view> textForMinusTwo)
+std::string VNTSizeText(const VNTNumber& number, const VNTSizeMarkerTexts& markers)
 {
-    const int32_t asInt = number.intValue();
-    if (asInt == -1)
-        return std::string(textForMinusOne);
-    if (asInt == -2 && textForMinusTwo)
-        return std::string(*textForMinusTwo);
+    // Numeric equality across kinds: a signed -1 or a double -1.0 is the
+    // marker, an unsigned count never is (its low 32 bits do not matter).
+    if (number == VNTNumber::fromSigned(-1))
+        return markers.minusOne;
+    if (markers.minusTwo && number == VNTNumber::fromSigned(-2))
+        return markers.minusTwo;
 
     const double b = number.doubleValue();
     const double k = b / 1000;

@@ -20,7 +20,7 @@ TEST(TALVENDriveObject, BuildStringExamples)
 {
     const std::pair<VNTNumber, const char*> cases[] = {
         {VNTNumber::fromSigned(-1), "--"},
-        {VNTNumber::fromUnsigned(4294967295u), "--"},
+        {VNTNumber::fromUnsigned(4294967295u), "4.29 GB"},
         {VNTNumber::fromUnsigned(0), "0.00 KB"},
         {VNTNumber::fromUnsigned(999), "1.00 KB"},
         {VNTNumber::fromUnsigned(999999), "1000.00 KB"},

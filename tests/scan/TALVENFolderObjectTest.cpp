@@ -35,7 +35,7 @@ TEST(TALVENFolderObject, MakesItsSizeTextOnce)
     EXPECT_EQ(folder.folderSizeAsString(), "2.50 MB");
 
     EXPECT_EQ(TALVENFolderObject("x", "x", VNTNumber::fromSigned(-1), false).folderSizeAsString(), "--");
-    EXPECT_EQ(TALVENFolderObject("x", "x", VNTNumber::fromUnsigned(4294967295u), false).folderSizeAsString(), "--");
+    EXPECT_EQ(TALVENFolderObject("x", "x", VNTNumber::fromUnsigned(4294967295u), false).folderSizeAsString(), "4.29 GB");
 }
 
 TEST(TALVENFolderObject, SizeAsPercentIsAFractionAndUnguarded)

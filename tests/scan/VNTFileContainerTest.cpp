@@ -122,10 +122,10 @@ TEST(VNTFileContainerTest, DescriptionDescribesTheWholeSubtree)
               "subitem: ITEM c size:0.00 KB\n");
 }
 
-TEST(VNTFileContainerTest, BuildStringUsesDashesForMinusOne)
+TEST(VNTFileContainerTest, BuildStringUsesDashesForMinusOneOnly)
 {
     EXPECT_EQ(VNTFileItem::buildString(VNTNumber::fromSigned(-1)), "--");
-    EXPECT_EQ(VNTFileItem::buildString(VNTNumber::fromUnsigned(4294967295u)), "--");
+    EXPECT_EQ(VNTFileItem::buildString(VNTNumber::fromUnsigned(4294967295u)), "4.29 GB");
     EXPECT_EQ(VNTFileItem::buildString(VNTNumber::fromUnsigned(999999)), "1000.00 KB");
 }
 
