@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "scan/VNTFileContainer.h"
+#include "scan/VNTTreeArchive.h"
+#include "tests/support/std/LargeSizeCases.h"
 #include "tests/support/std/TemporaryFolder.h"
 
 using vantory::test::TemporaryFolder;
@@ -190,6 +195,75 @@ TEST_F(VantoryScanCliTest, BadInputExitCodes)
             EXPECT_FALSE(run.err.empty()) << c.name;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string tableRow(const char* size, const char* share, const std::string& name)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "%12s  %4s  %s\n", size, share, name.c_str());
+    return line;
+}
+
+// Sparse files of the sizes whose low 32 bits read -1 or -2: each row and the
+// total show their units, never "--" or an empty size.
+TEST(VantoryScanCliLargeSizes, SparseFilesShowTheirSizeInUnits)
+{
+    TemporaryFolder tmp;
+    uint64_t total = 0;
+    std::vector<std::pair<std::string, const char*>> rows;
+    for (const vantory::test::LargeSizeCase& c : vantory::test::kLargeSizeCases) {
+        if (c.bytes > (uint64_t(1) << 40))
+            continue; // beyond what a local file system's file holds
+        const std::string name = "f" + std::to_string(c.bytes);
+        tmp.writeFile(name, 0);
+        ASSERT_EQ(truncate(tmp.file(name).c_str(), off_t(c.bytes)), 0) << c.name;
+        total += c.bytes;
+        rows.emplace_back(name, c.text);
+    }
+    const ScanRun run = runScan({tmp.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const auto& [name, text] : rows) {
+        const auto end = run.out.find("  " + name + "\n");
+        ASSERT_NE(end, std::string::npos) << name << "\n" << run.out;
+        const auto start = run.out.rfind('\n', end) + 1;
+        EXPECT_EQ(run.out.substr(start, 12), std::string(12 - std::strlen(text), ' ') + text) << name;
+    }
+    EXPECT_NE(run.out.find("Total:      1.14 TB (" + std::to_string(total) + " bytes)"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("--"), std::string::npos) << run.out;
+}
+
+// The one file of 4,294,967,295 bytes, the largest a FAT32 volume holds.
+TEST(VantoryScanCliLargeSizes, TheLargestFat32FileIsFourGigabytes)
+{
+    TemporaryFolder tmp;
+    tmp.writeFile("f", 0);
+    ASSERT_EQ(truncate(tmp.file("f").c_str(), off_t(4294967295)), 0);
+    const ScanRun run = runScan({tmp.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(tableRow("4.29 GB", "100%", "f")), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Total:      4.29 GB (4294967295 bytes)"), std::string::npos) << run.out;
+}
+
+// Counts no local file holds, read from an archive: 2^53 + 1 and a total of
+// 2^64 - 1, which is -1 as a signed 64-bit value.
+TEST(VantoryScanCliLargeSizes, ArchivedCountsUpToTheLargestTotal)
+{
+    TemporaryFolder tmp;
+    auto root = VNTFileContainer::make("/big", 0);
+    const uint64_t odd = (uint64_t(1) << 53) + 1;
+    root->appendItem("odd", odd);
+    root->appendItem("rest", ~uint64_t(0) - odd);
+    const std::string archive = tmp.file("big.archive");
+    ASSERT_TRUE(VNTTreeArchive::writeRootToFile(*root, archive));
+    const ScanRun run = runScan({"--read", archive});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(tableRow("18437736.87 TB", "100%", "rest")), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(tableRow("9007.20 TB", "0%", "odd")), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Total:      18446744.07 TB (18446744073709551615 bytes)"), std::string::npos) << run.out;
 }
 
 } // namespace
