@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "controls/ControlsAccessibility.h"
 
@@ -85,10 +86,14 @@ QColor TALVENProgressBar::defaultTrackColor()
     return srgb(0.9294, 0.9294, 0.9294, 1.0);
 }
 
+float TALVENProgressBar::percentOfFraction(float fraction)
+{
+    return std::isnan(fraction) ? 0.0f : 100.0f * fraction;
+}
+
 QString TALVENProgressBar::toolTipForFraction(float fraction)
 {
-    const float percent = 100.0f * fraction;
-    return QString::asprintf("%2.0f%%", double(percent));
+    return QString::asprintf("%2.0f%%", double(percentOfFraction(fraction)));
 }
 
 void TALVENProgressBar::drawInContext(QPainter& painter) const

@@ -48,8 +48,13 @@ public:
     static QColor defaultTrackColor();
 
     // The tooltip text the tables give a bar for a fraction: 100 times the
-    // fraction, as a float product, printed with "%2.0f%%".
+    // fraction, as a float product, printed with "%2.0f%%". A fraction that
+    // is not a number (a share of a zero total) reads as 0: " 0%".
     static QString toolTipForFraction(float fraction);
+
+    // The percentage a fraction stands for, as the tooltip and the
+    // accessible value give it: 100 times the fraction, 0 for not a number.
+    static float percentOfFraction(float fraction);
 
     QSize sizeHint() const override;
 

@@ -30,7 +30,7 @@ QString TALVENProgressBarAccessible::text(QAccessible::Text type) const
 
 QVariant TALVENProgressBarAccessible::currentValue() const
 {
-    return double(100.0f * bar()->barPercent());
+    return double(TALVENProgressBar::percentOfFraction(bar()->barPercent()));
 }
 
 void TALVENProgressBarAccessible::setCurrentValue(const QVariant&)

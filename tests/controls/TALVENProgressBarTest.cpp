@@ -198,6 +198,8 @@ TEST(TALVENProgressBar, ToolTipTextPadsToTwoPlaces)
     };
     const Case cases[] = {
         {0.0f, " 0%"}, {0.05f, " 5%"}, {0.5f, "50%"}, {0.994f, "99%"}, {1.0f, "100%"}, {1.5f, "150%"},
+        // The share of a level or a volume whose total is 0.
+        {std::numeric_limits<float>::quiet_NaN(), " 0%"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TALVENProgressBar::toolTipForFraction(c.fraction).toStdString(), c.expected) << c.fraction;
@@ -223,4 +225,9 @@ TEST(TALVENProgressBar, AccessibleAsProgressBarWithItsValue)
     EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("5%"));
     value->setCurrentValue(80.0);
     EXPECT_EQ(bar.barPercent(), 0.05f);
+
+    // A share of a zero total is no number; the bar says 0.
+    bar.setBarPercent(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("0%"));
+    EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), 0.0);
 }
