@@ -1,7 +1,8 @@
 // The folder-scan section driven for real on the offscreen platform: the open
 // panel answered with a fixture folder, the scan, the rows and labels, the
-// history record with its result file and bookmark, drilling, sorting, a
-// cancelled scan, unreadable records, and a restart showing the newest record.
+// history record with its result file and bookmark, drilling, sorting,
+// unreadable records, and a restart showing the newest record. (A cancelled
+// scan, on a held fixture, is in TALVENScanSectionPathsTest.)
 
 #include "app/TALVENAppDelegate.h"
 #include "folders/TALVENFolderCellView.h"
@@ -293,68 +294,6 @@ TEST_F(TALVENScanViewControllerTest, scansRecordsBrowsesAndComesBackAfterARestar
     EXPECT_EQ(restarted.scanFolder().toLocalFile().toStdString(), path);
     restarted.drillDownOneLevel("Sub");
     EXPECT_EQ(rowNames(restarted), (std::vector<std::string>{"inner.txt", "Deeper"}));
-}
-
-TEST_F(TALVENScanViewControllerTest, aCancelledScanShowsNothingAndRecordsNothing)
-{
-    TemporaryFolder small;
-    makeFixture(small);
-    TemporaryFolder large;
-    for (int f = 0; f < 40; ++f) {
-        for (int i = 0; i < 250; ++i)
-            large.writeFile("d" + std::to_string(f) + "/f" + std::to_string(i), 10);
-    }
-
-    TALVENScanViewController& section = makeSection();
-    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
-    ASSERT_TRUE(scan(section, small.path()));
-    ASSERT_EQ(store_->allItems().size(), 1u);
-    if (server_) {
-        ASSERT_TRUE(server_->waitForCount(1));
-    }
-
-    // While it runs: Scan and Sort give way to Cancel, the indicator and the
-    // live line; the previous result can still be browsed.
-    const bool finished = scan(section, large.path(), [&] {
-        EXPECT_TRUE(section.isScanRunningNow());
-        EXPECT_FALSE(shown(outlet<QWidget>(section, "scanButton")));
-        EXPECT_FALSE(shown(outlet<QWidget>(section, "sortButton")));
-        EXPECT_TRUE(shown(outlet<QWidget>(section, "cancelButton")));
-        EXPECT_TRUE(outlet<QWidget>(section, "cancelButton")->isEnabled());
-        EXPECT_TRUE(shown(outlet<QWidget>(section, "scanProgress")));
-        EXPECT_TRUE(shown(outlet<QWidget>(section, "scanCountLabel")));
-        section.drillDownOneLevel("Sub");
-        EXPECT_EQ(rowNames(section), (std::vector<std::string>{"inner.txt", "Deeper"}));
-        section.drillUpOneLevel();
-        EXPECT_EQ(rowNames(section).size(), 5u);
-        section.cancelClicked();
-    });
-    ASSERT_TRUE(finished);
-    EXPECT_FALSE(shown(outlet<QWidget>(section, "cancelButton")));
-    EXPECT_FALSE(shown(outlet<QWidget>(section, "scanProgress")));
-    EXPECT_FALSE(shown(outlet<QWidget>(section, "scanCountLabel")));
-    EXPECT_TRUE(shown(outlet<QWidget>(section, "scanButton")));
-    EXPECT_FALSE(section.isScanRunningNow());
-    EXPECT_TRUE(section.scanArray().empty());
-    EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "");
-    EXPECT_EQ(text(outlet<QLabel>(section, "dateLabel")), "");
-    EXPECT_EQ(text(section.folderNameField()), large.path());
-    EXPECT_FALSE(section.drillDownPath());
-    EXPECT_FALSE(section.drillResults()) << "the earlier level goes with the cancellation";
-    EXPECT_EQ(store_->allItems().size(), 1u) << "nothing recorded";
-    if (server_) {
-        ASSERT_TRUE(server_->waitForCount(2));
-        EXPECT_EQ(server_->received().back().summary.toStdString(), "Scan Canceled");
-        EXPECT_EQ(server_->received().back().body.toStdString(), "Scan canceled");
-    }
-
-    // A preference change after the cancellation brings no old rows back,
-    // and there is nothing to drill into.
-    section.refreshTable();
-    EXPECT_TRUE(section.scanArray().empty());
-    EXPECT_EQ(text(section.folderNameField()), large.path());
-    section.drillDownOneLevel("Sub");
-    EXPECT_TRUE(section.scanArray().empty());
 }
 
 TEST_F(TALVENScanViewControllerTest, anUnreadableRecordShowsANoteAndKeepsTheRecord)

@@ -8,6 +8,7 @@
 #include "platform/TableView.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
+#include "tests/support/std/LargeSizeCases.h"
 #include "tests/support/std/TemporaryFolder.h"
 
 #include <QKeyEvent>
@@ -106,12 +107,23 @@ TEST(TALVENViewControllerText, sizeTextHasItsOwnSentinelsAndTheSharedRule)
         {"2 GB", VNTNumber::fromDouble(2000000000.0), "2.00 GB"},
         {"just under a megabyte", VNTNumber::fromUnsigned(999999), "1000.00 KB"},
         {"3 TB", VNTNumber::fromUnsigned(3000000000000ull), "3.00 TB"},
-        // intValue keeps the low 32 bits: 2^32 - 1 reads as -1.
-        {"low bits of minus one", VNTNumber::fromUnsigned(0xFFFFFFFFull), ""},
+        // A size whose low 32 bits are those of -1 is a size all the same.
+        {"low bits of minus one", VNTNumber::fromUnsigned(0xFFFFFFFFull), "4.29 GB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TALVENViewController::buildString(c.number).toStdString(), c.expected);
+    }
+}
+
+// The sections pass totals as doubles; the live line passes byte counts.
+TEST(TALVENViewControllerText, largeSizesAreNeverEmptyOrCanceled)
+{
+    for (const vantory::test::LargeSizeCase& c : vantory::test::kLargeSizeCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TALVENViewController::buildString(VNTNumber::fromUnsigned(c.bytes)).toStdString(), c.text);
+        EXPECT_EQ(TALVENViewController::buildString(VNTNumber::fromDouble(static_cast<double>(c.bytes))).toStdString(),
+                  c.text);
     }
 }
 

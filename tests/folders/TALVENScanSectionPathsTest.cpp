@@ -1,0 +1,505 @@
+// The folder-scan section on the paths a user rarely takes: a dismissed open
+// panel, Cancel while a listing is held and before the scan step has begun,
+// folders the scan could not read (as an unprivileged user), drilling up
+// after choosing name order, a level whose total is 0, and byte counts whose
+// low 32 bits look like -1 or -2 in the labels, the live line and the record.
+// Scans that must not end on their own run on a FUSE fixture whose listing
+// waits until the test lets it go.
+
+#include "app/TALVENAppDelegate.h"
+#include "controls/TALVENButton.h"
+#include "controls/TALVENProgressBar.h"
+#include "folders/TALVENFolderCellView.h"
+#include "folders/TALVENScanViewController.h"
+#include "history/TALVENHistoryStore.h"
+#include "platform/OpenPanel.h"
+#include "platform/TableView.h"
+#include "platform/Threads.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
+#include "tests/support/qt/FakeNotificationService.h"
+#include "tests/support/qt/PrivateSessionBus.h"
+#include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "tests/support/std/FuseNameTree.h"
+#include "tests/support/std/LargeSizeCases.h"
+#include "tests/support/std/TemporaryFolder.h"
+#include "tests/support/std/UnprivilegedChild.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using vantory::test::FakeNotificationService;
+using vantory::test::FuseNameTree;
+using vantory::test::PrivateSessionBus;
+using vantory::test::TemporaryFolder;
+using vantory::test::UnprivilegedRun;
+
+constexpr int kWaitMs = 30000;
+constexpr std::chrono::milliseconds kHoldWait(30000);
+
+// Set in the unprivileged child run of this test executable: the folder it scans.
+constexpr const char* kChildFolderVariable = "VANTORY_TEST_UNPRIVILEGED_SCAN_FOLDER";
+
+std::vector<std::string> rowNames(const TALVENScanViewController& section)
+{
+    std::vector<std::string> names;
+    for (const auto& row : section.scanArray())
+        names.push_back(row->folderName());
+    return names;
+}
+
+std::string text(const QLabel* label)
+{
+    return label ? label->text().toStdString() : std::string("(no label)");
+}
+
+template <class T>
+T* outlet(const TALVENScanViewController& section, const char* name)
+{
+    return qvariant_cast<T*>(section.property(name));
+}
+
+bool shown(const QWidget* widget)
+{
+    return widget && !widget->isHidden();
+}
+
+class TALVENScanSectionPathsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The unprivileged child has no bus of its own: nothing is shown then.
+        const bool child = std::getenv(kChildFolderVariable) != nullptr;
+        PrivateSessionBus* bus = child ? nullptr : &PrivateSessionBus::instance();
+        center_.emplace(bus && bus->isRunning() ? bus->address()
+                                                : QStringLiteral("unix:path=/nonexistent/vantory-test/bus"));
+        if (bus && bus->isRunning()) {
+            server_ = std::make_unique<FakeNotificationService>(bus->address());
+            if (!server_->isRegistered())
+                server_.reset();
+        }
+        defaults_.emplace(config_.filePath(QStringLiteral("Delegate.conf")));
+        delegate_ = std::make_unique<TALVENAppDelegate>(*defaults_, *center_);
+        delegate_->setShowNotificationPreference(1);
+        delegate_->setHiddenItemPreference(4);
+        delegate_->setLargeFilePreference(4);
+        store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+    }
+
+    void TearDown() override
+    {
+        sections_.clear();
+        EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+        delegate_.reset();
+    }
+
+    TALVENScanViewController& makeSection()
+    {
+        sections_.push_back(std::make_unique<TALVENScanViewController>(*store_));
+        TALVENScanViewController& section = *sections_.back();
+        QWidget* view = section.view();
+        EXPECT_TRUE(view);
+        if (view) {
+            view->resize(900, 600);
+            view->show();
+        }
+        EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+        return section;
+    }
+
+    // Presses Scan and answers the panel with `folder`; the scan step has
+    // been started when this returns true.
+    bool startScan(TALVENScanViewController& section, const std::string& folder)
+    {
+        section.scanButtonPressed();
+        QWidget* window = section.view()->window();
+        if (!QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }, kWaitMs))
+            return false;
+        return OpenPanel::chooseInVisiblePanel(window, QString::fromStdString(folder)) && section.isScanRunningNow();
+    }
+
+    // Scans `folder`, runs `whileRunning` once the scan has started, and
+    // waits for the result or the cancellation to be shown.
+    bool scan(TALVENScanViewController& section, const std::string& folder,
+              const std::function<void()>& whileRunning = {})
+    {
+        QSignalSpy installed(&section, &TALVENScanViewController::resultInstalled);
+        if (!startScan(section, folder))
+            return false;
+        if (whileRunning)
+            whileRunning();
+        return QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs);
+    }
+
+    TALVENFolderCellView* cellAt(TALVENScanViewController& section, int row)
+    {
+        TableView* table = outlet<TableView>(section, "tableView");
+        TALVENFolderCellView* cell = nullptr;
+        const bool found = QTest::qWaitFor([&] {
+            cell = table ? qobject_cast<TALVENFolderCellView*>(table->viewAtRow(row)) : nullptr;
+            return cell != nullptr;
+        }, 5000);
+        return found ? cell : nullptr;
+    }
+
+    QTemporaryDir config_;
+    QTemporaryDir storeFolder_;
+    std::optional<UserNotificationCenter> center_;
+    std::unique_ptr<FakeNotificationService> server_;
+    std::optional<UserDefaults> defaults_;
+    std::unique_ptr<TALVENAppDelegate> delegate_;
+    std::unique_ptr<TALVENHistoryStore> store_;
+    std::vector<std::unique_ptr<TALVENScanViewController>> sections_;
+};
+
+void makeSmallTree(const TemporaryFolder& folder)
+{
+    folder.writeFile("big.bin", 5000);
+    folder.writeFile("Sub/inner.txt", 3000);
+    folder.writeFile("Sub/Deeper/x", 100);
+    folder.writeFile("Sub/Deeper/a", 200);
+}
+
+// A file of `bytes` that takes no room on the disk.
+void writeSparseFile(const TemporaryFolder& folder, const std::string& name, uint64_t bytes)
+{
+    folder.writeFile(name, 0);
+    ASSERT_EQ(truncate(folder.file(name).c_str(), off_t(bytes)), 0) << name;
+}
+
+TEST_F(TALVENScanSectionPathsTest, aDismissedOpenPanelStartsNothing)
+{
+    TemporaryFolder folder;
+    makeSmallTree(folder);
+    TALVENScanViewController& section = makeSection();
+    QWidget* window = section.view()->window();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        section.scanButtonPressed();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }, kWaitMs));
+        ASSERT_TRUE(OpenPanel::cancelVisiblePanel(window));
+        EXPECT_FALSE(section.isScanRunningNow());
+        EXPECT_TRUE(shown(outlet<QWidget>(section, "scanButton")));
+        EXPECT_TRUE(shown(outlet<QWidget>(section, "sortButton")));
+        EXPECT_FALSE(shown(outlet<QWidget>(section, "cancelButton")));
+        EXPECT_FALSE(shown(outlet<QWidget>(section, "scanProgress")));
+        EXPECT_EQ(backgroundThreadsRunning(), 0);
+        EXPECT_TRUE(section.scanArray().empty());
+        EXPECT_TRUE(store_->allItems().empty());
+    }
+    // Scan still works afterwards.
+    ASSERT_TRUE(scan(section, folder.path()));
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"big.bin", "Sub"}));
+    EXPECT_EQ(store_->allItems().size(), 1u);
+}
+
+// The scan walks into a folder whose listing waits for the test, so it cannot
+// end before Cancel, whatever the machine's speed.
+TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsNothingAndRecordsNothing)
+{
+    TemporaryFolder small;
+    makeSmallTree(small);
+    std::vector<FuseNameTree::Entry> entries{{"a.bin", 4294967294ull, false}, {"held", 0, true},
+                                             {"held/x", 5, false}};
+    entries[1].held = true;
+    FuseNameTree tree(entries);
+    if (!tree.mounted())
+        GTEST_SKIP() << "cannot mount a FUSE file system here";
+
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(scan(section, small.path()));
+    ASSERT_EQ(store_->allItems().size(), 1u);
+    if (server_) {
+        ASSERT_TRUE(server_->waitForCount(1));
+    }
+
+    // While it runs: Scan and Sort give way to Cancel, the indicator and the
+    // live line; the previous result can still be browsed.
+    const bool ended = scan(section, tree.path(), [&] {
+        ASSERT_TRUE(tree.waitUntilHeld(kHoldWait));
+        EXPECT_TRUE(section.isScanRunningNow());
+        EXPECT_FALSE(shown(outlet<QWidget>(section, "scanButton")));
+        EXPECT_FALSE(shown(outlet<QWidget>(section, "sortButton")));
+        EXPECT_TRUE(shown(outlet<QWidget>(section, "cancelButton")));
+        EXPECT_TRUE(outlet<QWidget>(section, "cancelButton")->isEnabled());
+        EXPECT_TRUE(shown(outlet<QWidget>(section, "scanProgress")));
+        EXPECT_TRUE(shown(outlet<QWidget>(section, "scanCountLabel")));
+        // The live line counts the 4,294,967,294 bytes listed so far.
+        const QLabel* live = outlet<QLabel>(section, "scanCountLabel");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return live->text().endsWith(QStringLiteral(", 4.29 GB")); }, kWaitMs))
+            << text(live);
+        section.drillDownOneLevel("Sub");
+        EXPECT_EQ(rowNames(section), (std::vector<std::string>{"inner.txt", "Deeper"}));
+        section.drillUpOneLevel();
+        EXPECT_EQ(rowNames(section), (std::vector<std::string>{"big.bin", "Sub"}));
+        section.cancelClicked();
+        tree.releaseHeld();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "cancelButton")));
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "scanProgress")));
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "scanCountLabel")));
+    EXPECT_TRUE(shown(outlet<QWidget>(section, "scanButton")));
+    EXPECT_FALSE(section.isScanRunningNow());
+    EXPECT_TRUE(section.scanArray().empty());
+    EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "");
+    EXPECT_EQ(text(outlet<QLabel>(section, "dateLabel")), "");
+    EXPECT_EQ(text(section.folderNameField()), tree.path());
+    EXPECT_FALSE(section.drillDownPath());
+    EXPECT_FALSE(section.drillResults()) << "the earlier level goes with the cancellation";
+    EXPECT_EQ(store_->allItems().size(), 1u) << "nothing recorded";
+    if (server_) {
+        ASSERT_TRUE(server_->waitForCount(2));
+        EXPECT_EQ(server_->received().back().summary.toStdString(), "Scan Canceled");
+        EXPECT_EQ(server_->received().back().body.toStdString(), "Scan canceled");
+    }
+
+    // A preference change after the cancellation brings no old rows back,
+    // and there is nothing to drill into.
+    section.refreshTable();
+    EXPECT_TRUE(section.scanArray().empty());
+    section.drillDownOneLevel("Sub");
+    EXPECT_TRUE(section.scanArray().empty());
+}
+
+// Cancel pressed in the same turn of the main thread as OK, before the scan
+// step has started its scanner, which clears the scanner's own flag when it
+// begins: the step asks again, and the scan ends cancelled. The scanned
+// folder's own listing is held, so the scan cannot end first either way.
+TEST_F(TALVENScanSectionPathsTest, cancelBeforeTheScanStepHasBegunStillCancels)
+{
+    std::vector<FuseNameTree::Entry> entries{{"held", 0, true}, {"held/x", 5, false}, {"held/y", 0, true},
+                                             {"held/y/z", 7, false}};
+    entries[0].held = true;
+    FuseNameTree tree(entries);
+    if (!tree.mounted())
+        GTEST_SKIP() << "cannot mount a FUSE file system here";
+
+    TALVENScanViewController& section = makeSection();
+    QSignalSpy installed(&section, &TALVENScanViewController::resultInstalled);
+    ASSERT_TRUE(startScan(section, tree.path() + "/held"));
+    section.cancelClicked();
+    ASSERT_TRUE(tree.waitUntilHeld(kHoldWait));
+    tree.releaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs));
+
+    EXPECT_FALSE(section.isScanRunningNow());
+    EXPECT_TRUE(section.scanArray().empty());
+    EXPECT_TRUE(store_->allItems().empty()) << "a cancelled scan is not recorded";
+    EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "");
+    if (server_) {
+        ASSERT_TRUE(server_->waitForCount(1));
+        EXPECT_EQ(server_->received().back().summary.toStdString(), "Scan Canceled");
+    }
+}
+
+// The body of the next test, run by it as the unprivileged user in a child
+// process of its own; skipped when run on its own.
+TEST_F(TALVENScanSectionPathsTest, unprivilegedChildScan)
+{
+    const char* folder = std::getenv(kChildFolderVariable);
+    if (!folder)
+        GTEST_SKIP() << "the body of unreadableFoldersGiveANoteAfterARealScan, run by it as an unprivileged user";
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(scan(section, folder));
+    const QLabel* note = outlet<QLabel>(section, "noteLabel");
+    std::printf("NOTE:%s\nSHOWN:%d\nROWS:%zu\nRECORDS:%zu\n", text(note).c_str(), shown(note) ? 1 : 0,
+                section.scanArray().size(), store_->allItems().size());
+    std::fflush(stdout);
+}
+
+// Runs this executable's unprivilegedChildScan on `folder` and gives back
+// what it printed and how it ended.
+std::string runChildScan(const std::string& folder)
+{
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return "EXIT:no executable";
+    self[length] = 0;
+    int out[2];
+    if (pipe(out) != 0)
+        return "EXIT:no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        setenv(kChildFolderVariable, folder.c_str(), 1);
+        execl(self, self, "--gtest_filter=TALVENScanSectionPathsTest.unprivilegedChildScan", nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string printed;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+        printed.append(buffer, std::size_t(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return printed + "EXIT:" + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+// Root reads every folder, so the scan runs as the unprivileged user: two
+// folders it may not list give the note, and the scan is shown and recorded.
+TEST_F(TALVENScanSectionPathsTest, unreadableFoldersGiveANoteAfterARealScan)
+{
+    TemporaryFolder tmp;
+    tmp.writeFile("open/visible", 10);
+    tmp.writeFile("locked/inside", 5);
+    tmp.writeFile("deep/locked/inside", 5);
+    for (const char* path : {"", "/open", "/deep"})
+        chmod((tmp.path() + path).c_str(), 0755);
+    chmod(tmp.file("open/visible").c_str(), 0644);
+    chmod(tmp.file("locked").c_str(), 0000);
+    chmod(tmp.file("deep/locked").c_str(), 0000);
+
+    const UnprivilegedRun run = vantory::test::runAsUnprivilegedUser(tmp.path(), [&] { return runChildScan(tmp.path()); });
+    if (run.outcome == UnprivilegedRun::Outcome::CannotReach)
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << tmp.path() << ")";
+    ASSERT_EQ(run.outcome, UnprivilegedRun::Outcome::Finished) << run.result;
+    if (getuid() != 0 && run.result.find("NOTE:") == std::string::npos)
+        GTEST_SKIP() << "not root: the child runs as this user";
+    EXPECT_NE(run.result.find("NOTE:2 folders could not be read.\nSHOWN:1\nROWS:3\nRECORDS:1\n"), std::string::npos)
+        << run.result;
+    EXPECT_NE(run.result.find("EXIT:0"), std::string::npos) << run.result;
+}
+
+// Sort by name, drill down, then up: the level drilled up to comes in size
+// order, with "Sort by name" offered again.
+TEST_F(TALVENScanSectionPathsTest, drillingUpAfterNameOrderShowsSizeOrder)
+{
+    TemporaryFolder folder;
+    makeSmallTree(folder);
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(scan(section, folder.path()));
+    TALVENButton* sort = outlet<TALVENButton>(section, "sortButton");
+
+    section.drillDownOneLevel("Sub");
+    section.drillDownOneLevel("Deeper");
+    ASSERT_EQ(rowNames(section), (std::vector<std::string>{"a", "x"}));
+    section.sortClicked();
+    ASSERT_FALSE(section.sortBySizeFlag());
+    ASSERT_EQ(sort->title().toStdString(), "Sort by size");
+
+    section.drillUpOneLevel();
+    EXPECT_EQ(section.drillDownPath(), folder.path() + "/Sub");
+    EXPECT_TRUE(section.sortBySizeFlag());
+    EXPECT_EQ(sort->title().toStdString(), "Sort by name");
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"inner.txt", "Deeper"}));
+
+    // Name order at a level below the top, then up to the top.
+    section.sortClicked();
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"Deeper", "inner.txt"}));
+    section.drillUpOneLevel();
+    EXPECT_EQ(section.drillDownPath(), folder.path());
+    EXPECT_TRUE(section.sortBySizeFlag());
+    EXPECT_EQ(sort->title().toStdString(), "Sort by name");
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"big.bin", "Sub"}));
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "backButton")));
+}
+
+// Empty folders make a level whose total is 0: every bar's share is no
+// number, and each says 0.
+TEST_F(TALVENScanSectionPathsTest, aLevelWhoseTotalIsZeroShowsNoShareAsZero)
+{
+    TemporaryFolder folder;
+    folder.makeFolder("one");
+    folder.makeFolder("two");
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(scan(section, folder.path()));
+    ASSERT_EQ(rowNames(section).size(), 2u);
+    EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "0.00 KB");
+    for (int row = 0; row < 2; ++row) {
+        TALVENFolderCellView* cell = cellAt(section, row);
+        ASSERT_TRUE(cell && cell->folderGraph());
+        EXPECT_EQ(cell->folderGraph()->toolTip().toStdString(), " 0%") << row;
+    }
+}
+
+// Sparse files whose sizes have the low 32 bits of -1 or -2: the record's
+// total, the total label and the row read the size in units.
+TEST_F(TALVENScanSectionPathsTest, largeTotalsAreRecordedAndShownInUnits)
+{
+    TALVENScanViewController& section = makeSection();
+    for (const vantory::test::LargeSizeCase& c : vantory::test::kLargeSizeCases) {
+        if (c.bytes > (uint64_t(1) << 40))
+            continue; // beyond what a local file system's file holds
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        writeSparseFile(folder, "f", c.bytes);
+        ASSERT_TRUE(scan(section, folder.path()));
+        const auto record = store_->getMostRecentScan();
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->scanPath().toStdString(), folder.path());
+        EXPECT_EQ(record->scanTotal().toStdString(), c.text);
+        EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), c.text);
+        ASSERT_EQ(section.scanArray().size(), 1u);
+        EXPECT_EQ(section.scanArray().front()->folderSizeAsString(), c.text);
+        TALVENFolderCellView* cell = cellAt(section, 0);
+        ASSERT_TRUE(cell && cell->folderSize());
+        EXPECT_EQ(cell->folderSize()->text().toStdString(), c.text);
+    }
+}
+
+// Counts past what a local file holds, served by FUSE: 2^53 + 1 bytes, and
+// files adding up to 2^64 - 1, which is -1 as a signed 64-bit value.
+TEST_F(TALVENScanSectionPathsTest, totalsPastTwoToTheFiftyThreeAreRecordedInUnits)
+{
+    const uint64_t maxFile = uint64_t(INT64_MAX);
+    FuseNameTree tree({{"odd", 0, true},
+                       {"odd/f", (uint64_t(1) << 53) + 1, false},
+                       {"all", 0, true},
+                       {"all/a", maxFile, false},
+                       {"all/b", maxFile, false},
+                       {"all/c", 1, false}});
+    if (!tree.mounted())
+        GTEST_SKIP() << "cannot mount a FUSE file system here";
+    struct Case {
+        const char* folder;
+        const char* text;
+    } cases[] = {{"odd", "9007.20 TB"}, {"all", "18446744.07 TB"}};
+    TALVENScanViewController& section = makeSection();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_TRUE(scan(section, tree.path() + "/" + c.folder));
+        const auto record = store_->getMostRecentScan();
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->scanTotal().toStdString(), c.text);
+        EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), c.text);
+    }
+}
+
+TEST(TALVENScanSectionTexts, theLiveLineReadsLargeCountsInUnits)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const vantory::test::LargeSizeCase& c : vantory::test::kLargeSizeCases) {
+        VNTScanProgress progress;
+        progress.entries = 2;
+        progress.bytes = c.bytes;
+        EXPECT_EQ(TALVENScanViewController::progressText(progress).toStdString(), std::string("2 items, ") + c.text)
+            << c.name;
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
+} // namespace
