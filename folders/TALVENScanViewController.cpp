@@ -4,14 +4,15 @@
 
 #include "folders/TALVENScanViewController.h"
 
-#include "app/TALVENAppDelegate.h"
 #include "controls/TALVENButton.h"
 #include "folders/FoldersRegistration.h"
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENScanCellFiller.h"
+#include "folders/TALVENScanNotifier.h"
 #include "folders/TALVENScanRows.h"
 #include "history/TALVENHistoryItem.h"
 #include "history/TALVENHistoryStore.h"
+#include "platform/AppPreferences.h"
 #include "platform/Bookmark.h"
 #include "platform/OpenPanel.h"
 #include "platform/TableView.h"
@@ -115,8 +116,8 @@ void TALVENScanViewController::awakeFromNib()
         return;
     firstRunFlag_ = false;
 
-    const TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
-    const bool oldSystem = delegate && delegate->run10p7Mode();
+    const AppPreferences* preferences = AppPreferences::current();
+    const bool oldSystem = preferences && preferences->run10p7Mode();
 
     sortBySizeFlag_ = true;
     if (sortButton_)
@@ -209,11 +210,11 @@ void TALVENScanViewController::startScan(const QUrl& folder)
         scanner->waitUntilFinished();
         if (!root)
             root = VNTFileContainer::make(path, 0);
-        TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
+        TALVENScanNotifier* notifier = TALVENScanNotifier::current();
 
         if (scanner->scanWasCancelled() || flags->cancelRequested) {
-            if (delegate)
-                delegate->showCanceledNotification(QStringLiteral("Scan canceled"));
+            if (notifier)
+                notifier->showCanceledNotification(QStringLiteral("Scan canceled"));
             flags->lockDrillDown = true;
             runOnMainThread([self, root] {
                 if (self)
@@ -222,8 +223,8 @@ void TALVENScanViewController::startScan(const QUrl& folder)
             return;
         }
 
-        if (delegate)
-            delegate->showCompletedNotification(QStringLiteral("Scan completed"));
+        if (notifier)
+            notifier->showCompletedNotification(QStringLiteral("Scan completed"));
         const double exactTotal = static_cast<double>(root->valueOfSubitems());
         auto record = std::make_shared<TALVENHistoryItem>(displayText(std::string(root->itemName())),
                                                           buildString(VNTNumber::fromDouble(exactTotal)));
@@ -542,16 +543,16 @@ QWidget* TALVENScanViewController::viewForTableColumn(TableView* table, int colu
         return nullptr;
     auto* cell = qobject_cast<TALVENFolderCellView*>(table->makeViewWithIdentifier(kCellIdentifier, this));
     if (!cell) {
-        const TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
-        if (delegate && delegate->run10p7Mode())
+        const AppPreferences* preferences = AppPreferences::current();
+        if (preferences && preferences->run10p7Mode())
             cell = TALVENFolderCellView::tableCellViewWithNibNamed(kCellNib, this);
         if (!cell)
             cell = new TALVENFolderCellView();
         cell->setIdentifier(kCellIdentifier);
     }
-    const TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
+    const AppPreferences* preferences = AppPreferences::current();
     TALVENScanCellFiller::fill(*cell, *scanArray_[static_cast<std::size_t>(row)], scanTotal_,
-                               delegate ? delegate->folderGraphColorPreference() : 0, this);
+                               preferences ? preferences->folderGraphColorPreference() : 0, this);
     return cell;
 }
 

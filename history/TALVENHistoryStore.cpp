@@ -1,9 +1,9 @@
 // The history list: loading (and keeping an unreadable file out of harm's
-// way), saving, removal with the result files, and the delegate's reports.
+// way), saving, removal with the result files, and the listener's reports.
 
 #include "history/TALVENHistoryStore.h"
 
-#include "app/TALVENAppDelegate.h"
+#include "history/TALVENHistoryListener.h"
 #include "platform/DocumentDirectory.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
@@ -81,14 +81,14 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to)
 
 void tellStoreUpdated()
 {
-    if (TALVENAppDelegate* delegate = TALVENAppDelegate::shared())
-        delegate->historyStoreUpdated();
+    if (TALVENHistoryListener* listener = TALVENHistoryListener::current())
+        listener->historyStoreUpdated();
 }
 
 void tellRecordRemoved(const QString& key)
 {
-    if (TALVENAppDelegate* delegate = TALVENAppDelegate::shared())
-        delegate->reloadHistoryDelete(key);
+    if (TALVENHistoryListener* listener = TALVENHistoryListener::current())
+        listener->reloadHistoryDelete(key);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // document directory on first use and written back on request and after every
 // removal; a removed record's result file is deleted with it.
 // Any thread may call any method: one lock guards the list, saves are taken in
-// turn, and the application delegate is told only after the lock is released.
+// turn, and the installed TALVENHistoryListener is told only after the lock
+// is released.
 #pragma once
 
 #include "history/TALVENHistoryItem.h"
@@ -38,11 +39,11 @@ public:
     // A copy of the list, in loading and adding order; the records are shared.
     std::vector<ItemPointer> allItems() const;
 
-    // Appends the record and tells the delegate (historyStoreUpdated). Does
+    // Appends the record and tells the listener (historyStoreUpdated). Does
     // not save: call saveChanges() next.
     void addItem(ItemPointer item);
     // Deletes the record's result file (a failure is ignored), drops every
-    // occurrence of that very record, saves, and tells the delegate
+    // occurrence of that very record, saves, and tells the listener
     // (reloadHistoryDelete with the record's key).
     void removeItem(const ItemPointer& item);
     // removeItem() on the first record whose key equals `key` exactly;
