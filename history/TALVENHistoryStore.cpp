@@ -177,7 +177,8 @@ void TALVENHistoryStore::removeItem(const ItemPointer& item)
         std::lock_guard lock(itemsMutex_);
         std::erase(privateItems_, item);
     }
-    saveChanges();
+    if (const SaveResult saved = saveChanges(); !saved)
+        qWarning().noquote() << QStringLiteral("The scan history could not be saved: %1").arg(saved.error());
     tellRecordRemoved(key);
 }
 
@@ -206,11 +207,13 @@ QString TALVENHistoryStore::itemArchivePath() const
     return folder_ + QLatin1Char('/') + kArchiveName;
 }
 
-bool TALVENHistoryStore::saveChanges()
+TALVENHistoryStore::SaveResult TALVENHistoryStore::saveChanges()
 {
     std::lock_guard saveLock(saveMutex_);
     if (savingRefused_)
-        return false;
+        return SaveResult::failure(QStringLiteral("the unreadable history in %1 could not be moved aside, so it is not "
+                                                  "saved over")
+                                       .arg(itemArchivePath()));
     const std::vector<ItemPointer> items = allItems();
     QDir().mkpath(folder_);
     std::string error;
@@ -224,7 +227,9 @@ bool TALVENHistoryStore::saveChanges()
             archiver.endArray();
         },
         &error);
-    return saved;
+    if (!saved)
+        return SaveResult::failure(QString::fromStdString(error));
+    return SaveResult();
 }
 
 TALVENHistoryStore::ItemPointer TALVENHistoryStore::getMostRecentScan() const
