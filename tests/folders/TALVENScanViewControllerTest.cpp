@@ -655,6 +655,50 @@ TEST_F(TALVENScanViewControllerTest, withoutAThreadALoadIsRefusedWithANote)
     EXPECT_EQ(run.result, TALVENScanViewController::noThreadForLoadText().toStdString() + "|5|free");
 }
 
+// The same for a scan: it does not start, the section says why, and the
+// result on screen stays with Scan ready for another try.
+TEST_F(TALVENScanViewControllerTest, withoutAThreadAScanDoesNotStartAndSaysSo)
+{
+    TemporaryFolder folder;
+    makeFixture(folder);
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+    ASSERT_TRUE(scan(section, folder.path()));
+    const QString key = section.uuid();
+
+    vantory::test::TemporaryFolder reachable;
+    ::chmod(reachable.path().c_str(), 0755);
+    const auto noMoreProcesses = [] {
+        const rlimit one{1, 1};
+        return setrlimit(RLIMIT_NPROC, &one) == 0;
+    };
+    const vantory::test::UnprivilegedRun run = vantory::test::runAsUnprivilegedUser(
+        reachable.path(),
+        [&] {
+            section.scanButtonPressed();
+            QWidget* window = section.view()->window();
+            if (!QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }, kWaitMs))
+                return std::string("no open panel");
+            if (!OpenPanel::chooseInVisiblePanel(window, QString::fromStdString(folder.path())))
+                return std::string("the folder could not be chosen");
+            QLabel* note = outlet<QLabel>(section, "noteLabel");
+            (void)QTest::qWaitFor([&] { return note && !note->text().isEmpty(); }, kWaitMs);
+            return text(note) + "|" + std::to_string(rowNames(section).size()) + "|" +
+                   (section.isScanRunningNow() ? "running" : "idle") + "|" +
+                   (shown(outlet<QWidget>(section, "scanButton")) ? "Scan shown" : "Scan hidden") + "|" +
+                   (shown(outlet<QWidget>(section, "cancelButton")) ? "Cancel shown" : "Cancel hidden") + "|" +
+                   (section.uuid() == key ? "same result" : "another result");
+        },
+        noMoreProcesses);
+    using Outcome = vantory::test::UnprivilegedRun::Outcome;
+    if (run.outcome == Outcome::CannotReach)
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << reachable.path() << ")";
+    ASSERT_NE(run.outcome, Outcome::Failed) << "the refused thread ended the process";
+    ASSERT_EQ(run.outcome, Outcome::Finished) << "could not become an unprivileged user with a process limit";
+    EXPECT_EQ(run.result, TALVENScanViewController::noThreadForScanText().toStdString() +
+                              "|5|idle|Scan shown|Cancel hidden|same result");
+}
+
 TEST_F(TALVENScanViewControllerTest, aCellIsMadeOnlyForARowThatExists)
 {
     TALVENScanViewController& section = makeSection();

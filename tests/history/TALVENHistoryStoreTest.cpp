@@ -14,6 +14,7 @@
 
 #include "tests/support/qt/RecordingWindowController.h"
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/TemporaryFolder.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -390,6 +392,61 @@ TEST_F(TALVENHistoryStoreTest, UnreadableHistoryIsKeptAsideAndNeverSavedOver)
     // Every earlier copy is still there with its own bytes.
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(contentsOf(setAside[static_cast<qsizetype>(i)]), cases[i].bytes) << cases[i].name;
+}
+
+// A save that fails says why and leaves both the list and the file on disk
+// as they were: a folder where the history file belongs, and a full disk (a
+// tmpfs filled to the last byte; needs root, as in CI).
+TEST_F(TALVENHistoryStoreTest, AFailedSaveSaysWhyAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        bool fullDisk;
+        const char* reasonAtTheEnd;
+    };
+    const Case cases[] = {
+        {"a folder in the file's place", false, ": Is a directory"},
+        {"a full disk", true, ": No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<vantory::test::FullFileSystem> full;
+        std::unique_ptr<TALVENHistoryStore> store;
+        QByteArray before;
+        if (c.fullDisk) {
+            full.emplace("", false);
+            if (!full->mounted()) {
+                std::cout << "[ SKIPPED ] " << c.name << ": " << full->whyNot() << "\n";
+                continue;
+            }
+            // A history written before the disk filled up.
+            store = TALVENHistoryStoreTesting::storeOnFolder(QString::fromStdString(full->path()));
+            store->addItem(recordWithResult(QStringLiteral("/srv/kept"), 1));
+            ASSERT_TRUE(store->saveChanges());
+            before = *contentsOf(store->itemArchivePath());
+            full->fill();
+        } else {
+            store = openStore();
+            ASSERT_TRUE(QDir().mkpath(historyPath()));
+        }
+        const std::vector<QString> keysBefore = keysOf(store->allItems());
+        store->addItem(recordWithResult(QStringLiteral("/srv/new"), 2));
+        const std::vector<QString> keysAfterAdd = keysOf(store->allItems());
+
+        const TALVENHistoryStore::SaveResult saved = store->saveChanges();
+
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(saved.ok());
+        EXPECT_TRUE(saved.error().endsWith(QString::fromLatin1(c.reasonAtTheEnd))) << saved.error().toStdString();
+        EXPECT_EQ(keysOf(store->allItems()), keysAfterAdd) << "the list in memory stays";
+        EXPECT_EQ(keysAfterAdd.size(), keysBefore.size() + 1);
+        if (c.fullDisk)
+            EXPECT_EQ(contentsOf(store->itemArchivePath()), before) << "the old file stays whole";
+        else
+            EXPECT_TRUE(QFileInfo(historyPath()).isDir());
+        store.reset();
+        QDir().rmdir(historyPath());
+    }
 }
 
 TEST_F(TALVENHistoryStoreTest, AddsFromScanningThreadsWhileTheMainThreadReadsAndRemoves)

@@ -10,11 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace vantory::test {
 
-FullFileSystem::FullFileSystem(const std::string& folders)
+FullFileSystem::FullFileSystem(const std::string& folders, bool fillNow)
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantory-full-XXXXXX";
@@ -44,7 +45,15 @@ FullFileSystem::FullFileSystem(const std::string& folders)
             from = slash + 1;
         }
     }
-    const std::string filler = path_ + "/filler";
+    if (fillNow)
+        fill();
+}
+
+void FullFileSystem::fill()
+{
+    if (!mounted_)
+        return;
+    const std::string filler = path_ + "/filler" + std::to_string(++fillers_);
     const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const std::vector<char> block(4096, 'x');
     while (fd >= 0) {
@@ -53,7 +62,6 @@ FullFileSystem::FullFileSystem(const std::string& folders)
             continue;
         if (n <= 0)
             break;  // ENOSPC: full
-
     }
     if (fd >= 0)
         ::close(fd);

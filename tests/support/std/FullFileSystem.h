@@ -10,8 +10,9 @@ namespace vantory::test {
 
 class FullFileSystem {
 public:
-    // `folders` (relative paths) are made before it is filled.
-    explicit FullFileSystem(const std::string& folders = "");
+    // `folders` (a relative path) is made before it is filled; with
+    // fillNow false it stays empty until fill().
+    explicit FullFileSystem(const std::string& folders = "", bool fillNow = true);
     ~FullFileSystem();
     FullFileSystem(const FullFileSystem&) = delete;
     FullFileSystem& operator=(const FullFileSystem&) = delete;
@@ -19,11 +20,14 @@ public:
     bool mounted() const { return mounted_; }
     const std::string& whyNot() const { return whyNot_; }
     const std::string& path() const { return path_; }
+    // Writes a new file until no byte more fits.
+    void fill();
 
 private:
     std::string path_;
     std::string whyNot_;
     bool mounted_ = false;
+    int fillers_ = 0;
 };
 
 } // namespace vantory::test
