@@ -1,18 +1,15 @@
 // The history store on real files in a temporary folder: loading, saving,
-// removal with the result files, the reports through the application
-// delegate, an unreadable history kept aside, and use from several threads.
+// removal with the result files, the reports to the installed listener, a
+// save that fails, an unreadable history kept aside, and use from several
+// threads.
 
 #include "history/TALVENHistoryStore.h"
 
-#include "app/TALVENAppDelegate.h"
-#include "app/TALVENWindowControllerCalls.h"
+#include "history/TALVENHistoryListener.h"
 #include "platform/DocumentDirectory.h"
-#include "platform/UserDefaults.h"
-#include "platform/UserNotificationCenter.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
 
-#include "tests/support/qt/RecordingWindowController.h"
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/TemporaryFolder.h"
@@ -37,7 +34,37 @@ namespace {
 using vantory::test::TemporaryFolder;
 using ItemPointer = TALVENHistoryStore::ItemPointer;
 
-using vantory::test::RecordingWindowController;
+// Installed for one test: records, in order, every report of the store,
+// from whatever thread.
+class RecordingListener : public TALVENHistoryListener {
+public:
+    RecordingListener() { install(this); }
+    ~RecordingListener() override { uninstall(this); }
+    void historyStoreUpdated() override { record("historyStoreUpdated"); }
+    void reloadHistoryDelete(const QString& key) override { record("reloadHistoryDelete " + key.toStdString()); }
+
+    std::vector<std::string> calls() const
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    // Runs inside every report, on the reporting thread, after it is
+    // recorded and outside the recorder's lock.
+    std::function<void(const std::string&)> onCall;
+
+private:
+    void record(const std::string& call)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            calls_.push_back(call);
+        }
+        if (onCall)
+            onCall(call);
+    }
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
 
 std::optional<QByteArray> contentsOf(const QString& path)
 {
@@ -86,14 +113,6 @@ QDateTime at(int seconds)
 
 class TALVENHistoryStoreTest : public ::testing::Test {
 protected:
-    TALVENHistoryStoreTest()
-        : center_(QStringLiteral("unix:path=/nonexistent/vantory-test/bus"))
-        , defaults_(QString::fromStdString(config_.file("Vantory.conf")))
-        , delegate_(defaults_, center_)
-    {
-        delegate_.setWindowController(&recorder_);
-    }
-    ~TALVENHistoryStoreTest() override { delegate_.setWindowController(nullptr); }
 
     QString folder() const { return QString::fromStdString(documents_.path()); }
     QString historyPath() const { return folder() + QStringLiteral("/scanHistory.archive"); }
@@ -113,11 +132,7 @@ protected:
     }
 
     TemporaryFolder documents_;
-    TemporaryFolder config_;
-    UserNotificationCenter center_;
-    UserDefaults defaults_;
-    RecordingWindowController recorder_;
-    TALVENAppDelegate delegate_;
+    RecordingListener recorder_;
 };
 
 TEST(TALVENHistoryStoreSingletonTest, OneSharedStoreAndNoOther)
