@@ -33,12 +33,20 @@ TALVENAppDelegate::TALVENAppDelegate(UserDefaults& defaults, UserNotificationCen
         run10p8Mode_ = version->major() == 10 && version->minor() == 8;
     }
     sharedDelegate.store(this);
+    AppPreferences::install(this);
+    TALVENScanNotifier::install(this);
+    TALVENHistoryListener::install(this);
+    TALVENHistoryRequests::install(this);
 }
 
 TALVENAppDelegate::~TALVENAppDelegate()
 {
     if (center_.delegate() == this)
         center_.setDelegate(nullptr);
+    TALVENHistoryRequests::uninstall(this);
+    TALVENHistoryListener::uninstall(this);
+    TALVENScanNotifier::uninstall(this);
+    AppPreferences::uninstall(this);
     TALVENAppDelegate* self = this;
     sharedDelegate.compare_exchange_strong(self, nullptr);
 }

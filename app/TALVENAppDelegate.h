@@ -1,10 +1,18 @@
 // The application's delegate: the system-version flags, the six preferences,
 // the scan-end notifications and the calls forwarded to the window controller.
+// It is what the lower folders report to: at creation it installs itself as
+// the sections' preferences, the scan notifier, the history store's listener
+// and the receiver of the history section's requests, and it removes itself
+// when destroyed.
 // The preferences and the window-controller link are atomic: any thread may
 // read them; the flags are fixed at creation. Forwarded calls run on the
 // caller's thread.
 #pragma once
 
+#include "folders/TALVENScanNotifier.h"
+#include "history/TALVENHistoryListener.h"
+#include "history/TALVENHistoryRequests.h"
+#include "platform/AppPreferences.h"
 #include "platform/UserNotificationCenterDelegate.h"
 
 #include <QObject>
@@ -17,7 +25,12 @@ class TALVENWindowControllerCalls;
 class UserDefaults;
 class UserNotificationCenter;
 
-class TALVENAppDelegate : public QObject, public UserNotificationCenterDelegate {
+class TALVENAppDelegate : public QObject,
+                          public UserNotificationCenterDelegate,
+                          public AppPreferences,
+                          public TALVENScanNotifier,
+                          public TALVENHistoryListener,
+                          public TALVENHistoryRequests {
     Q_OBJECT
 
 public:
@@ -30,16 +43,16 @@ public:
     // The live delegate (the last one made and not yet destroyed), or nullptr.
     static TALVENAppDelegate* shared();
 
-    bool run10p7Mode() const { return run10p7Mode_; }
-    bool run10p8Mode() const { return run10p8Mode_; }
+    bool run10p7Mode() const override { return run10p7Mode_; }
+    bool run10p8Mode() const override { return run10p8Mode_; }
 
     // The in-memory preferences; the setters do not touch the user defaults.
-    int32_t hiddenItemPreference() const { return hiddenItemPreference_.load(); }
-    int32_t largeFilePreference() const { return largeFilePreference_.load(); }
-    int32_t showNotificationPreference() const { return showNotificationPreference_.load(); }
-    int32_t notificationSoundPreference() const { return notificationSoundPreference_.load(); }
-    int32_t diskGraphColorPreference() const { return diskGraphColorPreference_.load(); }
-    int32_t folderGraphColorPreference() const { return folderGraphColorPreference_.load(); }
+    int32_t hiddenItemPreference() const override { return hiddenItemPreference_.load(); }
+    int32_t largeFilePreference() const override { return largeFilePreference_.load(); }
+    int32_t showNotificationPreference() const override { return showNotificationPreference_.load(); }
+    int32_t notificationSoundPreference() const override { return notificationSoundPreference_.load(); }
+    int32_t diskGraphColorPreference() const override { return diskGraphColorPreference_.load(); }
+    int32_t folderGraphColorPreference() const override { return folderGraphColorPreference_.load(); }
     void setHiddenItemPreference(int32_t v) { hiddenItemPreference_.store(v); }
     void setLargeFilePreference(int32_t v) { largeFilePreference_.store(v); }
     void setShowNotificationPreference(int32_t v) { showNotificationPreference_.store(v); }
@@ -52,15 +65,15 @@ public:
     void setWindowController(TALVENWindowControllerCalls* controller) { windowController_.store(controller); }
 
     // Called from scanning threads when a folder scan ends.
-    void showCompletedNotification(const QString& message);
-    void showCanceledNotification(const QString& message);
+    void showCompletedNotification(const QString& message) override;
+    void showCanceledNotification(const QString& message) override;
     void showNotification(const QString& title, const QString& message);
 
     // Handed unchanged to the window controller; nothing happens without one.
-    void historyStoreUpdated();
-    void reloadHistoryDelete(const QString& key);
-    void loadHistoryItem(const QString& key);
-    void scanClicked();
+    void historyStoreUpdated() override;
+    void reloadHistoryDelete(const QString& key) override;
+    void loadHistoryItem(const QString& key) override;
+    void scanClicked() override;
 
     // Life cycle, called by the application entry on the main thread.
     void applicationDidFinishLaunching();

@@ -13,10 +13,10 @@ big=${2:-100000}
 folder=${3-/work/bench-data/home1m}
 
 cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build_dir" --target vantory_folders >/dev/null
+cmake --build "$build_dir" --target vantory_app >/dev/null
 qt_modules="Qt6Widgets Qt6Gui Qt6Core Qt6UiTools Qt6DBus Qt6Svg Qt6Test"
 libs=""
-for lib in folders quicklook history controls appcore platform engine; do
+for lib in app folders drives history quicklook controls platform engine; do
   libs="$libs $build_dir/libvantory_$lib.a"
 done
 # The interface files and images live in an object library of their own,

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -86,14 +88,28 @@ TALVENScanRows::Level TALVENScanRows::populate(const VNTFileContainer& level, ui
         std::vector<Slice> parts(slices);
         std::vector<std::thread> workers;
         const std::size_t step = (children.size() + slices - 1) / slices;
-        for (std::size_t s = 1; s < slices; ++s) {
+        auto sliceBounds = [&children, step](std::size_t s) {
             const std::size_t begin = std::min(children.size(), s * step);
-            const std::size_t end = std::min(children.size(), begin + step);
-            workers.emplace_back([&parts, s, children, begin, end, compareHiddenItem, compareLargeFile] {
-                parts[s] = buildSlice(children, begin, end, compareHiddenItem, compareLargeFile);
-            });
+            return std::pair{begin, std::min(children.size(), begin + step)};
+        };
+        // Slice 0, and every slice the system refuses a thread for, is built
+        // here on the calling thread.
+        std::size_t firstUnstarted = slices;
+        for (std::size_t s = 1; s < slices; ++s) {
+            const auto [begin, end] = sliceBounds(s);
+            try {
+                workers.emplace_back([&parts, s, children, begin, end, compareHiddenItem, compareLargeFile] {
+                    parts[s] = buildSlice(children, begin, end, compareHiddenItem, compareLargeFile);
+                });
+            } catch (const std::system_error&) {
+                firstUnstarted = s;
+                break;
+            }
         }
-        parts[0] = buildSlice(children, 0, std::min(children.size(), step), compareHiddenItem, compareLargeFile);
+        for (std::size_t s = 0; s < slices; s = s == 0 ? firstUnstarted : s + 1) {
+            const auto [begin, end] = sliceBounds(s);
+            parts[s] = buildSlice(children, begin, end, compareHiddenItem, compareLargeFile);
+        }
         for (std::thread& worker : workers)
             worker.join();
         std::size_t count = 0;

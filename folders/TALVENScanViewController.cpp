@@ -4,21 +4,20 @@
 
 #include "folders/TALVENScanViewController.h"
 
-#include "app/TALVENAppDelegate.h"
 #include "controls/TALVENButton.h"
 #include "folders/FoldersRegistration.h"
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENScanCellFiller.h"
+#include "folders/TALVENScanRecorder.h"
 #include "folders/TALVENScanRows.h"
 #include "history/TALVENHistoryItem.h"
 #include "history/TALVENHistoryStore.h"
-#include "platform/Bookmark.h"
+#include "platform/AppPreferences.h"
 #include "platform/OpenPanel.h"
 #include "platform/TableView.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "quicklook/TALVENQuicklookController.h"
-#include "scan/VNTThreadedScanner.h"
 #include "scan/VNTTreeArchive.h"
 
 #include <QDateTime>
@@ -35,7 +34,8 @@ const QString kCellNib = QStringLiteral("TALVENFolderCell");
 constexpr int kProgressIntervalMs = 250;
 
 // The file system's bytes of a file URL's path, without trailing slashes
-// (so that drilling down and up again meets the same path).
+// (so that drilling down and up again meets the same path, as the scan's
+// root name does).
 std::string pathBytesOfURL(const QUrl& url)
 {
     const QByteArray encoded = QFile::encodeName(url.toLocalFile());
@@ -75,9 +75,6 @@ void setText(QLabel* label, const QString& text)
 struct TALVENScanViewController::Flags {
     std::atomic<bool> isScanRunningNow{false};
     std::atomic<bool> lockDrillDown{false};
-    // Cancel pressed for the scan running: the scanner forgets a cancel
-    // that comes before its scan has started, so the scan step asks again.
-    std::atomic<bool> cancelRequested{false};
 };
 
 TALVENScanViewController::TALVENScanViewController(QObject* parent)
@@ -95,8 +92,8 @@ TALVENScanViewController::TALVENScanViewController(TALVENHistoryStore& store, QO
 
 TALVENScanViewController::~TALVENScanViewController()
 {
-    if (scanner_)
-        scanner_->cancelScanInProgress();
+    if (recorder_)
+        recorder_->cancel();
 }
 
 bool TALVENScanViewController::isScanRunningNow() const
@@ -115,12 +112,10 @@ void TALVENScanViewController::awakeFromNib()
         return;
     firstRunFlag_ = false;
 
-    const TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
-    const bool oldSystem = delegate && delegate->run10p7Mode();
+    const AppPreferences* preferences = AppPreferences::current();
+    const bool oldSystem = preferences && preferences->run10p7Mode();
 
-    sortBySizeFlag_ = true;
-    if (sortButton_)
-        sortButton_->setTitle(QStringLiteral("Sort by name"));
+    setSortBySize(true);
     setText(dateLabel_, QString());
     if (tableView_) {
         if (!oldSystem)
@@ -175,6 +170,28 @@ void TALVENScanViewController::scanButtonPressed(QObject* sender)
 
 void TALVENScanViewController::startScan(const QUrl& folder)
 {
+    auto recorder = TALVENScanRecorder::recordingInHistory(
+        store_, UserDefaults::standardUserDefaults(),
+        {QStringLiteral("Scan completed"), QStringLiteral("Scan canceled")});
+    std::shared_ptr<Flags> flags = flags_;
+    QPointer<TALVENScanViewController> self(this);
+    // The outcome reaches the section through the main thread's queue, so
+    // it cannot arrive before this call has set the section up for it.
+    const bool started = recorder->start(folder, [flags, self](TALVENScanRecorder::Outcome outcome) {
+        flags->lockDrillDown = true;
+        runOnMainThread([self, outcome = std::move(outcome)]() mutable {
+            if (self)
+                self->installScanOutcome(std::move(outcome));
+        });
+    });
+    if (!started) {
+        // Nothing has changed: the result on screen stays, and Scan works again.
+        showNote(noThreadForScanText());
+        return;
+    }
+
+    recorder_ = std::move(recorder);
+    flags_->isScanRunningNow = true;
     scanFolder_ = folder;
     ++installGeneration_;
     // The level on screen keeps its own tree alive and stays browsable.
@@ -186,92 +203,44 @@ void TALVENScanViewController::startScan(const QUrl& folder)
     setShown(cancelButton_, true);
     if (cancelButton_)
         cancelButton_->setEnabled(true);
-
-    auto scanner = std::make_shared<VNTThreadedScanner>();
-    scanner_ = scanner;
-    flags_->isScanRunningNow = true;
-    flags_->cancelRequested = false;
     setText(scanCountLabel_, progressText(VNTScanProgress{}));
     setShown(scanCountLabel_, true);
     if (progressTimer_)
         progressTimer_->start();
-
-    const std::string path = pathBytesOfURL(folder);
-    std::shared_ptr<Flags> flags = flags_;
-    TALVENHistoryStore* store = &store_;
-    QPointer<TALVENScanViewController> self(this);
-    runInBackground([scanner, path, folder, flags, store, self] {
-        std::shared_ptr<VNTFileContainer> root = scanner->scanRootFolder(path);
-        if (flags->cancelRequested)
-            scanner->cancelScanInProgress();
-        // The scanner's own blocking wait: this thread sleeps until every
-        // walk has ended or the cancellation has stopped them.
-        scanner->waitUntilFinished();
-        if (!root)
-            root = VNTFileContainer::make(path, 0);
-        TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
-
-        if (scanner->scanWasCancelled() || flags->cancelRequested) {
-            if (delegate)
-                delegate->showCanceledNotification(QStringLiteral("Scan canceled"));
-            flags->lockDrillDown = true;
-            runOnMainThread([self, root] {
-                if (self)
-                    self->installCancelledScan(root);
-            });
-            return;
-        }
-
-        if (delegate)
-            delegate->showCompletedNotification(QStringLiteral("Scan completed"));
-        const double exactTotal = static_cast<double>(root->valueOfSubitems());
-        auto record = std::make_shared<TALVENHistoryItem>(displayText(std::string(root->itemName())),
-                                                          buildString(VNTNumber::fromDouble(exactTotal)));
-        UserDefaults& defaults = UserDefaults::standardUserDefaults();
-        Bookmark::storeBookmarkForURL(defaults, folder, record->scanKey());
-        defaults.synchronize();
-        // An unwritten result leaves the scan unrecorded; it is shown all the same.
-        const QString file = record->scanFilePath();
-        if (!file.isEmpty() && VNTTreeArchive::writeRootToFile(*root, pathBytesOf(file))) {
-            store->addItem(record);
-            store->saveChanges();
-        }
-        const QString key = record->scanKey();
-        const uint64_t unreadable = scanner->progress().unreadableFolders;
-        flags->lockDrillDown = true;
-        runOnMainThread([self, root, key, unreadable] {
-            if (self)
-                self->installCompletedScan(root, key, unreadable);
-        });
-    });
 }
 
 void TALVENScanViewController::cancelClicked()
 {
-    if (!scanner_)
-        return;
-    flags_->cancelRequested = true;
-    scanner_->cancelScanInProgress();
+    if (recorder_)
+        recorder_->cancel();
 }
 
-void TALVENScanViewController::installCompletedScan(std::shared_ptr<VNTFileContainer> root, QString key,
-                                                    uint64_t unreadableFolders)
+void TALVENScanViewController::installScanOutcome(TALVENScanRecorder::Outcome outcome)
 {
-    scanner_.reset();
-    uuid_ = std::move(key);
-    scanResults_ = root;
-    drillResults_ = std::move(root);
+    recorder_.reset();
+    if (outcome.cancelled) {
+        installCancelledScan(std::move(outcome.root));
+        return;
+    }
+    // The key is kept also when the record could not be stored: the
+    // folder's bookmark is under it, so previews still work.
+    uuid_ = outcome.record ? outcome.record->scanKey() : QString();
+    scanResults_ = outcome.root;
+    drillResults_ = std::move(outcome.root);
     populateScanTable(drillResults_.get());
     setText(dateLabel_, formatDate(QDateTime::currentDateTime()));
     updateScanResults();
-    if (unreadableFolders > 0)
-        showNote(unreadableFoldersText(unreadableFolders));
+    QStringList notes;
+    if (!outcome.recordError.isEmpty())
+        notes << notRecordedText(outcome.recordError);
+    if (outcome.unreadableFolders > 0)
+        notes << unreadableFoldersText(outcome.unreadableFolders);
+    showNote(notes.join(QLatin1Char(' ')));
     emit resultInstalled();
 }
 
 void TALVENScanViewController::installCancelledScan(std::shared_ptr<VNTFileContainer> root)
 {
-    scanner_.reset();
     // The partial tree is kept as the newest root but never shown; the level
     // shown before the scan goes too, so that a later refresh cannot bring
     // its rows back under the cancelled folder's path.
@@ -285,8 +254,8 @@ void TALVENScanViewController::installCancelledScan(std::shared_ptr<VNTFileConta
 
 void TALVENScanViewController::updateProgressLine()
 {
-    if (scanner_)
-        setText(scanCountLabel_, progressText(scanner_->progress()));
+    if (recorder_)
+        setText(scanCountLabel_, progressText(recorder_->progress()));
 }
 
 // --- Loading recorded results -----------------------------------------------
@@ -297,10 +266,12 @@ void TALVENScanViewController::loadScanResults()
     std::shared_ptr<Flags> flags = flags_;
     TALVENHistoryStore* store = &store_;
     QPointer<TALVENScanViewController> self(this);
-    runInBackground([generation, flags, store, self] {
+    const bool started = runInBackground([generation, flags, store, self] {
         if (std::shared_ptr<TALVENHistoryItem> record = store->getMostRecentScan())
             readRecordAndInstall(generation, flags, std::move(record), self);
     });
+    if (!started)
+        showNote(noThreadForLoadText());
 }
 
 // Background step: reads the record's result file and hands it to the
@@ -331,10 +302,15 @@ void TALVENScanViewController::loadHistoryItem(const QString& key)
 // thread, and the level on screen stays until it is in.
 void TALVENScanViewController::loadRecordInBackground(std::shared_ptr<TALVENHistoryItem> record)
 {
-    const uint64_t generation = ++installGeneration_;
+    const uint64_t generation = installGeneration_ + 1;
     std::shared_ptr<Flags> flags = flags_;
     QPointer<TALVENScanViewController> self(this);
-    runInBackground([generation, flags, record, self] { readRecordAndInstall(generation, flags, record, self); });
+    if (!runInBackground([generation, flags, record, self] { readRecordAndInstall(generation, flags, record, self); })) {
+        // The level on screen stays; a load already under way goes on.
+        showNote(noThreadForLoadText());
+        return;
+    }
+    installGeneration_ = generation;
 }
 
 void TALVENScanViewController::installLoadedResult(uint64_t generation, std::shared_ptr<TALVENHistoryItem> record,
@@ -361,9 +337,7 @@ void TALVENScanViewController::installLoadedResult(uint64_t generation, std::sha
         scanFolder_ = QUrl::fromLocalFile(record->scanPath());
         setFolderPath(pathBytesOf(record->scanPath()));
         setText(totalLabel_, QString());
-        sortBySizeFlag_ = true;
-        if (sortButton_)
-            sortButton_->setTitle(QStringLiteral("Sort by name"));
+        setSortBySize(true);
         reloadAndScrollToTop();
         showNote(unreadableResultText());
         flags_->lockDrillDown = false;
@@ -400,9 +374,7 @@ void TALVENScanViewController::updateScanResults()
     drillDownPath_ = std::string(drillResults_ ? drillResults_->itemName() : std::string_view());
     setFolderPath(*drillDownPath_);
     setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_))));
-    sortBySizeFlag_ = true;
-    if (sortButton_)
-        sortButton_->setTitle(QStringLiteral("Sort by name"));
+    setSortBySize(true);
     reloadAndScrollToTop();
     flags_->isScanRunningNow = false;
     flags_->lockDrillDown = false;
@@ -439,9 +411,7 @@ void TALVENScanViewController::updateScanResultsDrillDown()
 {
     setFolderPath(drillDownPath_.value_or(std::string()));
     setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_))));
-    sortBySizeFlag_ = true;
-    if (sortButton_)
-        sortButton_->setTitle(QStringLiteral("Sort by name"));
+    setSortBySize(true);
     reloadAndScrollToTop();
 }
 
@@ -475,10 +445,16 @@ void TALVENScanViewController::refreshTable()
 
 void TALVENScanViewController::sortClicked()
 {
-    sortBySizeFlag_ = !sortBySizeFlag_;
-    if (sortButton_)
-        sortButton_->setTitle(sortBySizeFlag_ ? QStringLiteral("Sort by name") : QStringLiteral("Sort by size"));
+    setSortBySize(!sortBySizeFlag_);
     sortTable();
+}
+
+void TALVENScanViewController::setSortBySize(bool bySize)
+{
+    sortBySizeFlag_ = bySize;
+    // The button offers the other order.
+    if (sortButton_)
+        sortButton_->setTitle(bySize ? QStringLiteral("Sort by name") : QStringLiteral("Sort by size"));
 }
 
 void TALVENScanViewController::sortTable()
@@ -542,16 +518,16 @@ QWidget* TALVENScanViewController::viewForTableColumn(TableView* table, int colu
         return nullptr;
     auto* cell = qobject_cast<TALVENFolderCellView*>(table->makeViewWithIdentifier(kCellIdentifier, this));
     if (!cell) {
-        const TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
-        if (delegate && delegate->run10p7Mode())
+        const AppPreferences* preferences = AppPreferences::current();
+        if (preferences && preferences->run10p7Mode())
             cell = TALVENFolderCellView::tableCellViewWithNibNamed(kCellNib, this);
         if (!cell)
             cell = new TALVENFolderCellView();
         cell->setIdentifier(kCellIdentifier);
     }
-    const TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
+    const AppPreferences* preferences = AppPreferences::current();
     TALVENScanCellFiller::fill(*cell, *scanArray_[static_cast<std::size_t>(row)], scanTotal_,
-                               delegate ? delegate->folderGraphColorPreference() : 0, this);
+                               preferences ? preferences->folderGraphColorPreference() : 0, this);
     return cell;
 }
 
@@ -573,4 +549,19 @@ QString TALVENScanViewController::unreadableFoldersText(uint64_t count)
 QString TALVENScanViewController::unreadableResultText()
 {
     return QStringLiteral("The stored result of this scan could not be read.");
+}
+
+QString TALVENScanViewController::notRecordedText(const QString& reason)
+{
+    return QStringLiteral("The scan could not be recorded: %1").arg(reason);
+}
+
+QString TALVENScanViewController::noThreadForScanText()
+{
+    return QStringLiteral("The scan could not be started: the system refused a new thread.");
+}
+
+QString TALVENScanViewController::noThreadForLoadText()
+{
+    return QStringLiteral("The recorded scan could not be loaded: the system refused a new thread.");
 }

@@ -1,11 +1,13 @@
-// The folder-scan section: asks for a folder, scans it on a background
-// thread, records the result in the scan history and shows it one folder
-// level at a time, largest first or by name, with drilling and previews.
+// The folder-scan section: asks for a folder, has a TALVENScanRecorder scan
+// it and record it in the scan history on a background thread, and shows the
+// result one folder level at a time, largest first or by name, with drilling
+// and previews.
 // Main thread only, apart from isScanRunningNow(), which any thread may read.
 #pragma once
 
 #include "controls/TALVENButton.h"
 #include "folders/TALVENFolderObject.h"
+#include "folders/TALVENScanRecorder.h"
 #include "folders/TALVENScanRows.h"
 #include "folders/TALVENViewController.h"
 #include "platform/TableView.h"
@@ -30,7 +32,6 @@
 class QTimer;
 class TALVENHistoryItem;
 class TALVENHistoryStore;
-class VNTThreadedScanner;
 
 class TALVENScanViewController : public TALVENViewController, public TableViewDataSource {
     Q_OBJECT
@@ -101,6 +102,12 @@ public:
     static QString unreadableFoldersText(uint64_t count);
     // The note shown in place of a recorded result that cannot be read.
     static QString unreadableResultText();
+    // The note under a result that could not be recorded, with the reason.
+    static QString notRecordedText(const QString& reason);
+    // The notes when no thread could be had: the scan did not start, or a
+    // recorded scan was not loaded; what was on screen stays.
+    static QString noThreadForScanText();
+    static QString noThreadForLoadText();
 
 public slots:
     // Asks for a folder in a sheet and, on OK, scans it.
@@ -126,11 +133,13 @@ private:
     // Main-thread ends of the background steps.
     void installLoadedResult(uint64_t generation, std::shared_ptr<TALVENHistoryItem> record,
                              std::shared_ptr<VNTFileContainer> root);
-    void installCompletedScan(std::shared_ptr<VNTFileContainer> root, QString key, uint64_t unreadableFolders);
+    void installScanOutcome(TALVENScanRecorder::Outcome outcome);
     void installCancelledScan(std::shared_ptr<VNTFileContainer> root);
 
     void populateScanTable(const VNTFileContainer* level);
     void sortTable();
+    // The order of the rows and the sort button's title, which offers the other.
+    void setSortBySize(bool bySize);
     void updateScanResults();
     void updateScanResultsDrillDown();
     void cancelledScanResults();
@@ -146,7 +155,8 @@ private:
     float scanTotal_ = 0.0f;
     QString uuid_;
     TALVENFolderRows scanArray_;
-    std::shared_ptr<VNTThreadedScanner> scanner_;
+    // The scan in progress; none between scans.
+    std::shared_ptr<TALVENScanRecorder> recorder_;
     std::shared_ptr<VNTFileContainer> scanResults_;
     std::shared_ptr<VNTFileContainer> drillResults_;
     QUrl scanFolder_;

@@ -3,7 +3,7 @@
 
 #include "folders/TALVENViewController.h"
 
-#include "app/TALVENAppDelegate.h"
+#include "platform/AppPreferences.h"
 #include "platform/PreviewPanel.h"
 #include "scan/VNTSizeText.h"
 
@@ -111,14 +111,14 @@ uint64_t TALVENViewController::largeFileThreshold(int32_t preference)
 
 uint64_t TALVENViewController::compareHiddenItem() const
 {
-    const TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
-    return delegate ? hiddenItemThreshold(delegate->hiddenItemPreference()) : 0;
+    const AppPreferences* preferences = AppPreferences::current();
+    return preferences ? hiddenItemThreshold(preferences->hiddenItemPreference()) : 0;
 }
 
 uint64_t TALVENViewController::compareLargeFile() const
 {
-    const TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
-    return delegate ? largeFileThreshold(delegate->largeFilePreference()) : 0;
+    const AppPreferences* preferences = AppPreferences::current();
+    return preferences ? largeFileThreshold(preferences->largeFilePreference()) : 0;
 }
 
 QString TALVENViewController::formatDate(const QDateTime& date, DateStyle dateStyle, DateStyle timeStyle)

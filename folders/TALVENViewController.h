@@ -46,8 +46,8 @@ public:
     virtual void quickLookItem(const std::string& path);
 
     // Byte thresholds for hidden items (names beginning with ".") and for the
-    // other files, read from the application delegate's preferences afresh
-    // on each call; 0 without a delegate.
+    // other files, read from the installed preferences afresh
+    // on each call; 0 when none are installed.
     uint64_t compareHiddenItem() const;
     uint64_t compareLargeFile() const;
     // The tables behind them: values 0 to 4, anything else 0.

@@ -2,7 +2,7 @@
 
 #include "history/TALVENHistoryItem.h"
 
-#include "app/TALVENAppDelegate.h"
+#include "platform/AppPreferences.h"
 #include "platform/DocumentDirectory.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
@@ -54,8 +54,8 @@ TALVENHistoryItem::TALVENHistoryItem(QString path, QString total)
     : scanPath_(std::move(path)), scanTotal_(std::move(total)), scanDate_(QDateTime::currentDateTimeUtc())
 {
     // The older systems make the key themselves; the form is the same.
-    const TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
-    if (delegate && delegate->run10p7Mode())
+    const AppPreferences* preferences = AppPreferences::current();
+    if (preferences && preferences->run10p7Mode())
         scanKey_ = UUIDString();
     else
         scanKey_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

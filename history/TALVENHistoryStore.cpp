@@ -1,9 +1,9 @@
 // The history list: loading (and keeping an unreadable file out of harm's
-// way), saving, removal with the result files, and the delegate's reports.
+// way), saving, removal with the result files, and the listener's reports.
 
 #include "history/TALVENHistoryStore.h"
 
-#include "app/TALVENAppDelegate.h"
+#include "history/TALVENHistoryListener.h"
 #include "platform/DocumentDirectory.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
@@ -81,14 +81,14 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to)
 
 void tellStoreUpdated()
 {
-    if (TALVENAppDelegate* delegate = TALVENAppDelegate::shared())
-        delegate->historyStoreUpdated();
+    if (TALVENHistoryListener* listener = TALVENHistoryListener::current())
+        listener->historyStoreUpdated();
 }
 
 void tellRecordRemoved(const QString& key)
 {
-    if (TALVENAppDelegate* delegate = TALVENAppDelegate::shared())
-        delegate->reloadHistoryDelete(key);
+    if (TALVENHistoryListener* listener = TALVENHistoryListener::current())
+        listener->reloadHistoryDelete(key);
 }
 
 } // namespace
@@ -177,7 +177,8 @@ void TALVENHistoryStore::removeItem(const ItemPointer& item)
         std::lock_guard lock(itemsMutex_);
         std::erase(privateItems_, item);
     }
-    saveChanges();
+    if (const SaveResult saved = saveChanges(); !saved)
+        qWarning().noquote() << QStringLiteral("The scan history could not be saved: %1").arg(saved.error());
     tellRecordRemoved(key);
 }
 
@@ -206,11 +207,13 @@ QString TALVENHistoryStore::itemArchivePath() const
     return folder_ + QLatin1Char('/') + kArchiveName;
 }
 
-bool TALVENHistoryStore::saveChanges()
+TALVENHistoryStore::SaveResult TALVENHistoryStore::saveChanges()
 {
     std::lock_guard saveLock(saveMutex_);
     if (savingRefused_)
-        return false;
+        return SaveResult::failure(QStringLiteral("the unreadable history in %1 could not be moved aside, so it is not "
+                                                  "saved over")
+                                       .arg(itemArchivePath()));
     const std::vector<ItemPointer> items = allItems();
     QDir().mkpath(folder_);
     std::string error;
@@ -224,7 +227,9 @@ bool TALVENHistoryStore::saveChanges()
             archiver.endArray();
         },
         &error);
-    return saved;
+    if (!saved)
+        return SaveResult::failure(QString::fromStdString(error));
+    return SaveResult();
 }
 
 TALVENHistoryStore::ItemPointer TALVENHistoryStore::getMostRecentScan() const

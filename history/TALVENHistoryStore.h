@@ -2,7 +2,8 @@
 // document directory on first use and written back on request and after every
 // removal; a removed record's result file is deleted with it.
 // Any thread may call any method: one lock guards the list, saves are taken in
-// turn, and the application delegate is told only after the lock is released.
+// turn, and the installed TALVENHistoryListener is told only after the lock
+// is released.
 #pragma once
 
 #include "history/TALVENHistoryItem.h"
@@ -25,6 +26,26 @@ public:
 
     using ItemPointer = std::shared_ptr<TALVENHistoryItem>;
 
+    // What a save came to: true when the list is on disk, else error() says
+    // why, ending in the system's reason ("... : No space left on device").
+    class SaveResult {
+    public:
+        SaveResult() = default;
+        static SaveResult failure(QString error)
+        {
+            SaveResult result;
+            result.error_ = error.isEmpty() ? QStringLiteral("the history could not be written") : std::move(error);
+            return result;
+        }
+        bool ok() const { return error_.isEmpty(); }
+        explicit operator bool() const { return ok(); }
+        // Empty after a successful save.
+        const QString& error() const { return error_; }
+
+    private:
+        QString error_;
+    };
+
     // The process's store, made on the first call (once, also when threads
     // race to it) on the document directory, and never destroyed.
     static TALVENHistoryStore& sharedStore();
@@ -38,11 +59,11 @@ public:
     // A copy of the list, in loading and adding order; the records are shared.
     std::vector<ItemPointer> allItems() const;
 
-    // Appends the record and tells the delegate (historyStoreUpdated). Does
+    // Appends the record and tells the listener (historyStoreUpdated). Does
     // not save: call saveChanges() next.
     void addItem(ItemPointer item);
     // Deletes the record's result file (a failure is ignored), drops every
-    // occurrence of that very record, saves, and tells the delegate
+    // occurrence of that very record, saves, and tells the listener
     // (reloadHistoryDelete with the record's key).
     void removeItem(const ItemPointer& item);
     // removeItem() on the first record whose key equals `key` exactly;
@@ -53,9 +74,10 @@ public:
 
     // The full path of "scanHistory.archive".
     QString itemArchivePath() const;
-    // Writes the whole list crash-safely over "scanHistory.archive"; false
-    // when it could not be written, the list staying as it is.
-    bool saveChanges();
+    // Writes the whole list crash-safely over "scanHistory.archive". When it
+    // cannot be written the result says why, and the list and the file on
+    // disk stay as they were.
+    SaveResult saveChanges();
 
     // The record with the latest date (the first of them in list order), or
     // nullptr for an empty list; the list's order is not changed.

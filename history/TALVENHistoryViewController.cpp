@@ -2,7 +2,7 @@
 
 #include "history/TALVENHistoryViewController.h"
 
-#include "app/TALVENAppDelegate.h"
+#include "history/TALVENHistoryRequests.h"
 
 TALVENHistoryViewController::TALVENHistoryViewController(QObject* parent)
     : ViewController(QStringLiteral("TALVENHistoryViewController"), parent)
@@ -11,6 +11,6 @@ TALVENHistoryViewController::TALVENHistoryViewController(QObject* parent)
 
 void TALVENHistoryViewController::scanClicked()
 {
-    if (TALVENAppDelegate* delegate = TALVENAppDelegate::shared())
-        delegate->scanClicked();
+    if (TALVENHistoryRequests* requests = TALVENHistoryRequests::current())
+        requests->scanClicked();
 }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -30,14 +31,14 @@ BackgroundCount& backgroundCount()
 
 } // namespace
 
-void runInBackground(std::function<void()> work)
+bool runInBackground(std::function<void()> work)
 {
     BackgroundCount& count = backgroundCount();
     {
         std::lock_guard lock(count.mutex);
         ++count.running;
     }
-    std::thread([work = std::move(work), &count]() mutable {
+    auto body = [work = std::move(work), &count]() mutable {
         try {
             work();
         } catch (const std::exception& e) {
@@ -50,7 +51,17 @@ void runInBackground(std::function<void()> work)
         std::lock_guard lock(count.mutex);
         --count.running;
         count.finished.notify_all();
-    }).detach();
+    };
+    try {
+        std::thread(std::move(body)).detach();
+        return true;
+    } catch (const std::exception& e) {  // std::system_error, or no memory for the thread's state
+        qWarning("No thread for background work: %s", e.what());
+    }
+    std::lock_guard lock(count.mutex);
+    --count.running;
+    count.finished.notify_all();
+    return false;
 }
 
 void runOnMainThread(std::function<void()> work)

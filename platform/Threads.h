@@ -8,7 +8,10 @@
 // Runs `work` on a new detached thread. Whatever `work` uses must be owned by
 // it (captured by value or through a shared_ptr): the caller does not wait.
 // An exception escaping `work` is logged and stops there.
-void runInBackground(std::function<void()> work);
+// False when the system refuses a thread (a process or memory limit): then
+// `work` does not run and is released before the call returns, and the
+// caller says so; nothing is thrown.
+bool runInBackground(std::function<void()> work);
 
 // Queues `work` to run on the main thread's event loop, also when called on
 // the main thread itself (it never runs inside the call). Without an

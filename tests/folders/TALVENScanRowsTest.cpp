@@ -3,8 +3,13 @@
 
 #include "folders/TALVENScanRows.h"
 #include "scan/VNTSizeText.h"
+#include "tests/support/std/TemporaryFolder.h"
+#include "tests/support/std/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <limits>
 #include <string>
@@ -123,6 +128,38 @@ TEST(TALVENScanRows, aLargeLevelBuiltInSlicesMatchesOnePass)
     TALVENDiskObject::sortRows(expected, "SizeLevel", false);
     EXPECT_EQ(level.exactTotal, total);
     EXPECT_EQ(namesOf(level.rows), namesOf(expected));
+}
+
+// In a child process as an unprivileged user whose process limit is already
+// reached (the limit does not hold for root): no slice thread can be made,
+// and the level is built on the calling thread instead of ending the process.
+TEST(TALVENScanRows, aLargeLevelIsBuiltWhenNoThreadCanBeMade)
+{
+    auto root = VNTFileContainer::make("/big", 0);
+    for (uint64_t i = 0; i < 70001; ++i)
+        root->appendItem(std::to_string(i), (i * 104729) % 3000);
+    const auto digest = [](const TALVENScanRows::Level& level) {
+        std::string text = std::to_string(level.rows.size()) + " " + std::to_string(level.exactTotal);
+        for (std::size_t i = 0; i < level.rows.size(); i += 997)
+            text += " " + level.rows[i]->folderName();
+        return text;
+    };
+    const std::string expected = digest(TALVENScanRows::populate(*root, 1000, 1));
+
+    vantory::test::TemporaryFolder reachable;
+    ::chmod(reachable.path().c_str(), 0755);
+    const auto noMoreProcesses = [] {
+        const rlimit one{1, 1};
+        return setrlimit(RLIMIT_NPROC, &one) == 0;
+    };
+    const vantory::test::UnprivilegedRun run = vantory::test::runAsUnprivilegedUser(
+        reachable.path(), [&] { return digest(TALVENScanRows::populate(*root, 1000, 1)); }, noMoreProcesses);
+    using Outcome = vantory::test::UnprivilegedRun::Outcome;
+    if (run.outcome == Outcome::CannotReach)
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << reachable.path() << ")";
+    ASSERT_NE(run.outcome, Outcome::Failed) << "building the rows ended the process";
+    ASSERT_EQ(run.outcome, Outcome::Finished) << "could not become an unprivileged user with a process limit";
+    EXPECT_EQ(run.result, expected);
 }
 
 TEST(TALVENScanRows, anEmptyLevelHasNoRowsAndNoTotal)

@@ -19,7 +19,9 @@
 #include "tests/support/qt/FakeNotificationService.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/TemporaryFolder.h"
+#include "tests/support/std/UnprivilegedChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +31,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -496,6 +502,140 @@ TEST_F(TALVENScanViewControllerTest, aResultThatCannotBeWrittenIsShownButNotReco
                   .toLocalFile()
                   .toStdString(),
               folder.path());
+    const std::string note = text(outlet<QLabel>(section, "noteLabel"));
+    EXPECT_TRUE(note.starts_with("The scan could not be recorded: ") && note.size() > 33) << note;
+    EXPECT_TRUE(shown(outlet<QWidget>(section, "noteLabel")));
+}
+
+// Real failures of each of the two writes: the result file on a full disk
+// (a tmpfs filled to the last byte; needs root, as in CI), and the history
+// list that cannot replace what is in its place.
+TEST_F(TALVENScanViewControllerTest, aScanThatCannotBeRecordedSaysWhyAndStaysOnScreen)
+{
+    struct Case {
+        const char* name;
+        bool fullDisk;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"the document directory is full", true, "The scan could not be recorded: No space left on device"},
+        {"the history file cannot be replaced", false, "The scan could not be recorded: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<vantory::test::FullFileSystem> full;
+        std::optional<QByteArray> oldDataHome;
+        if (c.fullDisk) {
+            full.emplace("data/Vantory");
+            if (!full->mounted()) {
+                std::cout << "[ SKIPPED ] " << c.name << ": " << full->whyNot() << "\n";
+                continue;
+            }
+            oldDataHome = qgetenv("XDG_DATA_HOME");
+            qputenv("XDG_DATA_HOME", QByteArray::fromStdString(full->path() + "/data"));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(store_->itemArchivePath()));
+        }
+        TemporaryFolder folder;
+        makeFixture(folder);
+        TALVENScanViewController& section = makeSection();
+        ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+        const bool scanned = scan(section, folder.path());
+        if (oldDataHome)
+            qputenv("XDG_DATA_HOME", *oldDataHome);
+        QDir().rmdir(store_->itemArchivePath());
+        ASSERT_TRUE(scanned);
+
+        EXPECT_EQ(text(outlet<QLabel>(section, "noteLabel")), c.note);
+        EXPECT_TRUE(shown(outlet<QWidget>(section, "noteLabel")));
+        // The result stays on screen and can be browsed.
+        EXPECT_EQ(rowNames(section), (std::vector<std::string>{"big.bin", "Sub", ".config", ".hidden", ".Trash"}));
+        EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "8.13 KB");
+        EXPECT_FALSE(section.isScanRunningNow());
+        EXPECT_TRUE(shown(outlet<QWidget>(section, "scanButton")));
+        section.drillDownOneLevel("Sub");
+        EXPECT_EQ(rowNames(section), (std::vector<std::string>{"inner.txt", "Deeper"}));
+        sections_.clear();
+    }
+}
+
+// In a child process as an unprivileged user whose process limit is already
+// reached (the limit does not hold for root): loading a record needs a
+// thread; without one the section says so and keeps what it shows.
+TEST_F(TALVENScanViewControllerTest, withoutAThreadALoadIsRefusedWithANote)
+{
+    TemporaryFolder folder;
+    makeFixture(folder);
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+    ASSERT_TRUE(scan(section, folder.path()));
+    ASSERT_EQ(store_->allItems().size(), 1u);
+    const QString key = store_->allItems().front()->scanKey();
+
+    vantory::test::TemporaryFolder reachable;
+    ::chmod(reachable.path().c_str(), 0755);
+    const auto noMoreProcesses = [] {
+        const rlimit one{1, 1};
+        return setrlimit(RLIMIT_NPROC, &one) == 0;
+    };
+    const vantory::test::UnprivilegedRun run = vantory::test::runAsUnprivilegedUser(
+        reachable.path(),
+        [&] {
+            section.loadHistoryItem(key);
+            return text(outlet<QLabel>(section, "noteLabel")) + "|" + std::to_string(rowNames(section).size()) + "|" +
+                   (section.lockDrillDown() ? "locked" : "free");
+        },
+        noMoreProcesses);
+    using Outcome = vantory::test::UnprivilegedRun::Outcome;
+    if (run.outcome == Outcome::CannotReach)
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << reachable.path() << ")";
+    ASSERT_NE(run.outcome, Outcome::Failed) << "the refused thread ended the process";
+    ASSERT_EQ(run.outcome, Outcome::Finished) << "could not become an unprivileged user with a process limit";
+    EXPECT_EQ(run.result, TALVENScanViewController::noThreadForLoadText().toStdString() + "|5|free");
+}
+
+// The same for a scan: it does not start, the section says why, and the
+// result on screen stays with Scan ready for another try.
+TEST_F(TALVENScanViewControllerTest, withoutAThreadAScanDoesNotStartAndSaysSo)
+{
+    TemporaryFolder folder;
+    makeFixture(folder);
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+    ASSERT_TRUE(scan(section, folder.path()));
+    const QString key = section.uuid();
+
+    vantory::test::TemporaryFolder reachable;
+    ::chmod(reachable.path().c_str(), 0755);
+    const auto noMoreProcesses = [] {
+        const rlimit one{1, 1};
+        return setrlimit(RLIMIT_NPROC, &one) == 0;
+    };
+    const vantory::test::UnprivilegedRun run = vantory::test::runAsUnprivilegedUser(
+        reachable.path(),
+        [&] {
+            section.scanButtonPressed();
+            QWidget* window = section.view()->window();
+            if (!QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }, kWaitMs))
+                return std::string("no open panel");
+            if (!OpenPanel::chooseInVisiblePanel(window, QString::fromStdString(folder.path())))
+                return std::string("the folder could not be chosen");
+            QLabel* note = outlet<QLabel>(section, "noteLabel");
+            (void)QTest::qWaitFor([&] { return note && !note->text().isEmpty(); }, kWaitMs);
+            return text(note) + "|" + std::to_string(rowNames(section).size()) + "|" +
+                   (section.isScanRunningNow() ? "running" : "idle") + "|" +
+                   (shown(outlet<QWidget>(section, "scanButton")) ? "Scan shown" : "Scan hidden") + "|" +
+                   (shown(outlet<QWidget>(section, "cancelButton")) ? "Cancel shown" : "Cancel hidden") + "|" +
+                   (section.uuid() == key ? "same result" : "another result");
+        },
+        noMoreProcesses);
+    using Outcome = vantory::test::UnprivilegedRun::Outcome;
+    if (run.outcome == Outcome::CannotReach)
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << reachable.path() << ")";
+    ASSERT_NE(run.outcome, Outcome::Failed) << "the refused thread ended the process";
+    ASSERT_EQ(run.outcome, Outcome::Finished) << "could not become an unprivileged user with a process limit";
+    EXPECT_EQ(run.result, TALVENScanViewController::noThreadForScanText().toStdString() +
+                              "|5|idle|Scan shown|Cancel hidden|same result");
 }
 
 TEST_F(TALVENScanViewControllerTest, aCellIsMadeOnlyForARowThatExists)

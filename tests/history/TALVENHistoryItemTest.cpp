@@ -3,10 +3,8 @@
 
 #include "history/TALVENHistoryItem.h"
 
-#include "app/TALVENAppDelegate.h"
+#include "platform/AppPreferences.h"
 #include "platform/DocumentDirectory.h"
-#include "platform/UserDefaults.h"
-#include "platform/UserNotificationCenter.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
 
@@ -18,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,20 +46,35 @@ std::shared_ptr<TALVENHistoryItem> roundTrip(const std::function<void(VNTKeyedAr
     return root ? root->objectOfClass<TALVENHistoryItem>(TALVENHistoryItem::kClassName) : nullptr;
 }
 
+// The preferences the application would install, with only the version
+// flag that records read.
+class OldSystemPreferences : public AppPreferences {
+public:
+    explicit OldSystemPreferences(bool run10p7) : run10p7_(run10p7) { install(this); }
+    ~OldSystemPreferences() override { uninstall(this); }
+    bool run10p7Mode() const override { return run10p7_; }
+    bool run10p8Mode() const override { return false; }
+    int32_t hiddenItemPreference() const override { return 0; }
+    int32_t largeFilePreference() const override { return 0; }
+    int32_t showNotificationPreference() const override { return 0; }
+    int32_t notificationSoundPreference() const override { return 0; }
+    int32_t diskGraphColorPreference() const override { return 0; }
+    int32_t folderGraphColorPreference() const override { return 0; }
+
+private:
+    bool run10p7_;
+};
+
 TEST(TALVENHistoryItemTest, NewRecordsGetTheirFieldsAndAFreshKeyOnEverySystem)
 {
-    TemporaryFolder config;
-    UserNotificationCenter center(QStringLiteral("unix:path=/nonexistent/vantory-test/bus"));
-    UserDefaults defaults(QString::fromStdString(config.file("Vantory.conf")));
-
-    for (const char* version : {static_cast<const char*>(nullptr), "10.7", "10.8"}) {
-        SCOPED_TRACE(version ? version : "no version");
-        if (version)
-            setenv("VANTORY_SYSTEM_VERSION", version, 1);
-        else
-            unsetenv("VANTORY_SYSTEM_VERSION");
-        TALVENAppDelegate delegate(defaults, center);
-        ASSERT_EQ(delegate.run10p7Mode(), version && std::string(version) == "10.7");
+    // No preferences installed, a current system, and the oldest one, whose
+    // keys are made by UUIDString().
+    for (int system : {0, 1, 2}) {
+        SCOPED_TRACE(system);
+        std::optional<OldSystemPreferences> preferences;
+        if (system > 0)
+            preferences.emplace(system == 2);
+        ASSERT_EQ(AppPreferences::current() != nullptr, system > 0);
 
         QSet<QString> keys;
         for (int i = 0; i < 20; ++i) {
@@ -76,7 +90,6 @@ TEST(TALVENHistoryItemTest, NewRecordsGetTheirFieldsAndAFreshKeyOnEverySystem)
         }
         EXPECT_EQ(keys.size(), 20);
     }
-    unsetenv("VANTORY_SYSTEM_VERSION");
 
     const QString made = TALVENHistoryItem::UUIDString();
     EXPECT_TRUE(TALVENHistoryItem::isWellFormedKey(made)) << made.toStdString();

@@ -1,19 +1,17 @@
 // The history store on real files in a temporary folder: loading, saving,
-// removal with the result files, the reports through the application
-// delegate, an unreadable history kept aside, and use from several threads.
+// removal with the result files, the reports to the installed listener, a
+// save that fails, an unreadable history kept aside, and use from several
+// threads.
 
 #include "history/TALVENHistoryStore.h"
 
-#include "app/TALVENAppDelegate.h"
-#include "app/TALVENWindowControllerCalls.h"
+#include "history/TALVENHistoryListener.h"
 #include "platform/DocumentDirectory.h"
-#include "platform/UserDefaults.h"
-#include "platform/UserNotificationCenter.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
 
-#include "tests/support/qt/RecordingWindowController.h"
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/TemporaryFolder.h"
 
 #include <QDir>
@@ -23,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -35,7 +34,37 @@ namespace {
 using vantory::test::TemporaryFolder;
 using ItemPointer = TALVENHistoryStore::ItemPointer;
 
-using vantory::test::RecordingWindowController;
+// Installed for one test: records, in order, every report of the store,
+// from whatever thread.
+class RecordingListener : public TALVENHistoryListener {
+public:
+    RecordingListener() { install(this); }
+    ~RecordingListener() override { uninstall(this); }
+    void historyStoreUpdated() override { record("historyStoreUpdated"); }
+    void reloadHistoryDelete(const QString& key) override { record("reloadHistoryDelete " + key.toStdString()); }
+
+    std::vector<std::string> calls() const
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    // Runs inside every report, on the reporting thread, after it is
+    // recorded and outside the recorder's lock.
+    std::function<void(const std::string&)> onCall;
+
+private:
+    void record(const std::string& call)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            calls_.push_back(call);
+        }
+        if (onCall)
+            onCall(call);
+    }
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
 
 std::optional<QByteArray> contentsOf(const QString& path)
 {
@@ -84,14 +113,6 @@ QDateTime at(int seconds)
 
 class TALVENHistoryStoreTest : public ::testing::Test {
 protected:
-    TALVENHistoryStoreTest()
-        : center_(QStringLiteral("unix:path=/nonexistent/vantory-test/bus"))
-        , defaults_(QString::fromStdString(config_.file("Vantory.conf")))
-        , delegate_(defaults_, center_)
-    {
-        delegate_.setWindowController(&recorder_);
-    }
-    ~TALVENHistoryStoreTest() override { delegate_.setWindowController(nullptr); }
 
     QString folder() const { return QString::fromStdString(documents_.path()); }
     QString historyPath() const { return folder() + QStringLiteral("/scanHistory.archive"); }
@@ -111,11 +132,7 @@ protected:
     }
 
     TemporaryFolder documents_;
-    TemporaryFolder config_;
-    UserNotificationCenter center_;
-    UserDefaults defaults_;
-    RecordingWindowController recorder_;
-    TALVENAppDelegate delegate_;
+    RecordingListener recorder_;
 };
 
 TEST(TALVENHistoryStoreSingletonTest, OneSharedStoreAndNoOther)
@@ -390,6 +407,61 @@ TEST_F(TALVENHistoryStoreTest, UnreadableHistoryIsKeptAsideAndNeverSavedOver)
     // Every earlier copy is still there with its own bytes.
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(contentsOf(setAside[static_cast<qsizetype>(i)]), cases[i].bytes) << cases[i].name;
+}
+
+// A save that fails says why and leaves both the list and the file on disk
+// as they were: a folder where the history file belongs, and a full disk (a
+// tmpfs filled to the last byte; needs root, as in CI).
+TEST_F(TALVENHistoryStoreTest, AFailedSaveSaysWhyAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        bool fullDisk;
+        const char* reasonAtTheEnd;
+    };
+    const Case cases[] = {
+        {"a folder in the file's place", false, ": Is a directory"},
+        {"a full disk", true, ": No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<vantory::test::FullFileSystem> full;
+        std::unique_ptr<TALVENHistoryStore> store;
+        QByteArray before;
+        if (c.fullDisk) {
+            full.emplace("", false);
+            if (!full->mounted()) {
+                std::cout << "[ SKIPPED ] " << c.name << ": " << full->whyNot() << "\n";
+                continue;
+            }
+            // A history written before the disk filled up.
+            store = TALVENHistoryStoreTesting::storeOnFolder(QString::fromStdString(full->path()));
+            store->addItem(recordWithResult(QStringLiteral("/srv/kept"), 1));
+            ASSERT_TRUE(store->saveChanges());
+            before = *contentsOf(store->itemArchivePath());
+            full->fill();
+        } else {
+            store = openStore();
+            ASSERT_TRUE(QDir().mkpath(historyPath()));
+        }
+        const std::vector<QString> keysBefore = keysOf(store->allItems());
+        store->addItem(recordWithResult(QStringLiteral("/srv/new"), 2));
+        const std::vector<QString> keysAfterAdd = keysOf(store->allItems());
+
+        const TALVENHistoryStore::SaveResult saved = store->saveChanges();
+
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(saved.ok());
+        EXPECT_TRUE(saved.error().endsWith(QString::fromLatin1(c.reasonAtTheEnd))) << saved.error().toStdString();
+        EXPECT_EQ(keysOf(store->allItems()), keysAfterAdd) << "the list in memory stays";
+        EXPECT_EQ(keysAfterAdd.size(), keysBefore.size() + 1);
+        if (c.fullDisk)
+            EXPECT_EQ(contentsOf(store->itemArchivePath()), before) << "the old file stays whole";
+        else
+            EXPECT_TRUE(QFileInfo(historyPath()).isDir());
+        store.reset();
+        QDir().rmdir(historyPath());
+    }
 }
 
 TEST_F(TALVENHistoryStoreTest, AddsFromScanningThreadsWhileTheMainThreadReadsAndRemoves)

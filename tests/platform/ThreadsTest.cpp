@@ -3,15 +3,22 @@
 
 #include "platform/Threads.h"
 
+#include "tests/support/std/TemporaryFolder.h"
+#include "tests/support/std/UnprivilegedChild.h"
+
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -53,6 +60,37 @@ TEST(ThreadsTest, BackgroundWorkRunsElsewhereAndReleasesWhatItOwns)
     EXPECT_FALSE(onMainThread.load());
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(backgroundThreadsRunning(), 0);
+}
+
+// In a child process as an unprivileged user whose process limit is already
+// reached (the limit does not hold for root): the refusal is answered, the
+// work neither runs nor stays held, and nothing counts as running.
+TEST(ThreadsTest, BackgroundWorkRefusedAThreadIsAnsweredNotThrown)
+{
+    vantory::test::TemporaryFolder reachable;
+    ::chmod(reachable.path().c_str(), 0755);
+    const auto noMoreProcesses = [] {
+        const rlimit one{1, 1};
+        return setrlimit(RLIMIT_NPROC, &one) == 0;
+    };
+    const vantory::test::UnprivilegedRun run = vantory::test::runAsUnprivilegedUser(
+        reachable.path(),
+        [] {
+            auto owned = std::make_shared<int>(7);
+            std::weak_ptr<int> watch = owned;
+            std::atomic<bool> ran{false};
+            const bool started = runInBackground([owned = std::move(owned), &ran] { ran = *owned == 7; });
+            return std::string(started ? "started" : "refused") + (ran ? " ran" : "") +
+                   (watch.expired() ? " released" : " held") + " running=" +
+                   std::to_string(backgroundThreadsRunning());
+        },
+        noMoreProcesses);
+    using Outcome = vantory::test::UnprivilegedRun::Outcome;
+    if (run.outcome == Outcome::CannotReach)
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << reachable.path() << ")";
+    ASSERT_NE(run.outcome, Outcome::Failed) << "the refused thread ended the process";
+    ASSERT_EQ(run.outcome, Outcome::Finished) << "could not become an unprivileged user with a process limit";
+    EXPECT_EQ(run.result, "refused released running=0");
 }
 
 TEST(ThreadsTest, AnExceptionInBackgroundWorkStaysThere)

@@ -4,6 +4,10 @@
 
 #include "app/TALVENAppDelegate.h"
 #include "app/TALVENWindowControllerCalls.h"
+#include "folders/TALVENScanNotifier.h"
+#include "history/TALVENHistoryListener.h"
+#include "history/TALVENHistoryRequests.h"
+#include "platform/AppPreferences.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 
@@ -340,6 +344,46 @@ TEST_F(TALVENAppDelegateTest, SharedIsTheLiveDelegate)
         EXPECT_EQ(TALVENAppDelegate::shared(), &delegate);
     }
     EXPECT_EQ(TALVENAppDelegate::shared(), nullptr);
+}
+
+// The store, the sections and the history view know only the interfaces of
+// their own folders; the live delegate is installed behind each of them and
+// hands the calls on along the same paths as its own methods.
+TEST_F(TALVENAppDelegateTest, ItIsInstalledBehindTheLowerFoldersInterfacesWhileItLives)
+{
+    {
+        TALVENAppDelegate delegate(*defaults_, *center_);
+        ASSERT_EQ(AppPreferences::current(), &delegate);
+        ASSERT_EQ(TALVENScanNotifier::current(), &delegate);
+        ASSERT_EQ(TALVENHistoryListener::current(), &delegate);
+        ASSERT_EQ(TALVENHistoryRequests::current(), &delegate);
+
+        delegate.setHiddenItemPreference(3);
+        delegate.setFolderGraphColorPreference(0);
+        EXPECT_EQ(AppPreferences::current()->hiddenItemPreference(), 3);
+        EXPECT_EQ(AppPreferences::current()->folderGraphColorPreference(), 0);
+        EXPECT_EQ(AppPreferences::current()->run10p7Mode(), delegate.run10p7Mode());
+
+        RecordingWindowController window;
+        delegate.setWindowController(&window);
+        const QString key = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+        std::thread scanning([&] {
+            TALVENHistoryListener::current()->historyStoreUpdated();
+            TALVENHistoryListener::current()->reloadHistoryDelete(key);
+        });
+        scanning.join();
+        TALVENHistoryRequests::current()->scanClicked();
+        TALVENHistoryRequests::current()->loadHistoryItem(key);
+        EXPECT_EQ(window.calls(), (std::vector<std::string>{"historyStoreUpdated",
+                                                            "reloadHistoryDelete 3F2504E0-4F89-11D3-9A0C-0305E82C3301",
+                                                            "scanClicked",
+                                                            "loadHistoryItem 3F2504E0-4F89-11D3-9A0C-0305E82C3301"}));
+        delegate.setWindowController(nullptr);
+    }
+    EXPECT_EQ(AppPreferences::current(), nullptr);
+    EXPECT_EQ(TALVENScanNotifier::current(), nullptr);
+    EXPECT_EQ(TALVENHistoryListener::current(), nullptr);
+    EXPECT_EQ(TALVENHistoryRequests::current(), nullptr);
 }
 
 TEST_F(TALVENAppDelegateTest, PreferencesAreReadWholeWhileAnotherThreadWrites)

@@ -1,0 +1,163 @@
+// The scan-and-store step of the folder sections: walk, wait, notify, and
+// store the completed tree as a scan record or in a result file.
+
+#include "folders/TALVENScanRecorder.h"
+
+#include "folders/TALVENScanNotifier.h"
+#include "folders/TALVENViewController.h"
+#include "history/TALVENHistoryItem.h"
+#include "history/TALVENHistoryStore.h"
+#include "platform/Bookmark.h"
+#include "platform/Threads.h"
+#include "platform/UserDefaults.h"
+#include "scan/VNTNumber.h"
+#include "scan/VNTThreadedScanner.h"
+#include "scan/VNTTreeArchive.h"
+
+#include <QFile>
+#include <QtDebug>
+
+namespace {
+
+// The file system's bytes of a file URL's path, without trailing slashes.
+std::string pathBytesOfURL(const QUrl& url)
+{
+    const QByteArray encoded = QFile::encodeName(url.toLocalFile());
+    std::string path(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string pathBytesOf(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    return std::string(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+}
+
+} // namespace
+
+// Where completed results go: a history store (with the bookmarks'
+// defaults), or one result file.
+struct TALVENScanRecorder::Destination {
+    TALVENHistoryStore* store = nullptr;
+    UserDefaults* defaults = nullptr;
+    QString resultFile;
+};
+
+std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::recordingInHistory(TALVENHistoryStore& store,
+                                                                           UserDefaults& defaults, Messages messages)
+{
+    auto destination = std::make_shared<Destination>();
+    destination->store = &store;
+    destination->defaults = &defaults;
+    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), std::move(messages)));
+}
+
+std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::savingToFile(QString resultFile, Messages messages)
+{
+    auto destination = std::make_shared<Destination>();
+    destination->resultFile = std::move(resultFile);
+    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), std::move(messages)));
+}
+
+TALVENScanRecorder::TALVENScanRecorder(std::shared_ptr<const Destination> destination, Messages messages)
+    : destination_(std::move(destination))
+    , messages_(std::move(messages))
+    , scanner_(std::make_shared<VNTThreadedScanner>())
+{
+}
+
+TALVENScanRecorder::~TALVENScanRecorder() = default;
+
+bool TALVENScanRecorder::start(const QUrl& folder, std::function<void(Outcome)> finished)
+{
+    std::shared_ptr<TALVENScanRecorder> self = shared_from_this();
+    return runInBackground([self, folder, finished = std::move(finished)] {
+        Outcome outcome = self->scanAndRecord(folder);
+        if (finished)
+            finished(std::move(outcome));
+    });
+}
+
+TALVENScanRecorder::Outcome TALVENScanRecorder::scanAndRecord(const QUrl& folder)
+{
+    const std::string path = pathBytesOfURL(folder);
+    Outcome outcome;
+    outcome.root = scanner_->scanRootFolder(path);
+    // The scanner forgets a cancel that came before its scan had started.
+    if (cancelRequested_)
+        scanner_->cancelScanInProgress();
+    // The scanner's own blocking wait: this thread sleeps until every walk
+    // has ended or the cancellation has stopped them.
+    scanner_->waitUntilFinished();
+    if (!outcome.root)
+        outcome.root = VNTFileContainer::make(path, 0);
+    outcome.unreadableFolders = scanner_->progress().unreadableFolders;
+    outcome.cancelled = scanner_->scanWasCancelled() || cancelRequested_;
+
+    TALVENScanNotifier* notifier = TALVENScanNotifier::current();
+    if (outcome.cancelled) {
+        if (notifier)
+            notifier->showCanceledNotification(messages_.canceled);
+        return outcome;
+    }
+    if (notifier)
+        notifier->showCompletedNotification(messages_.completed);
+    store(folder, outcome);
+    return outcome;
+}
+
+void TALVENScanRecorder::store(const QUrl& folder, Outcome& outcome) const
+{
+    const VNTFileContainer& root = *outcome.root;
+    std::string error;
+    if (!destination_->store) {
+        if (!VNTTreeArchive::writeRootToFile(root, pathBytesOf(destination_->resultFile), &error))
+            outcome.recordError = reasonOf(error);
+    } else {
+        const double exactTotal = static_cast<double>(root.valueOfSubitems());
+        auto record = std::make_shared<TALVENHistoryItem>(
+            TALVENViewController::displayText(std::string(root.itemName())),
+            TALVENViewController::buildString(VNTNumber::fromDouble(exactTotal)));
+        outcome.record = record;
+        Bookmark::storeBookmarkForURL(*destination_->defaults, folder, record->scanKey());
+        destination_->defaults->synchronize();
+        // Only a record whose result file is on disk joins the history.
+        const QString file = record->scanFilePath();
+        if (file.isEmpty()) {
+            error = "the document directory is not known";
+            outcome.recordError = QStringLiteral("the document directory is not known");
+        } else if (!VNTTreeArchive::writeRootToFile(root, pathBytesOf(file), &error)) {
+            outcome.recordError = reasonOf(error);
+        } else {
+            destination_->store->addItem(record);
+            if (const TALVENHistoryStore::SaveResult saved = destination_->store->saveChanges(); !saved) {
+                error = saved.error().toStdString();
+                outcome.recordError = reasonOf(error);
+            }
+        }
+    }
+    if (!outcome.recordError.isEmpty())
+        qWarning().noquote() << QStringLiteral("The scan of %1 could not be stored: %2")
+                                    .arg(folder.toLocalFile(), QString::fromStdString(error));
+}
+
+void TALVENScanRecorder::cancel()
+{
+    cancelRequested_ = true;
+    scanner_->cancelScanInProgress();
+}
+
+VNTScanProgress TALVENScanRecorder::progress() const
+{
+    return scanner_->progress();
+}
+
+QString TALVENScanRecorder::reasonOf(const std::string& error)
+{
+    const QString text = QString::fromLocal8Bit(error.data(), static_cast<qsizetype>(error.size()));
+    const qsizetype colon = text.lastIndexOf(QStringLiteral(": "));
+    const QString reason = colon < 0 ? text : text.mid(colon + 2);
+    return reason.isEmpty() ? QStringLiteral("the result could not be written") : reason;
+}

@@ -1,0 +1,101 @@
+// One folder scan from the walk to the stored result, on a background
+// thread: it walks the folder with its own VNTThreadedScanner, waits for the
+// walk, posts the scan-end notification through the installed
+// TALVENScanNotifier, and stores a completed result in one of two ways:
+//   - as a scan record (the folder-scan section): a new TALVENHistoryItem,
+//     the folder's bookmark under the record's key, the tree written to the
+//     record's result file and, when that worked, the record added to the
+//     history store and the store saved;
+//   - in a result file of the caller's (the home-folder section): the tree
+//     written crash-safely over that file, with no record and no bookmark.
+// A cancelled scan stores nothing. A result that could not be stored comes
+// back with the reason, so that the section can say so.
+//
+// One recorder serves one scan. cancel(), progress() and cancelRequested()
+// may be called from any thread at any time; scanAndRecord() and start()
+// once per recorder.
+#pragma once
+
+#include "scan/VNTFileContainer.h"
+#include "scan/VNTScanProgress.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TALVENHistoryItem;
+class TALVENHistoryStore;
+class UserDefaults;
+class VNTThreadedScanner;
+
+class TALVENScanRecorder : public std::enable_shared_from_this<TALVENScanRecorder> {
+public:
+    // The messages of the scan-end notifications; the notifier titles them.
+    struct Messages {
+        QString completed;
+        QString canceled;
+    };
+
+    // What one scan came to.
+    struct Outcome {
+        // The tree: complete, partial when cancelled, or an empty folder of
+        // the scanned path when it could not be listed. Never null.
+        std::shared_ptr<VNTFileContainer> root;
+        bool cancelled = false;
+        // Folders inside the scanned one that could not be read.
+        uint64_t unreadableFolders = 0;
+        // The record made for a completed scan in history mode, also when it
+        // could not be stored; nullptr otherwise.
+        std::shared_ptr<TALVENHistoryItem> record;
+        // Why a completed result could not be stored, as the system says it
+        // ("No space left on device"); empty when it was stored or cancelled.
+        QString recordError;
+        bool recorded() const { return !cancelled && recordError.isEmpty(); }
+    };
+
+    // Records each completed scan in `store`, with the folder's bookmark in
+    // `defaults`. Both must outlive the scan.
+    static std::shared_ptr<TALVENScanRecorder> recordingInHistory(TALVENHistoryStore& store, UserDefaults& defaults,
+                                                                  Messages messages);
+    // Writes each completed tree crash-safely over `resultFile` (a full path).
+    static std::shared_ptr<TALVENScanRecorder> savingToFile(QString resultFile, Messages messages);
+
+    ~TALVENScanRecorder();
+    TALVENScanRecorder(const TALVENScanRecorder&) = delete;
+    TALVENScanRecorder& operator=(const TALVENScanRecorder&) = delete;
+
+    // Scans `folder` (a local file URL) on a new background thread and hands
+    // the outcome to `finished` on that thread (move work for the interface
+    // to the main thread from there). False when no thread could be made:
+    // then nothing has started, nothing is notified or stored, and
+    // `finished` is never called.
+    bool start(const QUrl& folder, std::function<void(Outcome)> finished);
+    // The same on the calling thread: scan, wait, notify, store.
+    Outcome scanAndRecord(const QUrl& folder);
+
+    // Stops the scan; also when called before the walk has begun.
+    void cancel();
+    bool cancelRequested() const { return cancelRequested_.load(); }
+    // Entries and bytes counted so far.
+    VNTScanProgress progress() const;
+
+    // The system's reason at the end of an archive error text: what follows
+    // its last ": " ("No space left on device"), or the whole text.
+    static QString reasonOf(const std::string& error);
+
+private:
+    struct Destination;
+    TALVENScanRecorder(std::shared_ptr<const Destination> destination, Messages messages);
+
+    void store(const QUrl& folder, Outcome& outcome) const;
+
+    std::shared_ptr<const Destination> destination_;
+    Messages messages_;
+    std::shared_ptr<VNTThreadedScanner> scanner_;
+    std::atomic<bool> cancelRequested_{false};
+};

@@ -1,0 +1,29 @@
+// What the sections read of the application's settings: the system-version
+// flags and the six display and notification preferences. The application
+// implements it and installs one at start-up; the sections ask current().
+// Every getter may be called from any thread.
+#pragma once
+
+#include <cstdint>
+
+class AppPreferences {
+public:
+    virtual ~AppPreferences();
+
+    virtual bool run10p7Mode() const = 0;
+    virtual bool run10p8Mode() const = 0;
+    virtual int32_t hiddenItemPreference() const = 0;
+    virtual int32_t largeFilePreference() const = 0;
+    virtual int32_t showNotificationPreference() const = 0;
+    virtual int32_t notificationSoundPreference() const = 0;
+    virtual int32_t diskGraphColorPreference() const = 0;
+    virtual int32_t folderGraphColorPreference() const = 0;
+
+    // The installed preferences, or nullptr before any (readers then take
+    // false and 0 for everything).
+    static AppPreferences* current();
+    // Installs `preferences` (not owned) in place of any other.
+    static void install(AppPreferences* preferences);
+    // Removes `preferences` when it is the one installed; nothing otherwise.
+    static void uninstall(AppPreferences* preferences);
+};

@@ -1,0 +1,293 @@
+// The scan-and-store step on real folders: a result kept in a file of its
+// own and a result recorded in the history, the notifications with the
+// caller's texts, a cancel before the walk, stores that fail for real (a
+// full file system, a history file that cannot be replaced, a missing
+// folder), and a refused thread.
+
+#include "folders/TALVENScanRecorder.h"
+
+#include "folders/TALVENScanNotifier.h"
+#include "history/TALVENHistoryItem.h"
+#include "history/TALVENHistoryStore.h"
+#include "platform/Bookmark.h"
+#include "platform/DocumentDirectory.h"
+#include "platform/Threads.h"
+#include "platform/UserDefaults.h"
+#include "scan/VNTTreeArchive.h"
+#include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "tests/support/std/FullFileSystem.h"
+#include "tests/support/std/TemporaryFolder.h"
+#include "tests/support/std/UnprivilegedChild.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vantory::test::FullFileSystem;
+using vantory::test::TemporaryFolder;
+
+// Installed for one test: records what a scan's end would post.
+class RecordingNotifier : public TALVENScanNotifier {
+public:
+    RecordingNotifier() { install(this); }
+    ~RecordingNotifier() override { uninstall(this); }
+    void showCompletedNotification(const QString& message) override { record("completed " + message); }
+    void showCanceledNotification(const QString& message) override { record("canceled " + message); }
+    std::vector<std::string> calls() const
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    void record(const QString& call)
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(call.toStdString());
+    }
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+// Points the document directory somewhere else for one test.
+class DataHome {
+public:
+    explicit DataHome(const std::string& path)
+    {
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            old_ = old;
+        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~DataHome()
+    {
+        if (old_)
+            ::setenv("XDG_DATA_HOME", old_->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+const TALVENScanRecorder::Messages kHomeMessages{QStringLiteral("Home folders scan completed"),
+                                                 QStringLiteral("Home folders scan canceled")};
+const TALVENScanRecorder::Messages kFolderMessages{QStringLiteral("Scan completed"), QStringLiteral("Scan canceled")};
+
+QUrl urlOf(const TemporaryFolder& folder)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(folder.path()));
+}
+
+std::string bytesOf(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TALVENScanRecorderTest : public ::testing::Test {
+protected:
+    TALVENScanRecorderTest() : defaults_(QString::fromStdString(config_.file("Vantory.conf")))
+    {
+        folder_.writeFile("a/b/c", 5);
+        folder_.writeFile("a/d", 6);
+        folder_.writeFile("e", 7);
+    }
+
+    TemporaryFolder folder_;
+    TemporaryFolder config_;
+    TemporaryFolder results_;
+    UserDefaults defaults_;
+    RecordingNotifier notifier_;
+};
+
+TEST_F(TALVENScanRecorderTest, AResultFileOfItsOwnIsReplacedWholeWithNoRecord)
+{
+    const std::string resultFile = results_.file("scanhome.archive");
+    results_.writeText("scanhome.archive", "an earlier result");
+    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages);
+
+    const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
+
+    EXPECT_TRUE(outcome.recorded()) << outcome.recordError.toStdString();
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(outcome.record, nullptr);
+    ASSERT_TRUE(outcome.root);
+    EXPECT_EQ(outcome.root->valueOfSubitems(), 18u);
+    std::string error;
+    const auto stored = VNTTreeArchive::readRootFromFile(resultFile, &error);
+    ASSERT_TRUE(stored) << error;
+    EXPECT_EQ(stored->valueOfSubitems(), 18u);
+    EXPECT_EQ(stored->itemName(), folder_.path());
+    EXPECT_EQ(QDir(QString::fromStdString(results_.path())).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("scanhome.archive")})
+        << "no temporary file is left beside it";
+    EXPECT_EQ(notifier_.calls(), (std::vector<std::string>{"completed Home folders scan completed"}));
+}
+
+TEST_F(TALVENScanRecorderTest, AScanRecordedInTheHistoryHasItsFileItsBookmarkAndASavedList)
+{
+    TemporaryFolder documents;
+    DataHome home(documents.path());
+    auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+    auto recorder = TALVENScanRecorder::recordingInHistory(*store, defaults_, kFolderMessages);
+
+    const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
+
+    EXPECT_TRUE(outcome.recorded()) << outcome.recordError.toStdString();
+    ASSERT_TRUE(outcome.record);
+    EXPECT_EQ(outcome.record->scanPath().toStdString(), folder_.path());
+    const auto stored = VNTTreeArchive::readRootFromFile(bytesOf(outcome.record->scanFilePath()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->valueOfSubitems(), 18u);
+    EXPECT_EQ(Bookmark::URLByResolvingBookmarkForKey(defaults_, outcome.record->scanKey()), urlOf(folder_));
+    const auto reread = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+    ASSERT_EQ(reread->allItems().size(), 1u) << "the list was saved";
+    EXPECT_EQ(reread->allItems().front()->scanKey(), outcome.record->scanKey());
+    EXPECT_EQ(notifier_.calls(), (std::vector<std::string>{"completed Scan completed"}));
+}
+
+// Cancel pressed before the walk has begun: the scanner itself forgets
+// such a cancel, the recorder does not.
+TEST_F(TALVENScanRecorderTest, ACancelBeforeTheWalkStoresNothingInEitherWay)
+{
+    TemporaryFolder documents;
+    DataHome home(documents.path());
+    auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+    results_.writeText("scanhome.archive", "an earlier result");
+    const std::string resultFile = results_.file("scanhome.archive");
+    const std::shared_ptr<TALVENScanRecorder> recorders[] = {
+        TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages),
+        TALVENScanRecorder::recordingInHistory(*store, defaults_, kFolderMessages),
+    };
+    for (const auto& recorder : recorders) {
+        recorder->cancel();
+        const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_FALSE(outcome.recorded());
+        EXPECT_TRUE(outcome.recordError.isEmpty());
+        EXPECT_EQ(outcome.record, nullptr);
+        EXPECT_TRUE(outcome.root);
+    }
+    EXPECT_EQ(contentsOf(resultFile), "an earlier result");
+    EXPECT_TRUE(store->allItems().empty());
+    EXPECT_FALSE(QFile::exists(store->itemArchivePath()));
+    EXPECT_EQ(notifier_.calls(),
+              (std::vector<std::string>{"canceled Home folders scan canceled", "canceled Scan canceled"}));
+}
+
+// Real failures, each with the reason the section shows.
+TEST_F(TALVENScanRecorderTest, AResultThatCannotBeStoredComesBackWithTheReason)
+{
+    struct Case {
+        const char* name;
+        bool history;
+        bool fullDisk;            // the result's folder is on a full file system (needs root)
+        bool historyIsAFolder;    // "scanHistory.archive" cannot be replaced
+        bool missingFolder;       // the result file's folder does not exist
+        const char* reason;
+        std::size_t recordsInMemory;
+    };
+    const Case cases[] = {
+        {"result file on a full disk", false, true, false, false, "No space left on device", 0},
+        {"history result on a full disk", true, true, false, false, "No space left on device", 0},
+        {"history list cannot replace a folder", true, false, true, false, "Is a directory", 1},
+        {"result file in a missing folder", false, false, false, true, "No such file or directory", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<FullFileSystem> full;
+        if (c.fullDisk) {
+            full.emplace("data/Vantory");
+            if (!full->mounted()) {
+                std::cout << "[ SKIPPED ] " << c.name << ": " << full->whyNot() << "\n";
+                continue;
+            }
+        }
+        TemporaryFolder documents;
+        DataHome home(full ? full->path() + "/data" : documents.path());
+        const QString resultFile = c.missingFolder ? QString::fromStdString(results_.file("gone/scanhome.archive"))
+                                   : full          ? documentDirectory() + QStringLiteral("/scanhome.archive")
+                                                   : QString::fromStdString(results_.file("scanhome.archive"));
+        auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+        if (c.historyIsAFolder) {
+            ASSERT_TRUE(QDir().mkpath(store->itemArchivePath()));
+        }
+        auto recorder = c.history ? TALVENScanRecorder::recordingInHistory(*store, defaults_, kFolderMessages)
+                                  : TALVENScanRecorder::savingToFile(resultFile, kHomeMessages);
+
+        const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
+
+        EXPECT_FALSE(outcome.cancelled);
+        EXPECT_FALSE(outcome.recorded());
+        EXPECT_EQ(outcome.recordError.toStdString(), c.reason);
+        ASSERT_TRUE(outcome.root) << "the result is handed back all the same";
+        EXPECT_EQ(outcome.root->valueOfSubitems(), 18u);
+        EXPECT_EQ(store->allItems().size(), c.recordsInMemory);
+        if (c.history) {
+            ASSERT_TRUE(outcome.record);
+            EXPECT_EQ(Bookmark::URLByResolvingBookmarkForKey(defaults_, outcome.record->scanKey()), urlOf(folder_))
+                << "previews of the result on screen still work";
+        }
+        // Nothing half-written is left behind.
+        QStringList left = QDir(documentDirectory()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("filler"));
+        const QStringList expectedLeft = c.historyIsAFolder && outcome.record
+                                             ? QStringList{QFileInfo(outcome.record->scanFilePath()).fileName()}
+                                             : QStringList{};
+        EXPECT_EQ(left, expectedLeft) << left.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// In a child process as an unprivileged user whose process limit is already
+// reached (the limit does not hold for root).
+TEST_F(TALVENScanRecorderTest, WithoutAThreadNothingStartsAndNothingIsStored)
+{
+    ::chmod(results_.path().c_str(), 0777);
+    const std::string resultFile = results_.file("scanhome.archive");
+    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages);
+    const auto noMoreProcesses = [] {
+        const rlimit one{1, 1};
+        return setrlimit(RLIMIT_NPROC, &one) == 0;
+    };
+    const vantory::test::UnprivilegedRun run = vantory::test::runAsUnprivilegedUser(
+        results_.path(),
+        [&] {
+            bool called = false;
+            const bool started = recorder->start(urlOf(folder_), [&called](TALVENScanRecorder::Outcome) { called = true; });
+            return std::string(started ? "started" : "refused") + (called ? " called" : "") + " notified=" +
+                   std::to_string(notifier_.calls().size()) + " running=" + std::to_string(backgroundThreadsRunning());
+        },
+        noMoreProcesses);
+    using Outcome = vantory::test::UnprivilegedRun::Outcome;
+    if (run.outcome == Outcome::CannotReach)
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << results_.path() << ")";
+    ASSERT_NE(run.outcome, Outcome::Failed) << "the refused thread ended the process";
+    ASSERT_EQ(run.outcome, Outcome::Finished) << "could not become an unprivileged user with a process limit";
+    EXPECT_EQ(run.result, "refused notified=0 running=0");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(resultFile)));
+}
+
+} // namespace
