@@ -86,12 +86,15 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS udisks2)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS gnome-disk-utility)
+# dpkg-shlibdeps finds the libraries; the SVG plugins that draw the icons
+# are loaded at run time and named here. The Qt platform themes bring the
+# desktop's own file chooser (GNOME's, or the portal's).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-disk-utility, qt6-gtk-platformtheme, qt6-xdgdesktopportal-platformtheme")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "see where disk space goes")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "see where disk space goes
-Vantory shows the mounted drives with their fill, and measures the home
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Vantory shows the mounted drives with their fill, and measures the home
 folder or any folder with a fast multi-threaded scan into a tree of sizes
 that is browsed one level at a time, largest first. Scans are recorded in a
 history and open again without scanning; files can be previewed.
