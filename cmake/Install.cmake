@@ -87,11 +87,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds the libraries; the SVG plugins that draw the icons
-# are loaded at run time and named here. The Qt platform themes bring the
-# desktop's own file chooser (GNOME's, or the portal's).
+# are loaded at run time and named here. Qt's GTK platform theme brings
+# GNOME's own file chooser, the portal theme the portal's (KDE's, a sandbox's).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2, qt6-wayland")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-disk-utility, qt6-gtk-platformtheme, qt6-xdgdesktopportal-platformtheme")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2, qt6-wayland, qt6-gtk-platformtheme")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-disk-utility, qt6-xdgdesktopportal-platformtheme")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "see where disk space goes")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Vantory shows the mounted drives with their fill, and measures the home
