@@ -4,13 +4,9 @@
 #include "app/TALVENWindowController.h"
 
 #include "app/TALVENRate.h"
+#include "platform/InstalledFiles.h"
 #include "platform/Launcher.h"
 #include "platform/UserDefaults.h"
-
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
-#include <QStandardPaths>
 
 #include "VantoryBuildInfo.h"
 
@@ -23,7 +19,7 @@ struct Link {
 
 // The built-in addresses. The project has no pages of its own on these
 // sites yet, so they start empty and their menu items are hidden until an
-// address is set; the help page falls back to the manual shipped inside.
+// address is set; the help page falls back to the installed manual.
 constexpr Link kLinks[] = {
     {"helpURL", ""},
     {"websiteURL", ""},
@@ -59,18 +55,14 @@ QUrl TALVENWindowController::helpPageUrl(const UserDefaults& defaults)
     if (!address.isEmpty())
         return QUrl::fromUserInput(address);
 
-    // The manual is compiled in; a browser needs it as a file.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    // The manual installed with the program; without it nothing opens.
+    QString why;
+    const QString manual = InstalledFiles::manualIndex(&why);
+    if (manual.isEmpty()) {
+        qWarning("%s: no help to open: %s", VANTORY_APP_NAME, qPrintable(why));
         return QUrl();
-    QFile manual(QStringLiteral(":/help.html"));
-    if (!manual.open(QIODevice::ReadOnly))
-        return QUrl();
-    const QString path = QDir(folder).filePath(QStringLiteral("help.html"));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(manual.readAll()) < 0 || !out.commit())
-        return QUrl();
-    return QUrl::fromLocalFile(path);
+    }
+    return QUrl::fromLocalFile(manual);
 }
 
 void TALVENWindowController::hideEmptyLinks()
@@ -116,7 +108,9 @@ void TALVENWindowController::openInAppStore()
 
 void TALVENWindowController::openWebHelp()
 {
-    Launcher::openUrl(helpPageUrl(UserDefaults::standardUserDefaults()));
+    const QUrl page = helpPageUrl(UserDefaults::standardUserDefaults());
+    if (!page.isEmpty())
+        Launcher::openUrl(page);
 }
 
 void TALVENWindowController::openUrlWebsite()

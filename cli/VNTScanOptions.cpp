@@ -17,6 +17,7 @@ const char* VNTScanOptions::usage()
            "  --top N         list only the N largest first-level entries\n"
            "  --archive FILE  also write the tree to the archive FILE\n"
            "  --read FILE     read the tree from the archive FILE instead of scanning\n"
+           "  --version       print the version\n"
            "  -h, --help      print this text\n"
            "\n"
            "In JSON, names are UTF-8 text; a name that is not valid UTF-8 shows each\n"
@@ -52,6 +53,8 @@ std::optional<VNTScanOptions> VNTScanOptions::parse(const std::vector<std::strin
             noMoreOptions = true;
         } else if (argument == "-h" || argument == "--help") {
             options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
         } else if (argument == "--json") {
             options.json = true;
         } else if (argument == "--threads") {
@@ -91,7 +94,7 @@ std::optional<VNTScanOptions> VNTScanOptions::parse(const std::vector<std::strin
             return std::nullopt;
         }
     }
-    if (options.help)
+    if (options.help || options.version)
         return options;
     if (options.readPath.empty() == !havePath) {
         error = havePath ? "give either PATH or --read FILE, not both" : "no PATH given";

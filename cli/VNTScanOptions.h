@@ -11,6 +11,7 @@ struct VNTScanOptions {
     bool json = false;
     std::optional<std::size_t> top; // --top: print only the N largest first-level entries
     bool help = false;
+    bool version = false;    // --version: print the version and stop
     std::string archivePath; // --archive: also write the tree here
     std::string readPath;    // --read: read this archive instead of scanning
 

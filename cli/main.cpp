@@ -14,6 +14,8 @@
 #include "scan/VNTThreadedScanner.h"
 #include "scan/VNTTreeArchive.h"
 
+#include "VantoryBuildInfo.h"
+
 namespace {
 
 int fail(const std::string& message)
@@ -34,6 +36,10 @@ int main(int argc, char** argv)
     }
     if (options->help) {
         std::fputs(VNTScanOptions::usage(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::fputs("vantory-scan " VANTORY_VERSION "\n", stdout);
         return 0;
     }
 

@@ -8,10 +8,11 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <string_view>
 
 #include "VantoryBuildInfo.h"
 
@@ -102,16 +103,50 @@ bool Application::windowButtonsOnLeft()
     return windowButtonsOnLeftInLayout(layout);
 }
 
+QIcon Application::applicationIcon()
+{
+    return QIcon::fromTheme(QStringLiteral(VANTORY_APP_ID),
+                            QIcon(QStringLiteral(":/" VANTORY_APP_ID ".svg")));
+}
+
+int Application::answerInformationOptions(int argc, char** argv, std::FILE* out)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--version") {
+            std::fputs("vantory " VANTORY_VERSION "\n", out);
+            return 0;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::fputs("usage: vantory [Qt options]\n"
+                       "       vantory --help | --version\n"
+                       "\n"
+                       "Shows where disk space goes: the mounted drives, the home folder and any\n"
+                       "folder measured into a tree of sizes, and the history of scans.\n"
+                       "\n"
+                       "  --version   print the version\n"
+                       "  -h, --help  print this text\n",
+                       out);
+            return 0;
+        }
+    }
+    return -1;
+}
+
 int applicationMain(int argc, char** argv, const QString& mainInterfaceFile, const std::function<void()>& prepare,
                     const std::function<void(Application&)>& loaded)
 {
+    // Answered before Qt starts, so that they work without a display.
+    if (const int code = Application::answerInformationOptions(argc, argv, stdout); code >= 0)
+        return code;
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral(VANTORY_APP_NAME));
     QApplication::setApplicationDisplayName(QStringLiteral(VANTORY_APP_NAME));
     QApplication::setApplicationVersion(QStringLiteral(VANTORY_VERSION));
+    // Docks and compositors match the window to its desktop entry by this
+    // name; the icon is the theme's of the same name, else the built-in one.
     QGuiApplication::setDesktopFileName(QStringLiteral(VANTORY_APP_ID));
-    if (QFile::exists(QStringLiteral(":/vantory.svg")))
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/vantory.svg")));
+    QApplication::setWindowIcon(Application::applicationIcon());
 
     if (prepare)
         prepare();

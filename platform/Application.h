@@ -3,12 +3,14 @@
 // controller), shows its window and runs the event loop. Main thread only.
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <cstdio>
 #include <functional>
 
 // What the application tells the object that plays its delegate.
@@ -68,6 +70,14 @@ public:
     // before the colon are on the left.
     static bool windowButtonsOnLeft();
     static bool windowButtonsOnLeftInLayout(const QString& layout);
+
+    // The icon theme's icon named by the application id (installed under
+    // share/icons/hicolor), else the copy compiled into the program.
+    static QIcon applicationIcon();
+
+    // --version and --help, which need no display: prints the answer to
+    // `out` and answers 0; -1 when neither is among the arguments.
+    static int answerInformationOptions(int argc, char** argv, std::FILE* out);
 
 private:
     QList<QObject*> topLevelObjects_;

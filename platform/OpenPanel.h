@@ -1,5 +1,6 @@
 // A panel for choosing a folder or a file, shown as a sheet on a window
-// (window-modal, the call returns at once). Main thread only.
+// (window-modal, the call returns at once): the desktop's own chooser where
+// the desktop offers one, else Qt's own dialog. Main thread only.
 #pragma once
 
 #include <QList>
@@ -20,6 +21,13 @@ class QWidget;
 // Choosing folders only shows folders; choosing files only lets a file be
 // opened (several with setAllowsMultipleSelection); choosing both shows files
 // but answers a folder, as Qt's dialog has no mode for "either".
+//
+// The desktop's chooser is Qt's native dialog through the platform theme:
+// GNOME's or KDE's, or the FileChooser portal of xdg-desktop-portal inside a
+// sandbox and with the portal theme. What it answers is always a local path:
+// a path in the portal's document store is resolved to the real one where
+// the document portal says it, else the user is told it cannot be used and
+// the completion gets false.
 class OpenPanel {
 public:
     OpenPanel();
@@ -48,8 +56,22 @@ public:
     QUrl URL() const;
     QList<QUrl> URLs() const;
 
+    // False (Qt's own dialog) on the offscreen and minimal platforms, when
+    // the environment variable VANTORY_QT_FILE_DIALOG is 1, or when the user
+    // default "useQtFileDialog" is true; else true (the desktop's chooser).
+    static bool usesDesktopChooser();
+    // The same for the Qt platform named `platformName` ("xcb", "wayland").
+    static bool usesDesktopChooser(const QString& platformName);
+
+    // `path` as the local path it stands for: itself, or for a path below
+    // the document portal's mount point ($XDG_RUNTIME_DIR/doc/ID/NAME...)
+    // the host path that org.freedesktop.portal.Documents gives for ID, with
+    // the rest of the path after it. Empty, with `why`, when the portal does
+    // not say.
+    static QString localPathOfChosen(const QString& path, QString* why = nullptr);
+
     // The panel showing on `window` (or with no window), or nullptr: how
-    // tests answer it. Its dialog is always Qt's own, never the desktop's.
+    // tests answer it. Found only when it is Qt's own dialog.
     static QFileDialog* visiblePanel(QWidget* window = nullptr);
     // Chooses `path` in the visible panel and presses OK; false when there
     // is no panel or it refuses the path (a file where a folder is wanted).

@@ -12,7 +12,7 @@ bash "$top/scripts/install-deps.sh"
 build_dir=${BUILD_DIR:-$top/build-fuzz}
 seconds=${FUZZ_SECONDS:-40}
 
-CC=clang CXX=clang++ cmake -S "$top" -B "$build_dir" -G Ninja -DVANTORY_FUZZ=ON \
+CC=clang CXX=clang++ cmake -S "$top" -B "$build_dir" -G Ninja -DVANTORY_FUZZ=ON -DVANTORY_WERROR=ON \
   -DVANTORY_BUILD_GUI=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build_dir" --target vantory_archive_fuzzer --parallel "$(nproc)"
 fuzzer=$build_dir/tests/fuzz/vantory_archive_fuzzer

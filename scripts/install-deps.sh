@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   # Qt 6: Widgets, DBus, Test (qt6-base-dev), UiTools (qt6-tools-dev), Svg
-  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6svg6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev
   libgl-dev libqt6opengl6-dev libxkbcommon-dev
   # date formatting in the user's locale
   libicu-dev
@@ -22,6 +22,8 @@ packages=(
   librsvg2-bin
   # driving the window in the screenshot script (tests/window-shots)
   xdotool
+  # packaging and checking the installation (scripts/check-install.sh)
+  dpkg-dev file desktop-file-utils appstream lintian mandoc
 )
 
 missing=()

@@ -144,6 +144,8 @@ protected:
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -467,19 +469,45 @@ TEST_F(MainWindowTest, helpOpensTheManualThatComesWithTheApplication)
 {
     UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("helpURL"));
     launch();
+    // The tests run from the build tree, which holds the manual beside the
+    // programs as an installation does.
     menuItem(window, "helpMenuItem")->trigger();
     ASSERT_EQ(openedUrls.size(), 1u);
     ASSERT_TRUE(openedUrls[0].isLocalFile());
+    EXPECT_EQ(QFileInfo(openedUrls[0].toLocalFile()).canonicalFilePath(),
+              QFileInfo(QStringLiteral(VANTORY_BINARY_DIR "/share/vantory/manual/index.html")).canonicalFilePath());
     QFile manual(openedUrls[0].toLocalFile());
     ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
     EXPECT_TRUE(manual.readAll().contains("<title>Vantory Help</title>"));
-    EXPECT_TRUE(openedUrls[0].toLocalFile().startsWith(QString::fromLocal8Bit(std::getenv("XDG_CACHE_HOME"))));
 
     UserDefaults::standardUserDefaults().setObject(QStringLiteral("https://help.example.org/"), QStringLiteral("helpURL"));
     controller->openWebHelp();
     UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("helpURL"));
     ASSERT_EQ(openedUrls.size(), 2u);
     EXPECT_EQ(openedUrls[1], QUrl(QStringLiteral("https://help.example.org/")));
+}
+
+TEST_F(MainWindowTest, helpWithoutAnInstalledManualOpensNothingAndSaysWhy)
+{
+    UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("helpURL"));
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    qputenv("VANTORY_DATA_DIR", QFile::encodeName(empty.path()));
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg)
+            warnings << text;
+    });
+    launch();
+    menuItem(window, "helpMenuItem")->trigger();
+    qInstallMessageHandler(previous);
+    qunsetenv("VANTORY_DATA_DIR");
+
+    EXPECT_TRUE(openedUrls.empty());
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("manual/index.html is not installed"))) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(empty.path())) << warnings[0].toStdString();
 }
 
 TEST_F(MainWindowTest, theGoMenuStartsTheDesktopsApplications)

@@ -15,6 +15,8 @@
 #include "tests/support/std/LargeSizeCases.h"
 #include "tests/support/std/TemporaryFolder.h"
 
+#include "VantoryBuildInfo.h"
+
 using vantory::test::TemporaryFolder;
 
 namespace {
@@ -194,6 +196,16 @@ TEST_F(VantoryScanCliTest, BadInputExitCodes)
         } else if (c.exitCode == 1) {
             EXPECT_FALSE(run.err.empty()) << c.name;
         }
+    }
+}
+
+TEST_F(VantoryScanCliTest, VersionIsTheBuildsAndWinsOverAMissingPath)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--version"}, std::vector<std::string>{"--json", "--version"}}) {
+        const ScanRun run = runScan(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "vantory-scan " VANTORY_VERSION "\n");
     }
 }
 

@@ -1,8 +1,16 @@
 // Open panels as sheets: choosing folders or files, OK and Cancel, the
-// chosen URL and the panel's settings, without blocking the caller.
+// chosen URL and the panel's settings, without blocking the caller; which
+// chooser is used, and paths of the document portal.
 #include "platform/OpenPanel.h"
 
+#include "platform/Alert.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/qt/FakeDocumentPortal.h"
+#include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/std/TemporaryFolder.h"
+
+#include <QMessageBox>
+#include <QThread>
 
 #include <QFileDialog>
 #include <QPointer>
@@ -11,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -152,6 +161,157 @@ TEST_F(OpenPanelTest, FileModesFollowTheSettings)
         EXPECT_EQ(dialog->fileMode(), c.mode) << c.name;
         EXPECT_EQ(dialog->testOption(QFileDialog::ShowDirsOnly), c.directories && !c.files) << c.name;
         ASSERT_TRUE(OpenPanel::cancelVisiblePanel(&window_)) << c.name;
+    }
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : name_(name)
+        , had_(qEnvironmentVariableIsSet(name))
+        , old_(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+TEST(OpenPanelChooser, DesktopsChooserUnlessQtsOwnIsAskedFor)
+{
+    struct Case {
+        const char* name;
+        const char* platform;
+        QByteArray environment; // VANTORY_QT_FILE_DIALOG; null: unset
+        QVariant setting;       // useQtFileDialog; invalid: unset
+        bool desktops;
+    };
+    const Case cases[] = {
+        {"a desktop session", "xcb", QByteArray(), QVariant(), true},
+        {"wayland", "wayland", QByteArray(), QVariant(), true},
+        {"the environment asks for Qt's", "xcb", "1", QVariant(), false},
+        {"the environment's other values change nothing", "wayland", "0", QVariant(), true},
+        {"the setting asks for Qt's", "xcb", QByteArray(), QVariant(true), false},
+        {"the setting set to false", "xcb", QByteArray(), QVariant(false), true},
+        {"no desktop to show one", "offscreen", QByteArray(), QVariant(), false},
+        {"no desktop to show one", "minimal", QByteArray(), QVariant(), false},
+    };
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    for (const Case& c : cases) {
+        ScopedEnvironment environment("VANTORY_QT_FILE_DIALOG", c.environment);
+        if (c.setting.isValid())
+            defaults.setObject(c.setting, QStringLiteral("useQtFileDialog"));
+        else
+            defaults.removeObjectForKey(QStringLiteral("useQtFileDialog"));
+        EXPECT_EQ(OpenPanel::usesDesktopChooser(QString::fromLatin1(c.platform)), c.desktops) << c.name;
+    }
+    defaults.removeObjectForKey(QStringLiteral("useQtFileDialog"));
+    // The tests run offscreen: every panel they open is Qt's own.
+    EXPECT_FALSE(OpenPanel::usesDesktopChooser());
+}
+
+// A document store under a private XDG_RUNTIME_DIR, with a fake portal.
+class DocumentPortalTest : public OpenPanelTest {
+protected:
+    void SetUp() override
+    {
+        OpenPanelTest::SetUp();
+        vantory::test::PrivateSessionBus& bus = vantory::test::PrivateSessionBus::instance();
+        if (!bus.isRunning())
+            GTEST_SKIP() << "no private session bus: " << bus.error().toStdString();
+        folder_.makeFolder("run/doc/a1b2/Projects/deeper");
+        folder_.makeFolder("run/doc/ffff/Gone");
+        folder_.makeFolder("host/Work/Projects/deeper");
+        runtime_.emplace("XDG_RUNTIME_DIR", QFile::encodeName(path("run")));
+        portal_ = std::make_unique<vantory::test::FakeDocumentPortal>(bus.address(), path("run/doc"));
+        ASSERT_TRUE(portal_->isRegistered());
+        portal_->addDocument(QStringLiteral("a1b2"), path("host/Work/Projects"));
+        // The panel waits for the portal's answers, so the portal answers
+        // from a thread of its own.
+        portal_->moveToThread(&portalThread_);
+        portalThread_.start();
+    }
+    void TearDown() override
+    {
+        portalThread_.quit();
+        portalThread_.wait();
+        portal_.reset();
+        runtime_.reset();
+    }
+
+    std::optional<ScopedEnvironment> runtime_;
+    QThread portalThread_;
+    std::unique_ptr<vantory::test::FakeDocumentPortal> portal_;
+};
+
+TEST_F(DocumentPortalTest, DocumentPathsAreResolvedOrRefused)
+{
+    struct Case {
+        const char* name;
+        QString chosen;
+        QString local; // empty: refused
+    };
+    const Case cases[] = {
+        {"a plain path", path("host/Work"), path("host/Work")},
+        {"beside the store", path("run/other"), path("run/other")},
+        {"a document", path("run/doc/a1b2/Projects"), path("host/Work/Projects")},
+        {"inside a document", path("run/doc/a1b2/Projects/deeper/"), path("host/Work/Projects/deeper")},
+        {"a document the portal does not know", path("run/doc/ffff/Gone"), QString()},
+        {"the store's folder of a document", path("run/doc/a1b2"), QString()},
+    };
+    for (const Case& c : cases) {
+        QString why;
+        EXPECT_EQ(OpenPanel::localPathOfChosen(c.chosen, &why), c.local) << c.name;
+        EXPECT_EQ(why.isEmpty(), !c.local.isEmpty()) << c.name << ": " << why.toStdString();
+    }
+}
+
+TEST_F(DocumentPortalTest, ARefusedDocumentIsToldAndAnswersFalse)
+{
+    struct Case {
+        const char* chosen;
+        bool ok;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"run/doc/a1b2/Projects", true, "host/Work/Projects"},
+        {"run/doc/ffff/Gone", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        OpenPanel panel;
+        panel.setCanChooseDirectories(true);
+        panel.setCanChooseFiles(false);
+        std::optional<bool> answer;
+        panel.beginSheetModalForWindow(&window_, [&answer](bool ok) { answer = ok; });
+        ASSERT_TRUE(OpenPanel::chooseInVisiblePanel(&window_, path(c.chosen))) << c.chosen;
+        ASSERT_TRUE(answer) << c.chosen;
+        EXPECT_EQ(*answer, c.ok) << c.chosen;
+        QMessageBox* alert = Alert::visibleAlert(&window_);
+        if (c.ok) {
+            EXPECT_EQ(panel.URL(), QUrl::fromLocalFile(path(c.url)));
+            EXPECT_EQ(alert, nullptr);
+        } else {
+            EXPECT_TRUE(panel.URL().isEmpty());
+            ASSERT_NE(alert, nullptr) << "the user is not told";
+            EXPECT_EQ(alert->text(), QStringLiteral("Vantory Message"));
+            EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("\u201cGone\u201d cannot be scanned")))
+                << alert->informativeText().toStdString();
+            ASSERT_TRUE(Alert::answerVisibleAlert(&window_, Alert::FirstButtonReturn));
+        }
     }
 }
 
