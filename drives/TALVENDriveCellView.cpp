@@ -9,13 +9,11 @@
 #include "platform/NibLoader.h"
 #include "platform/SystemLog.h"
 #include "platform/VolumeEject.h"
+#include "platform/VolumeIcon.h"
 #include "platform/VolumeRules.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileIconProvider>
-#include <QHash>
-#include <QIcon>
 #include <QPointer>
 
 #include <cmath>
@@ -26,22 +24,6 @@ QString plainToolTip(const QString& text)
 {
     // A tooltip is rich text when it looks like it; a label may hold "<b>".
     return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
-}
-
-const QIcon& themeIcon(const QString& name)
-{
-    static QHash<QString, QIcon> icons;
-    auto it = icons.find(name);
-    if (it == icons.end()) {
-        QIcon icon = QIcon::fromTheme(name);
-        if (icon.isNull()) {
-            const QFileIconProvider provider;
-            icon = provider.icon(name == QLatin1String("folder-remote") ? QAbstractFileIconProvider::Network
-                                                                          : QAbstractFileIconProvider::Drive);
-        }
-        it = icons.insert(name, icon);
-    }
-    return it.value();
 }
 
 std::string startupDiskName()
@@ -140,7 +122,7 @@ void TALVENDriveCellView::fill(const TALVENDriveObject& row, int32_t diskGraphCo
         driveGraph_->update();
     }
     if (driveImage_) {
-        const QIcon& icon = themeIcon(iconNameFor(row));
+        const QIcon& icon = VolumeIcon::named(iconNameFor(row));
         driveImage_->setPixmap(icon.pixmap(driveImage_->maximumSize().boundedTo(QSize(64, 64)),
                                            driveImage_->devicePixelRatioF()));
         driveImage_->setToolTip(plainToolTip(QString::fromStdString(row.fileSystemTypeName())));
