@@ -8,12 +8,21 @@
 #include "platform/UDisks2Client.h"
 #include "platform/VolumeList.h"
 
+#include "platform/Threads.h"
+
 #include <QPointer>
-#include <QProcess>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <memory>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -129,28 +138,72 @@ std::vector<Step> stepsFor(const UDisks2Snapshot& udisks, const UDisks2Block& bl
     return steps;
 }
 
+struct ProgramRun {
+    bool started = false;
+    int status = 0;
+    std::string output;   // standard output and error together
+};
+
+// Runs the program without a shell and waits for it. QProcess would pass the
+// arguments through QString, which cannot hold a mount point's bytes that are
+// not UTF-8; posix_spawn takes them as they are.
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
+    ProgramRun run;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        run.output = std::strerror(errno);
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        run.output = program + ": " + std::strerror(spawned);
+        return run;
+    }
+    run.started = true;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        if (run.output.size() < 65536)
+            run.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fds[0]);
+    while (::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
+    }
+    return run;
+}
+
 void unmountFuse(const std::shared_ptr<Job>& job, const std::string& mountPoint)
 {
-    auto* process = new QProcess(job->context);
-    process->setProgram(fuseProgram().isEmpty() ? QStringLiteral("fusermount3") : fuseProgram());
-    // An argument, never a shell word: a mount point may hold any byte.
-    process->setArguments(
-        {QStringLiteral("-u"), QString::fromLocal8Bit(mountPoint.data(), static_cast<qsizetype>(mountPoint.size()))});
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    QObject::connect(process, &QProcess::finished, job->context, [job, process](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (status == QProcess::NormalExit && code == 0)
-            finish(job, VolumeEject::Outcome::Kind::Done);
-        else
-            finish(job, VolumeEject::Outcome::Kind::Failed, QString::fromLocal8Bit(process->readAll()).trimmed());
+    const QString configured = fuseProgram();
+    const std::string program = configured.isEmpty() ? std::string("fusermount3") : configured.toStdString();
+    runInBackground([job, program, mountPoint] {
+        const ProgramRun run = runProgram(program, {"-u", mountPoint});
+        runOnMainThread([job, run] {
+            if (run.started && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
+                finish(job, VolumeEject::Outcome::Kind::Done);
+            else
+                finish(job, VolumeEject::Outcome::Kind::Failed,
+                       QString::fromLocal8Bit(run.output.data(), static_cast<qsizetype>(run.output.size())).trimmed());
+        });
     });
-    QObject::connect(process, &QProcess::errorOccurred, job->context, [job, process](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        process->deleteLater();
-        finish(job, VolumeEject::Outcome::Kind::Failed, process->errorString());
-    });
-    process->start();
 }
 
 } // namespace

@@ -206,9 +206,10 @@ TEST_F(VolumeEjectTest, aVolumeNoLongerMountedIsSilentAndMakesNoCall)
 TEST_F(VolumeEjectTest, theUsersFuseMountsGoThroughFusermountWithTheMountPointAsOneArgument)
 {
     const std::string uid = std::to_string(::getuid());
-    const std::string point = folder_.file("my share");
+    // A blank and a byte that is not UTF-8 must reach the program as they are.
+    const std::string point = folder_.file("my share \xe9");
     folder_.writeText("mountinfo", "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
-                                   "90 28 0:50 / " + folder_.path() + "/my\\040share rw - fuse.sshfs a@h:/ rw,user_id=" +
+                                   "90 28 0:50 / " + folder_.path() + "/my\\040share\\040\\351 rw - fuse.sshfs a@h:/ rw,user_id=" +
                                        uid + "\n"
                                    "91 28 0:51 / /srv/other rw - fuse.sshfs b@h:/ rw,user_id=" +
                                        std::to_string(::getuid() + 1) + "\n");
