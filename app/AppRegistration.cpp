@@ -6,6 +6,7 @@
 #include "app/TALVENWindow.h"
 #include "app/TALVENWindowController.h"
 #include "controls/ControlsRegistration.h"
+#include "drives/DrivesRegistration.h"
 #include "folders/FoldersRegistration.h"
 #include "platform/NibLoader.h"
 #include "platform/TableView.h"
@@ -15,6 +16,7 @@ void registerApplicationClasses()
     TableView::registerInterfaceClasses();
     registerControlClasses();
     registerFolderClasses();
+    registerDriveClasses();
     NibLoader::registerWidgetClass<TALVENWindow>(QStringLiteral("TALVENWindow"));
     NibLoader::registerObjectClass<TALVENAppDelegate>(QStringLiteral("TALVENAppDelegate"));
     NibLoader::registerObjectClass<TALVENWindowController>(QStringLiteral("TALVENWindowController"));

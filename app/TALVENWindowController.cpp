@@ -111,6 +111,7 @@ void TALVENWindowController::dressWindow()
 void TALVENWindowController::makeSections()
 {
     dvc_ = new TALVENDriveViewController(this);
+    dvc_->setPreferences({[this] { return appDelegate_ && appDelegate_->run10p7Mode(); }, [this] { return appDelegate_ ? appDelegate_->diskGraphColorPreference() : 1; }});
     hvc_ = new TALVENHomeViewController(this);
     avc_ = new TALVENScanViewController(this);
     lvc_ = new TALVENHistoryViewController(this);

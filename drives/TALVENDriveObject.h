@@ -52,6 +52,10 @@ public:
     void setDiskFree(VNTNumber v) { diskFree_ = v; }
     const VNTNumber& diskUsed() const { return diskUsed_; }
     void setDiskUsed(VNTNumber v) { diskUsed_ = v; }
+    // The file system's own type name ("ext4", "fuse.sshfs"), which diskType
+    // only sorts into four kinds; empty when not known.
+    const std::string& fileSystemTypeName() const { return fileSystemTypeName_; }
+    void setFileSystemTypeName(std::string v) { fileSystemTypeName_ = std::move(v); }
     const std::string& diskTotalAsString() const { return diskTotalAsString_; }
     void setDiskTotalAsString(std::string v) { diskTotalAsString_ = std::move(v); }
     const std::string& diskFreeAsString() const { return diskFreeAsString_; }
@@ -71,4 +75,5 @@ private:
     std::string diskTotalAsString_;
     std::string diskFreeAsString_;
     std::string diskUsedAsString_;
+    std::string fileSystemTypeName_;
 };
