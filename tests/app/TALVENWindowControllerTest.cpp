@@ -437,8 +437,10 @@ TEST_F(MainWindowTest, fullScreenMenuItemFollowsTheMode)
     ASSERT_TRUE(item);
     EXPECT_EQ(item->text(), QStringLiteral("Enter Full Screen"));
     item->trigger();
-    EXPECT_EQ(item->text(), QStringLiteral("Exit Full Screen"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isFullScreen(); }));
+    // The title changes once the desktop has granted the state, and the
+    // item leaves again only once the animation in has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->text() == QStringLiteral("Exit Full Screen"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isFullScreen() && !window->fullScreenTransitionRunning(); }));
     item->trigger();
     EXPECT_EQ(item->text(), QStringLiteral("Enter Full Screen"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isFullScreen(); }));
