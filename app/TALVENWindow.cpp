@@ -255,13 +255,15 @@ void TALVENWindow::checkFullScreenGranted(bool lastChance)
                 delegate_->windowDidFailToEnterFullScreen(this);
             return;
         }
-        // The state stands but nobody sized the window (a bare X server
-        // has no window manager to do it): being frameless, it covers the
-        // screen itself.
-        setGeometry(screenFrame);
     }
     waitingForGrant_ = false;
     grantTimer_->stop();
+    if (!(stateKept && covers)) {
+        // The state stands but nobody sized the window (a bare X server
+        // has no window manager to do it): being frameless, it covers the
+        // screen itself. Its resize comes back here and finds the wait over.
+        setGeometry(screenFrame);
+    }
     granted_ = true;
     layOutContent();
     updateZoomButton();
