@@ -311,8 +311,14 @@ void TALVENWindow::leaveFullScreenMode()
     } else {
         showNormal();
         if (onWayland()) {
-            // The compositor places the window; only its size is ours.
-            resize(target.size());
+            // The compositor places the window; only its size is ours, and
+            // only once it has let go of the state: a size sent before that
+            // would leave the window full screen, small, on a black screen.
+            const QSize size = target.size();
+            QTimer::singleShot(kFullScreenGrantMilliseconds, this, [this, size] {
+                if (!fullScreenMode_ && !isMaximized() && !isFullScreen() && this->size() != size)
+                    resize(size);
+            });
         } else {
             setConstrainedFrame(target);
             // A window manager may put back a frame of its own once it has

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +90,15 @@ void shoot(const char* name)
 {
     if (shotsFolder.isEmpty())
         return;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // No client may read a Wayland screen; Weston's own screenshooter
+        // (weston --debug) writes wayland-screenshot-<time>.png instead.
+        const QString folder = QDir(shotsFolder).filePath(QString::fromLatin1(name));
+        QDir().mkpath(folder);
+        const bool started = QProcess::startDetached(QStringLiteral("weston-screenshooter"), {}, folder);
+        std::printf("shot %s: %s\n", qPrintable(folder), started ? "screenshooter started" : "no screenshooter");
+        return;
+    }
     QScreen* screen = QGuiApplication::primaryScreen();
     const QString path = QDir(shotsFolder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
     if (screen && screen->grabWindow(0).save(path))
