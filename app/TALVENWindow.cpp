@@ -233,13 +233,18 @@ void TALVENWindow::requestFullScreenState()
     showFullScreen();
 }
 
+bool TALVENWindow::fullScreenStateStands() const
+{
+    return windowHandle() && (windowHandle()->windowStates() & Qt::WindowFullScreen);
+}
+
 void TALVENWindow::checkFullScreenGranted(bool lastChance)
 {
     if (!waitingForGrant_)
         return;
     QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect screenFrame = on ? on->geometry() : geometry();
-    const bool stateKept = windowHandle() && (windowHandle()->windowStates() & Qt::WindowFullScreen);
+    const bool stateKept = fullScreenStateStands();
     const bool covers = size() == screenFrame.size();
     if (!(stateKept && covers)) {
         if (!lastChance)

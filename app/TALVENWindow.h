@@ -115,9 +115,11 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    // Asks the desktop for the full-screen state; a test replaces it to
-    // play a desktop that refuses.
+    // Asks the desktop for the full-screen state, and whether the state
+    // stands; a test replaces them to play a desktop that refuses it or one
+    // with nobody to size the window.
     virtual void requestFullScreenState();
+    virtual bool fullScreenStateStands() const;
 
 private:
     void enterFullScreen();

@@ -273,6 +273,36 @@ TEST_F(FullScreenTest, aRefusedFullScreenChangesNothing)
     EXPECT_EQ(delegateController.frameForNonFullScreenMode(), QRectF()) << "nothing saved";
 }
 
+// A bare X server: the state stands, but no window manager sizes the window.
+class UnsizedWindow : public TALVENWindow {
+protected:
+    void requestFullScreenState() override {}
+    bool fullScreenStateStands() const override { return true; }
+};
+
+TEST_F(FullScreenTest, withNobodyToSizeItTheWindowCoversTheScreenItselfOnce)
+{
+    TALVENWindowController delegateController;
+    UnsizedWindow unsized;
+    unsized.setDelegate(&delegateController);
+    unsized.setGeometry(200, 100, 1000, 700);
+    unsized.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&unsized));
+    int notifications = 0;
+    std::vector<QRectF> targets;
+    QObject::connect(&unsized, &TALVENWindow::windowWillEnterFullScreen, [&] { ++notifications; });
+    QObject::connect(&unsized, &TALVENWindow::frameAnimationStarted,
+                     [&](const QRectF&, const QRectF& to, double) { targets.push_back(to); });
+
+    unsized.toggleFullScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !unsized.fullScreenTransitionRunning(); }));
+    EXPECT_TRUE(unsized.fullScreenGranted());
+    EXPECT_EQ(unsized.geometry(), QRect(0, 0, 1440, 900));
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(targets, (std::vector<QRectF>{{160, 40, 1000, 700}, {60, 60, 1320, 780}}));
+    EXPECT_EQ(delegateController.frameForNonFullScreenMode(), QRectF(200, 100, 1000, 700));
+}
+
 TEST_F(FullScreenTest, theTitleStripNeitherMaximisesNorDragsNorResizesInFullScreen)
 {
     launch();
