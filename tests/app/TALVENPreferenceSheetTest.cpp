@@ -97,6 +97,10 @@ TEST_F(PreferenceSheetTest, isLoadedOnceAndShownWindowModalOnTheMainWindow)
     EXPECT_FALSE(controller->preferenceSheet());
     QDialog* sheet = showSheet();
     ASSERT_TRUE(sheet);
+    // Every outlet filled and every control's action (the home-folder
+    // buttons' too) found on the window controller.
+    EXPECT_EQ(NibLoader::lastLoadResult().nibName, QStringLiteral("VantoryPreferences"));
+    EXPECT_EQ(NibLoader::lastLoadResult().problems, QStringList());
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->parentWidget(), window);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
