@@ -106,7 +106,8 @@ protected:
 
     void SetUp() override
     {
-        for (const char* key : {"TALVENRate_version_num", "TALVENRate_run_count", "websiteURL", "googlePlusURL"})
+        for (const char* key : {"TALVENRate_version_num", "TALVENRate_run_count", "websiteURL", "googlePlusURL",
+                                "frameForNonFullScreenMode"})
             UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(key));
     }
 
