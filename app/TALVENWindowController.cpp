@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QSplitterHandle>
 #include <QVBoxLayout>
 
@@ -45,7 +46,15 @@ TALVENWindowController::~TALVENWindowController()
 void TALVENWindowController::awakeFromNib()
 {
     if (!firstRunFlag_) {
-        // A later file, the preference sheet's: nothing of the window changes.
+        // A later file, the preference sheet's: nothing of the window
+        // changes; on 10.7, which posts no notification, the sheet's two
+        // notification check boxes are turned off.
+        if (appDelegate_ && appDelegate_->run10p7Mode()) {
+            if (showNotificationCheck_)
+                showNotificationCheck_->setEnabled(false);
+            if (notificationSoundCheck_)
+                notificationSoundCheck_->setEnabled(false);
+        }
         return;
     }
     firstRunFlag_ = false;
@@ -56,8 +65,20 @@ void TALVENWindowController::awakeFromNib()
         connect(window_, &TALVENWindow::windowWillEnterFullScreen, this, &TALVENWindowController::willEnterFull);
         connect(window_, &TALVENWindow::windowWillExitFullScreen, this, &TALVENWindowController::willExitFull);
         connect(window_, &TALVENWindow::windowDidResize, this, &TALVENWindowController::windowDidResize);
+        connect(window_, &TALVENWindow::contentFrameChanged, this, &TALVENWindowController::windowDidResize);
+        window_->setDelegate(this);
+    }
+    if (fullscreenMenuItem_) {
+        // The desktop's own full-screen keys, besides what the file gives.
+        QList<QKeySequence> keys = fullscreenMenuItem_->shortcuts();
+        for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::FullScreen)) {
+            if (!keys.contains(key))
+                keys.append(key);
+        }
+        fullscreenMenuItem_->setShortcuts(keys);
     }
     dressWindow();
+    restoreWindowFrame();
     makeSections();
     if (outlineTable_) {
         outlineTable_->setDataSource(this);
@@ -136,8 +157,9 @@ void TALVENWindowController::windowLoaded()
 
 void TALVENWindowController::windowDidResize()
 {
+    // In full screen the title view follows the inner frame.
     if (titleview_)
-        titleview_->setGeometry(window_ ? window_->rect() : QRect());
+        titleview_->setGeometry(window_ ? window_->contentRect() : QRect());
     placeDividerOnOldSystems();
 }
 
@@ -299,11 +321,6 @@ void TALVENWindowController::reloadHistoryDeleteInHistorySection(const QString& 
 }
 
 // --- Menus -----------------------------------------------------------------
-
-void TALVENWindowController::showPreferenceSheet()
-{
-    // The preference sheet comes with its own part of this controller.
-}
 
 void TALVENWindowController::terminate()
 {

@@ -1,13 +1,15 @@
 // The main window's controller: dresses the frameless window, makes the four
 // sections into the tabs, runs the sidebar that selects them, passes the
 // delegate's calls to the right section, and opens other applications and
-// pages. Main thread only, except historyStoreUpdated() and
+// pages; it carries the preference sheet and answers the window's
+// full-screen questions. Main thread only, except historyStoreUpdated() and
 // reloadHistoryDelete(), which run on the caller's thread.
 #pragma once
 
 #include "app/TALVENAppDelegate.h"
 #include "app/TALVENWindow.h"
 #include "app/TALVENWindowControllerCalls.h"
+#include "app/TALVENWindowDelegate.h"
 #include "controls/TALVENTitleView.h"
 #include "platform/NibOwner.h"
 #include "platform/TableView.h"
@@ -15,12 +17,20 @@
 #include "platform/TableViewDelegate.h"
 
 #include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
+#include <QVariant>
+
+#include <optional>
 
 class TALVENDriveViewController;
 class TALVENHistoryViewController;
@@ -33,11 +43,15 @@ class TALVENWindowController : public QObject,
                                public NibOwner,
                                public TALVENWindowControllerCalls,
                                public TableViewDataSource,
-                               public TableViewDelegate {
+                               public TableViewDelegate,
+                               public TALVENWindowDelegate {
     Q_OBJECT
     Q_CLASSINFO("outlets:MainWindow",
                 "window splitView outlineTable tabView fullscreenMenuItem appDelegate storeMenuItem helpMenuItem "
                 "supportMenuItem websiteMenuItem facebookMenuItem twitterMenuItem googleMenuItem")
+    Q_CLASSINFO("outlets:VantoryPreferences",
+                "preferenceSheet hiddenItemMatrix largeFileMatrix showNotificationCheck notificationSoundCheck "
+                "diskGraphCheck folderGraphCheck")
     Q_PROPERTY(TALVENWindow* window MEMBER window_)
     Q_PROPERTY(QSplitter* splitView MEMBER splitView_)
     Q_PROPERTY(TableView* outlineTable MEMBER outlineTable_)
@@ -51,6 +65,13 @@ class TALVENWindowController : public QObject,
     Q_PROPERTY(QAction* facebookMenuItem MEMBER facebookMenuItem_)
     Q_PROPERTY(QAction* twitterMenuItem MEMBER twitterMenuItem_)
     Q_PROPERTY(QAction* googleMenuItem MEMBER googleMenuItem_)
+    Q_PROPERTY(QDialog* preferenceSheet MEMBER preferenceSheet_)
+    Q_PROPERTY(QButtonGroup* hiddenItemMatrix MEMBER hiddenItemMatrix_)
+    Q_PROPERTY(QButtonGroup* largeFileMatrix MEMBER largeFileMatrix_)
+    Q_PROPERTY(QCheckBox* showNotificationCheck MEMBER showNotificationCheck_)
+    Q_PROPERTY(QCheckBox* notificationSoundCheck MEMBER notificationSoundCheck_)
+    Q_PROPERTY(QCheckBox* diskGraphCheck MEMBER diskGraphCheck_)
+    Q_PROPERTY(QCheckBox* folderGraphCheck MEMBER folderGraphCheck_)
 
 public:
     // The sections by index: tab index = sidebar row.
@@ -88,8 +109,49 @@ public:
     void windowDidResize();
 
     // After a preference change: the two folder tables, and the drive table.
-    void refreshTables();
-    void refreshTable();
+    // Virtual so that a test can see which tables a change rebuilds.
+    virtual void refreshTables();
+    virtual void refreshTable();
+
+    // The preference sheet, once loaded (the first showPreferenceSheet()).
+    QDialog* preferenceSheet() const { return preferenceSheet_; }
+    QButtonGroup* hiddenItemMatrix() const { return hiddenItemMatrix_; }
+    QButtonGroup* largeFileMatrix() const { return largeFileMatrix_; }
+    QCheckBox* showNotificationCheck() const { return showNotificationCheck_; }
+    QCheckBox* notificationSoundCheck() const { return notificationSoundCheck_; }
+    QCheckBox* diskGraphCheck() const { return diskGraphCheck_; }
+    QCheckBox* folderGraphCheck() const { return folderGraphCheck_; }
+    // The end of the sheet: it is ordered out; the code is not looked at.
+    void didEndPreferenceSheet(int returnCode);
+    // Keys the sheet's controls left alone: Return and keypad Enter close
+    // the visible sheet; every key stops here. True when the key was one
+    // of the two and the sheet was visible.
+    bool keyDown(QKeyEvent* event);
+
+    // The window's delegate: full screen on the primary screen, 120 pixels
+    // in from each edge, reached in two animated phases.
+    QSizeF willUseFullScreenContentSize(TALVENWindow* window, const QSizeF& proposedSize) override;
+    uint32_t willUseFullScreenPresentationOptions(TALVENWindow* window, uint32_t proposedOptions) override;
+    QList<TALVENWindow*> customWindowsToEnterFullScreenForWindow(TALVENWindow* window) override;
+    QList<TALVENWindow*> customWindowsToExitFullScreenForWindow(TALVENWindow* window) override;
+    void startCustomAnimationToEnterFullScreenWithDuration(TALVENWindow* window, double duration) override;
+    void startCustomAnimationToExitFullScreenWithDuration(TALVENWindow* window, double duration) override;
+    void windowDidFailToEnterFullScreen(TALVENWindow* window) override;
+    void windowDidFailToExitFullScreen(TALVENWindow* window) override;
+
+    // The frame the window had just before it last entered full screen; all
+    // zero until then. Kept in the user default "frameForNonFullScreenMode"
+    // (restorableStateKeyPaths()) and read back at start.
+    QRectF frameForNonFullScreenMode() const { return frameForNonFullScreenMode_; }
+    void setFrameForNonFullScreenMode(const QRectF& frame) { frameForNonFullScreenMode_ = frame; }
+    static QStringList restorableStateKeyPaths();
+    // Writes the restorable state to the user defaults and synchronises them.
+    void invalidateRestorableState();
+    // A stored frame as four numbers with a size, or nothing.
+    static std::optional<QRectF> frameFromStoredValue(const QVariant& value);
+    // The frame the interface file gives the window (centred at start):
+    // where leaving full screen goes when no frame was saved.
+    QRect defaultFrame() const { return defaultFrame_; }
 
     // The sheet that refuses a second folder scan.
     void scanRunningAlert();
@@ -118,6 +180,18 @@ public:
 
 public slots:
     void showPreferenceSheet();
+    void closePreferenceSheet();
+    void HiddenItemMatrixChanged();
+    void LargeFileMatrixChanged();
+    void showNotificationChecked();
+    void notificationSoundChecked();
+    void diskGraphColorChecked();
+    void folderGraphColorChecked();
+    // The home-folder controls of the sheet. Minimal stubs for now, so that
+    // the sheet's buttons reach their slots; the home-folder part of this
+    // controller fills them in.
+    void customHomeFolder();
+    void removeHomeFolder();
     void terminate();
 
     void openDiskUtility();
@@ -144,7 +218,15 @@ protected:
     virtual void reloadHistoryInHistorySection();
     virtual void reloadHistoryDeleteInHistorySection(const QString& key);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void loadPreferenceSheet();
+    void setMatrixRow(QButtonGroup* matrix, int32_t row);
+    static int32_t selectedRow(const QButtonGroup* matrix);
+    // Writes one preference under its key and synchronises.
+    void writePreference(const char* key, int32_t value);
+    void restoreWindowFrame();
     void dressWindow();
     void makeSections();
     void placeDividerOnOldSystems();
@@ -176,4 +258,16 @@ private:
     TALVENScanViewController* avc_ = nullptr;
     TALVENHistoryViewController* lvc_ = nullptr;
     TALVENRate* rateAndReview_ = nullptr;
+
+    // Outlets into the preference sheet's file: plain references.
+    QDialog* preferenceSheet_ = nullptr;
+    QButtonGroup* hiddenItemMatrix_ = nullptr;
+    QButtonGroup* largeFileMatrix_ = nullptr;
+    QCheckBox* showNotificationCheck_ = nullptr;
+    QCheckBox* notificationSoundCheck_ = nullptr;
+    QCheckBox* diskGraphCheck_ = nullptr;
+    QCheckBox* folderGraphCheck_ = nullptr;
+
+    QRectF frameForNonFullScreenMode_;
+    QRect defaultFrame_;
 };

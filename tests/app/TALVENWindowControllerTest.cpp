@@ -106,7 +106,8 @@ protected:
 
     void SetUp() override
     {
-        for (const char* key : {"TALVENRate_version_num", "TALVENRate_run_count", "websiteURL", "googlePlusURL"})
+        for (const char* key : {"TALVENRate_version_num", "TALVENRate_run_count", "websiteURL", "googlePlusURL",
+                                "frameForNonFullScreenMode"})
             UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(key));
     }
 
@@ -439,8 +440,10 @@ TEST_F(MainWindowTest, fullScreenMenuItemFollowsTheMode)
     ASSERT_TRUE(item);
     EXPECT_EQ(item->text(), QStringLiteral("Enter Full Screen"));
     item->trigger();
-    EXPECT_EQ(item->text(), QStringLiteral("Exit Full Screen"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isFullScreen(); }));
+    // The title changes once the desktop has granted the state, and the
+    // item leaves again only once the animation in has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->text() == QStringLiteral("Exit Full Screen"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isFullScreen() && !window->fullScreenTransitionRunning(); }));
     item->trigger();
     EXPECT_EQ(item->text(), QStringLiteral("Enter Full Screen"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isFullScreen(); }));

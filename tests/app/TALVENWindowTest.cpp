@@ -167,7 +167,8 @@ TEST_F(TALVENWindowTest, fullScreenTogglesWithItsSignals)
     QObject::connect(window_.get(), &TALVENWindow::windowWillEnterFullScreen, [&] { ++entering; });
     QObject::connect(window_.get(), &TALVENWindow::windowWillExitFullScreen, [&] { ++leaving; });
     window_->toggleFullScreen();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->isFullScreen(); }));
+    // A request made while the window is still on its way in is ignored.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->isFullScreen() && !window_->fullScreenTransitionRunning(); }));
     EXPECT_EQ(window_->resizeEdgesAt(QPoint(0, 0)), Qt::Edges());
     window_->toggleFullScreen();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isFullScreen(); }));
