@@ -84,6 +84,7 @@ protected:
 private:
     void clicked();
     void fitName();
+    void updateAccessibleNames();
 
     // The outlets are the cell's own children, so plain pointers serve.
 
@@ -98,6 +99,8 @@ private:
     // The display form setItemName gave, and what folderName shows of it.
     QString fullName_;
     QString shownName_;
+    // shownName_ as the button's text: "&" doubled.
+    QString shownText_;
     bool nameFitted_ = false;
     QPushButton* watchedName_ = nullptr;
 };

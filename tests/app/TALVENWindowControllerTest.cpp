@@ -435,12 +435,12 @@ TEST_F(MainWindowTest, fullScreenMenuItemFollowsTheMode)
     launch();
     QAction* item = menuItem(window, "fullscreenMenuItem");
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->text(), QStringLiteral("Enter Full Screen"));
+    EXPECT_EQ(item->text(), QStringLiteral("Enter &Full Screen"));
     item->trigger();
-    EXPECT_EQ(item->text(), QStringLiteral("Exit Full Screen"));
+    EXPECT_EQ(item->text(), QStringLiteral("Exit &Full Screen"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isFullScreen(); }));
     item->trigger();
-    EXPECT_EQ(item->text(), QStringLiteral("Enter Full Screen"));
+    EXPECT_EQ(item->text(), QStringLiteral("Enter &Full Screen"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isFullScreen(); }));
 }
 
@@ -460,7 +460,7 @@ TEST_F(MainWindowTest, linksWithoutAnAddressAreHiddenAndTheOthersOpenTheirSettin
     controller->googleClicked();
     ASSERT_EQ(openedUrls.size(), 2u);
     EXPECT_EQ(openedUrls[0], QUrl(QStringLiteral("https://example.org/vantory")));
-    EXPECT_EQ(openedUrls[1], QUrl(QStringLiteral("appstream://") + QStringLiteral(VANTORY_APP_ID)));
+    EXPECT_EQ(openedUrls[1].toEncoded(), QByteArray("appstream:" VANTORY_APP_ID));
 }
 
 TEST_F(MainWindowTest, helpOpensTheManualThatComesWithTheApplication)

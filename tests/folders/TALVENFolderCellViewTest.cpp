@@ -191,9 +191,12 @@ TEST_F(FolderCellFileManagerTest, revealAndPropertiesSendTheSameItemAsThePreview
     EXPECT_EQ(fileManager_->calls()[1].uris, QStringList{uri});
     EXPECT_TRUE(openedFolders_.empty());
 
-    // Only the reveal writes to the log, with the name as the field shows it.
+    // Only the reveal writes to the log, with the name as the field shows it;
+    // the button's own text doubles the "&", so that it shows one and makes
+    // no mnemonic of the letter after it.
     ASSERT_EQ(logged_.size(), 1u);
-    EXPECT_EQ(logged_[0], QByteArray("name: ") + cell_->folderName()->text().toUtf8());
+    EXPECT_EQ(logged_[0], QByteArray("name: caf\xEF\xBF\xBD & bar.mp3"));
+    EXPECT_EQ(cell_->folderName()->text(), QStringLiteral("caf\uFFFD && bar.mp3"));
 }
 
 TEST_F(FolderCellFileManagerTest, theLogLineHasTheWholeNameWhileTheButtonShowsItShortened)
