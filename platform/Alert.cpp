@@ -2,6 +2,7 @@
 // through a completion, or an application-modal exec().
 #include "platform/Alert.h"
 
+#include "platform/PlainText.h"
 #include "platform/Sheet.h"
 
 #include <QApplication>
@@ -39,10 +40,11 @@ QMessageBox* Alert::makeBox(QWidget* parent) const
     auto* box = new QMessageBox(parent);
     box->setObjectName(kAlertObjectName);
     box->setWindowTitle(QGuiApplication::applicationDisplayName());
-    // The texts may carry names and paths: plain text, never markup.
+    // The texts may carry names and paths: plain text, never markup, and
+    // a long name may break anywhere so that the sheet fits the screen.
     box->setTextFormat(Qt::PlainText);
-    box->setText(messageText_);
-    box->setInformativeText(informativeText_);
+    box->setText(PlainText::breakable(messageText_));
+    box->setInformativeText(PlainText::breakable(informativeText_));
     if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
     switch (style_) {

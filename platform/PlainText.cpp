@@ -85,6 +85,24 @@ QString PlainText::singleLine(const QString& text)
     return line;
 }
 
+QString PlainText::breakable(const QString& text)
+{
+    QString broken;
+    broken.reserve(text.size() + text.size() / kLongestRun + 1);
+    int run = 0;
+    for (QChar c : text) {
+        if (c.isSpace() || isControl(c) || breaksLine(c)) {
+            run = 0;
+        } else if (++run > kLongestRun) {
+            // A zero-width space: a place to break, and nothing to see.
+            broken.append(QChar(char16_t(0x200b)));
+            run = 1;
+        }
+        broken.append(c);
+    }
+    return broken;
+}
+
 QString PlainText::withoutMnemonic(const QString& text)
 {
     QString safe = text;
@@ -104,19 +122,7 @@ QString PlainText::toolTip(const QString& text)
 {
     if (text.isEmpty())
         return QString();
-    QString broken;
-    broken.reserve(text.size() + text.size() / kLongestRun + 1);
-    int run = 0;
-    for (QChar c : text) {
-        if (c.isSpace() || isControl(c) || breaksLine(c)) {
-            run = 0;
-        } else if (++run > kLongestRun) {
-            // A zero-width space: a place to break, and nothing to see.
-            broken.append(QChar(char16_t(0x200b)));
-            run = 1;
-        }
-        broken.append(c);
-    }
+    const QString broken = breakable(text);
     QString escaped = broken.toHtmlEscaped();
     // One line per line of the text; tabs and the like as their pictures.
     QString html;

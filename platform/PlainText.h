@@ -16,6 +16,10 @@ public:
     // pictures (U+2400 and on), so the text stays on one line and says that
     // they are there.
     static QString singleLine(const QString& text);
+    // The text with a zero-width space after every 32 characters of a run
+    // without a space, so that a word-wrapping label or tooltip can break a
+    // long name and keep within the screen; nothing changes on screen.
+    static QString breakable(const QString& text);
     // Every "&" doubled, for a button or menu item, whose "&" marks a mnemonic.
     static QString withoutMnemonic(const QString& text);
     // For setWindowTitle(): a "[*]" in the text stays a "[*]".
