@@ -21,13 +21,14 @@ inline void PrintTo(const HostileName& name, std::ostream* out)
 
 inline const std::vector<HostileName>& hostileNames()
 {
-    // None holds a "/": each is one name.
+    // None holds a "/": each is one name; each is 21 characters or more,
+    // the length from which a folder cell gives its name a tooltip.
     static const std::vector<HostileName> names = {
         {"FontTag", "<font color=red size=7>BIG"},
         {"ImageTag", "<img width=20000 height=20000 src=x>"},
         {"Entity", "&lt;b&gt; &amp; Tom & Jerry"},
         {"Bold", "<b>bold<br>and <i>more"},
-        {"TitlePlaceholder", "draft[*] [*][*]"},
+        {"TitlePlaceholder", "draft[*] of the report [*][*]"},
         {"LineFeed", "first line\nsecond line"},
         {"VeryLong", std::string(200, 'w') + "<h1>" + std::string(40, 'z') + ".bin"},
     };
