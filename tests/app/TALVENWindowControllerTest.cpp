@@ -145,6 +145,11 @@ protected:
 #include <QAction>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStackedWidget>
@@ -498,6 +503,124 @@ TEST_F(MainWindowTest, theGoMenuStartsTheDesktopsApplications)
     EXPECT_EQ(startedPrograms[1], (QStringList{QStringLiteral("xdg-open"), QDir::homePath()}));
     EXPECT_FALSE(startedPrograms[2].value(0).isEmpty());
     EXPECT_TRUE(openedUrls.empty());
+}
+
+// Holding the space bar in any of the tables opens the panel once: the
+// press counts, its repeats do not, whichever table has the keyboard.
+TEST_F(MainWindowTest, holdingTheSpaceBarInAnyTableOpensThePanelOnce)
+{
+    launch(Sections::Real);
+    struct Case {
+        const char* name;
+        TableView* table;
+    };
+    auto sectionTable = [](ViewController* section) {
+        return section && section->view() ? section->view()->findChild<TableView*>(QStringLiteral("tableView")) : nullptr;
+    };
+    const Case cases[] = {
+        {"sidebar", realController->outlineTable()},
+        {"folder scan", sectionTable(realController->scanViewController())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.table);
+        PreviewPanel* panel = PreviewPanel::sharedPreviewPanel();
+        panel->orderOut();
+        auto space = [&](bool repeat, QWidget* to) {
+            QKeyEvent event(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), repeat);
+            QCoreApplication::sendEvent(to, &event);
+        };
+        space(false, c.table);
+        EXPECT_TRUE(panel->isVisible());
+        for (int i = 0; i < 6; ++i) {
+            space(true, c.table);
+            space(true, panel);
+        }
+        EXPECT_TRUE(panel->isVisible()) << "a repeat closed the panel";
+        space(false, c.table);
+        EXPECT_FALSE(panel->isVisible()) << "the next press closes it";
+    }
+}
+
+// Every menu title and every item has a letter of its own, so each is one
+// Alt+letter and one letter away.
+TEST_F(MainWindowTest, everyMenuAndMenuItemHasALetterOfItsOwn)
+{
+    launch();
+    QMenuBar* bar = window->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+    QSet<int> titleLetters;
+    for (QAction* title : bar->actions()) {
+        const QKeySequence letter = QKeySequence::mnemonic(title->text());
+        ASSERT_FALSE(letter.isEmpty()) << title->text().toStdString();
+        EXPECT_FALSE(titleLetters.contains(letter[0].toCombined())) << title->text().toStdString();
+        titleLetters.insert(letter[0].toCombined());
+        ASSERT_TRUE(title->menu());
+        QSet<int> itemLetters;
+        for (QAction* item : title->menu()->actions()) {
+            if (item->isSeparator())
+                continue;
+            const QKeySequence itemLetter = QKeySequence::mnemonic(item->text());
+            ASSERT_FALSE(itemLetter.isEmpty()) << item->text().toStdString();
+            EXPECT_FALSE(itemLetters.contains(itemLetter[0].toCombined())) << item->text().toStdString();
+            itemLetters.insert(itemLetter[0].toCombined());
+        }
+    }
+    EXPECT_EQ(titleLetters.size(), 4);
+}
+
+// Keyboard only: Alt and a title's letter open its menu, an item's letter
+// chooses it; F10 opens the first menu on its first item.
+TEST_F(MainWindowTest, everyMenuItemCanBeChosenFromTheKeyboard)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(QStringLiteral("my-disks"), QStringLiteral("diskUtilityCommand"));
+    launch();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QMenuBar* bar = window->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+
+    auto letterOf = [](const QAction* action) {
+        return Qt::Key(QKeySequence::mnemonic(action->text())[0].toCombined() & ~Qt::KeyboardModifierMask);
+    };
+
+    // One item end to end: Alt+G, D starts the disk utility.
+    QTest::keyClick(window, letterOf(bar->actions().at(2)), Qt::AltModifier);
+    QMenu* go = bar->actions().at(2)->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == go; }));
+    QTest::keyClick(go, Qt::Key_D);
+    defaults.removeObjectForKey(QStringLiteral("diskUtilityCommand"));
+    ASSERT_EQ(startedPrograms.size(), 1u);
+    EXPECT_EQ(startedPrograms[0], QStringList{QStringLiteral("my-disks")});
+
+    // F10, Down, Return: the second item of the first menu.
+    QMenu* first = bar->actions().at(0)->menu();
+    QTest::keyClick(window, Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == first; }));
+    EXPECT_EQ(first->activeAction(), menuItem(window, "preferencesMenuItem"));
+    QTest::keyClick(first, Qt::Key_Down);
+    EXPECT_EQ(first->activeAction(), menuItem(window, "storeMenuItem"));
+    QTest::keyClick(first, Qt::Key_Return);
+    ASSERT_EQ(openedUrls.size(), 1u);
+    EXPECT_EQ(openedUrls[0].toEncoded(), QByteArray("appstream:" VANTORY_APP_ID));
+
+    // Every visible item, each reached by its two letters. Their actions are
+    // let go of here: this is about the keys (Quit would end the test).
+    for (QAction* title : bar->actions()) {
+        for (QAction* item : title->menu()->actions()) {
+            if (item->isSeparator() || !item->isVisible())
+                continue;
+            SCOPED_TRACE(item->text().toStdString());
+            QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
+            QSignalSpy chosen(item, &QAction::triggered);
+            QTest::keyClick(window, letterOf(title), Qt::AltModifier);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == title->menu(); }));
+            QTest::keyClick(title->menu(), letterOf(item));
+            EXPECT_EQ(chosen.count(), 1);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }));
+        }
+    }
 }
 
 #include "TALVENWindowControllerTest.moc"
