@@ -33,11 +33,13 @@ void TALVENFolderCellView::setAllowsClickDrill(bool allowsClickDrill)
 }
 
 // A screen reader says what a click does and on what: "Open the folder
-// Music", "Preview the file notes.txt"; the name button reads the whole name,
-// also while it shows it shortened.
+// Music", "Preview the file notes.txt"; the row and the name button read the
+// whole name, also while the button shows it shortened.
 void TALVENFolderCellView::updateAccessibleNames()
 {
     const QString name = PlainText::singleLine(fullName_);
+    // The row is read by its name (its labels alone would give the size).
+    setAccessibleName(name);
     const QString action = allowsClickDrill_ ? tr("Open the folder") : tr("Preview the file");
     if (iconImage_) {
         iconImage_->setAccessibleName(name.isEmpty() ? action : action + QLatin1Char(' ') + name);
