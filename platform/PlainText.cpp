@@ -3,7 +3,9 @@
 #include "platform/PlainText.h"
 
 #include <QEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QObject>
 #include <QVariant>
@@ -18,14 +20,30 @@ const char* const kFullTextProperty = "vantoryFittedText";
 // keeps a tooltip of a 255-byte name within a few hundred pixels.
 constexpr int kLongestRun = 32;
 
-QChar pictureOf(QChar c)
+QChar controlPicture(QChar c)
 {
     const char16_t code = c.unicode();
-    if (code < 0x20)
-        return QChar(char16_t(0x2400 + code));
     if (code == 0x7f)
         return QChar(char16_t(0x2421));
-    return c;
+    return QChar(char16_t(0x2400 + code));
+}
+
+// Whether the fonts can draw the control pictures at all; many machines have
+// no font with them, and an empty box says nothing.
+bool controlPicturesDrawn()
+{
+    static const bool drawn = [] {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return false;
+        const QFontMetrics metrics(QGuiApplication::font());
+        return metrics.inFont(QChar(char16_t(0x240a))) && metrics.inFont(QChar(char16_t(0x2409)));
+    }();
+    return drawn;
+}
+
+QChar pictureOf(QChar c)
+{
+    return PlainText::pictureFor(c);
 }
 
 bool isControl(QChar c)
@@ -70,6 +88,14 @@ public:
 
 } // namespace
 
+QChar PlainText::pictureFor(QChar control)
+{
+    const char16_t code = control.unicode();
+    if (code >= 0x20 && code != 0x7f)
+        return control;
+    return controlPicturesDrawn() ? controlPicture(control) : QChar(QChar::ReplacementCharacter);
+}
+
 QString PlainText::singleLine(const QString& text)
 {
     QString line;
@@ -78,7 +104,7 @@ QString PlainText::singleLine(const QString& text)
         if (isControl(c))
             line.append(pictureOf(c));
         else if (breaksLine(c))
-            line.append(QChar(char16_t(0x2424)));
+            line.append(pictureOf(QLatin1Char('\n')));
         else
             line.append(c);
     }

@@ -12,10 +12,14 @@ class QLabel;
 
 class PlainText {
 public:
-    // Line feeds, tabs and the other control characters as their visible
-    // pictures (U+2400 and on), so the text stays on one line and says that
-    // they are there.
+    // Line feeds (and line separators), tabs and the other control
+    // characters as visible marks, so the text stays on one line and says
+    // that they are there.
     static QString singleLine(const QString& text);
+    // The mark of a control character: its picture (U+2400 and on) when the
+    // fonts can draw it, else U+FFFD, the mark of what cannot be shown. Any
+    // other character is itself.
+    static QChar pictureFor(QChar control);
     // The text with a zero-width space after every 32 characters of a run
     // without a space, so that a word-wrapping label or tooltip can break a
     // long name and keep within the screen; nothing changes on screen.

@@ -29,10 +29,13 @@ TEST(PlainText, textForms)
         QString expected;
     };
     const Case cases[] = {
-        {"line feed as its picture", PlainText::singleLine, QStringLiteral("a\nb"), QStringLiteral("a\u240Ab")},
+        {"line feed as its mark", PlainText::singleLine, QStringLiteral("a\nb"),
+         QStringLiteral("a") + PlainText::pictureFor(QLatin1Char('\n')) + QStringLiteral("b")},
         {"tab, return, escape, delete", PlainText::singleLine, QStringLiteral("\t\r\x1b\x7f"),
-         QStringLiteral("\u2409\u240D\u241B\u2421")},
-        {"line separator", PlainText::singleLine, QStringLiteral("a\u2028b"), QStringLiteral("a\u2424b")},
+         QString(PlainText::pictureFor(QLatin1Char('\t'))) + PlainText::pictureFor(QLatin1Char('\r'))
+             + PlainText::pictureFor(QChar(0x1b)) + PlainText::pictureFor(QChar(0x7f))},
+        {"line separator as a line feed", PlainText::singleLine, QStringLiteral("a\u2028b"),
+         QStringLiteral("a") + PlainText::pictureFor(QLatin1Char('\n')) + QStringLiteral("b")},
         {"markup is left alone", PlainText::singleLine, QStringLiteral("<b>&amp;"), QStringLiteral("<b>&amp;")},
         {"ampersands doubled", PlainText::withoutMnemonic, QStringLiteral("Tom & Jerry &&"),
          QStringLiteral("Tom && Jerry &&&&")},
@@ -46,6 +49,21 @@ TEST(PlainText, textForms)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.form(c.text), c.expected) << c.name;
+}
+
+// A control character's mark is its picture where a font can draw it, else
+// the replacement mark, never a box; other characters are themselves.
+TEST(PlainText, controlCharactersGetAMarkThatCanBeSeen)
+{
+    for (char16_t code : {u'\n', u'\t', u'\r', char16_t(0x1b), char16_t(0x7f)}) {
+        const QChar mark = PlainText::pictureFor(QChar(code));
+        EXPECT_FALSE(mark.unicode() < 0x20 || mark.unicode() == 0x7f) << int(code);
+        if (mark != QChar(QChar::ReplacementCharacter)) {
+            EXPECT_TRUE(QFontMetrics(QApplication::font()).inFont(mark)) << int(code);
+        }
+    }
+    EXPECT_EQ(PlainText::pictureFor(QLatin1Char('a')), QLatin1Char('a'));
+    EXPECT_EQ(PlainText::pictureFor(QChar(0x2028)), QChar(0x2028)) << "handled by singleLine";
 }
 
 // What the tooltip label shows, as plain text (zero-width spaces are break
