@@ -8,6 +8,8 @@
 
 #include "VantoryBuildInfo.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const QString kVersionKey = QStringLiteral("TALVENRate_version_num");
@@ -92,6 +94,12 @@ QUrl TALVENRate::storePageUrl(const QString& appId, const UserDefaults& defaults
     QString prefix = defaults.stringForKey(storePagePrefixKey());
     if (prefix.isNull())
         prefix = defaultStorePagePrefix();
+    // After a bare "scheme://" the id would be the address's host name, which
+    // is folded to lower case; AppStream ids are case-sensitive, so the id
+    // follows "scheme:" instead, as in "appstream:org.vantory.Vantory".
+    static const QRegularExpression bareScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://$"));
+    if (bareScheme.match(prefix).hasMatch())
+        prefix.chop(2);
     return QUrl(prefix + appId);
 }
 

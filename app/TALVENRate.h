@@ -40,10 +40,12 @@ public:
     QString appId() const { return mAppId; }
 
     // The store page of an application id: the prefix setting
-    // "appStoreURLPrefix" (default "appstream://") followed by the id.
+    // "appStoreURLPrefix" (default "appstream:") followed by the id, which
+    // keeps its letters as written. A prefix that is only "scheme://" is
+    // taken as "scheme:", since the id would otherwise be a host name.
     static QUrl storePageUrl(const QString& appId, const UserDefaults& defaults);
     static QString storePagePrefixKey() { return QStringLiteral("appStoreURLPrefix"); }
-    static QString defaultStorePagePrefix() { return QStringLiteral("appstream://"); }
+    static QString defaultStorePagePrefix() { return QStringLiteral("appstream:"); }
 
     // Shows the alert and answers the chosen button's return code. The
     // default runs it application-modal (Alert::runModal); tests answer it

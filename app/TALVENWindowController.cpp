@@ -87,6 +87,7 @@ void TALVENWindowController::awakeFromNib()
         outlineTable_->selectRowIndexes(Drives, false);
     }
     hideEmptyLinks();
+    setUpMenuKeys();
 
     rateAndReview_ = new TALVENRate(appStoreIdentifier(UserDefaults::standardUserDefaults()), this);
     rateAndReview_->checkRateAndReview();
@@ -222,8 +223,7 @@ bool TALVENWindowController::shouldTypeSelectForEvent(TableView* table, QKeyEven
 {
     (void)table;
     (void)searchString;
-    if (event && event->key() == Qt::Key_Space && event->type() == QEvent::KeyPress && !event->isAutoRepeat())
-        PreviewPanel::toggleSharedPreviewPanel();
+    PreviewPanel::handleSpaceBar(event);
     return true;
 }
 
@@ -332,11 +332,11 @@ void TALVENWindowController::terminate()
 void TALVENWindowController::willEnterFull()
 {
     if (fullscreenMenuItem_)
-        fullscreenMenuItem_->setText(QStringLiteral("Exit Full Screen"));
+        fullscreenMenuItem_->setText(QStringLiteral("Exit &Full Screen"));
 }
 
 void TALVENWindowController::willExitFull()
 {
     if (fullscreenMenuItem_)
-        fullscreenMenuItem_->setText(QStringLiteral("Enter Full Screen"));
+        fullscreenMenuItem_->setText(QStringLiteral("Enter &Full Screen"));
 }

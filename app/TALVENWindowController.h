@@ -205,6 +205,9 @@ public slots:
     void googleClicked();
     void supportClicked();
 
+    // F10: opens the first menu with its first item highlighted.
+    void openFirstMenu();
+
     // The window is about to enter or leave full screen.
     void willEnterFull();
     void willExitFull();
@@ -231,6 +234,7 @@ private:
     void makeSections();
     void placeDividerOnOldSystems();
     void hideEmptyLinks();
+    void setUpMenuKeys();
     void openLink(const QString& key);
     void selectSection(int index);
 

@@ -1,5 +1,6 @@
-// The window controller's links: the system applications by name, the store
-// page, the manual and the pages on the web, each address a user default.
+// The window controller's menus and links: the keys that open the menus, the
+// system applications by name, the store page, the manual and the pages on
+// the web, each address a user default.
 
 #include "app/TALVENWindowController.h"
 
@@ -7,6 +8,14 @@
 #include "platform/InstalledFiles.h"
 #include "platform/Launcher.h"
 #include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QShortcut>
+#include <QStandardPaths>
 
 #include "VantoryBuildInfo.h"
 
@@ -75,6 +84,41 @@ void TALVENWindowController::hideEmptyLinks()
     for (const auto& [item, key] : items) {
         if (item)
             item->setVisible(!linkAddress(QString::fromLatin1(key), defaults).isEmpty());
+    }
+}
+
+// Alt and a title's underlined letter open its menu (the titles and items of
+// the main interface file carry the "&" mnemonics, and the menu bar, though it
+// sits in the drawn title strip, takes them for the whole window); F10 opens
+// the first menu, as on GNOME and KDE. In an open menu the arrow keys, the
+// items' letters, Return and Escape do the rest.
+void TALVENWindowController::setUpMenuKeys()
+{
+    if (!window_)
+        return;
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), window_);
+    f10->setObjectName(QStringLiteral("firstMenuShortcut"));
+    f10->setContext(Qt::WindowShortcut);
+    connect(f10, &QShortcut::activated, this, &TALVENWindowController::openFirstMenu);
+}
+
+void TALVENWindowController::openFirstMenu()
+{
+    QMenuBar* bar = window_ ? window_->findChild<QMenuBar*>() : nullptr;
+    if (!bar)
+        return;
+    for (QAction* title : bar->actions()) {
+        QMenu* menu = title->menu();
+        if (!menu || !title->isVisible() || !title->isEnabled())
+            continue;
+        bar->setActiveAction(title);
+        for (QAction* item : menu->actions()) {
+            if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
+                menu->setActiveAction(item);
+                break;
+            }
+        }
+        return;
     }
 }
 

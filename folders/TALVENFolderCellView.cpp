@@ -7,6 +7,7 @@
 #include "folders/TALVENViewController.h"
 #include "platform/FileManager.h"
 #include "platform/NibLoader.h"
+#include "platform/PlainText.h"
 #include "platform/SystemLog.h"
 
 #include <QEvent>
@@ -28,6 +29,26 @@ void TALVENFolderCellView::setAllowsClickDrill(bool allowsClickDrill)
     allowsClickDrill_ = allowsClickDrill;
     if (quickLookMenu_)
         quickLookMenu_->setVisible(!allowsClickDrill);
+    updateAccessibleNames();
+}
+
+// A screen reader says what a click does and on what: "Open the folder
+// Music", "Preview the file notes.txt"; the row and the name button read the
+// whole name, also while the button shows it shortened.
+void TALVENFolderCellView::updateAccessibleNames()
+{
+    const QString name = PlainText::singleLine(fullName_);
+    // The row is read by its name (its labels alone would give the size).
+    setAccessibleName(name);
+    const QString action = allowsClickDrill_ ? tr("Open the folder") : tr("Preview the file");
+    if (iconImage_) {
+        iconImage_->setAccessibleName(name.isEmpty() ? action : action + QLatin1Char(' ') + name);
+        iconImage_->setAccessibleDescription(QString());
+    }
+    if (folderName_) {
+        folderName_->setAccessibleName(name);
+        folderName_->setAccessibleDescription(allowsClickDrill_ ? tr("Opens the folder") : tr("Previews the file"));
+    }
 }
 
 void TALVENFolderCellView::setFolderNameBytes(const std::string& nameBytes)
@@ -35,6 +56,7 @@ void TALVENFolderCellView::setFolderNameBytes(const std::string& nameBytes)
     nameBytes_ = nameBytes;
     fullName_ = TALVENViewController::displayText(nameBytes);
     shownName_.clear();
+    shownText_.clear();
     nameFitted_ = false;
 }
 
@@ -48,26 +70,26 @@ void TALVENFolderCellView::setItemName(const std::string& nameBytes)
         folderName_->installEventFilter(this);
     }
     fitName();
+    updateAccessibleNames();
 }
 
 // A push button clips its text at the edge, mid-letter; the name is shortened
-// in the middle instead, where the end (often the type) stays readable.
+// in the middle instead, where the end (often the type) stays readable. It
+// is shown on one line, and an "&" in it is a letter, not a mnemonic.
 void TALVENFolderCellView::fitName()
 {
-    const int room = folderName_->contentsRect().width();
-    shownName_ = room > 0 ? folderName_->fontMetrics().elidedText(fullName_, Qt::ElideMiddle, room) : fullName_;
-    // Too narrow for even "…": the whole name, clipped, says more than nothing.
-    if (shownName_.isEmpty())
-        shownName_ = fullName_;
+    shownName_ = PlainText::elided(PlainText::singleLine(fullName_), folderName_->fontMetrics(),
+                                   folderName_->contentsRect().width());
+    shownText_ = PlainText::withoutMnemonic(shownName_);
     nameFitted_ = true;
-    folderName_->setText(shownName_);
+    folderName_->setText(shownText_);
 }
 
 bool TALVENFolderCellView::eventFilter(QObject* watched, QEvent* event)
 {
     // Refit on a new width, unless the text has since been set another way.
     if (watched == folderName_ && event->type() == QEvent::Resize && nameFitted_ &&
-        folderName_->text() == shownName_)
+        folderName_->text() == shownText_)
         fitName();
     return TableCellView::eventFilter(watched, event);
 }
@@ -76,7 +98,7 @@ std::string TALVENFolderCellView::itemName() const
 {
     const QString text = folderName_ ? folderName_->text() : QString();
     // A reused cell may still hold the bytes of its previous row.
-    if (!nameBytes_.empty() && (text == fullName_ || (nameFitted_ && text == shownName_)))
+    if (!nameBytes_.empty() && (text == fullName_ || (nameFitted_ && text == shownText_)))
         return nameBytes_;
     const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -119,7 +141,7 @@ void TALVENFolderCellView::showInFinder()
 {
     // The whole name, also while the button shows it shortened.
     QString name = folderName_ ? folderName_->text() : QString();
-    if (nameFitted_ && name == shownName_)
+    if (nameFitted_ && name == shownText_)
         name = fullName_;
     SystemLog::write(QStringLiteral("name: %1").arg(name));
     if (myViewController_)

@@ -34,7 +34,9 @@ public:
     static TALVENFolderCellView* tableCellViewWithNibNamed(const QString& name, QObject* owner);
 
     // True for a folder row: a click drills down and the Quick Look menu item
-    // is hidden. False for a file row: a click previews.
+    // is hidden. False for a file row: a click previews. The icon button is
+    // named for what a click does ("Open the folder Music", "Preview the file
+    // notes.txt"), the name button and the cell for the whole name.
     bool allowsClickDrill() const { return allowsClickDrill_; }
     void setAllowsClickDrill(bool allowsClickDrill);
 
@@ -58,9 +60,11 @@ public:
     // may not be able to say it. Set it along with that text, each time the
     // cell is filled.
     void setFolderNameBytes(const std::string& nameBytes);
-    // Sets both the bytes and folderName's text: the bytes' display form,
-    // shortened in the middle with "…" while the name does not fit. The
-    // tooltip is left to the section.
+    // Sets both the bytes and folderName's text: the bytes' display form on
+    // one line (control characters as marks, "&" doubled so that it is no
+    // mnemonic), shortened in the middle with "…" while the name does not
+    // fit. The buttons' accessible names follow (see setAllowsClickDrill).
+    // The tooltip is left to the section.
     void setItemName(const std::string& nameBytes);
     // The bytes while folderName shows them; when its text has been set some
     // other way since, that text.
@@ -84,6 +88,7 @@ protected:
 private:
     void clicked();
     void fitName();
+    void updateAccessibleNames();
 
     // The outlets are the cell's own children, so plain pointers serve.
 
@@ -98,6 +103,8 @@ private:
     // The display form setItemName gave, and what folderName shows of it.
     QString fullName_;
     QString shownName_;
+    // shownName_ as the button's text: "&" doubled.
+    QString shownText_;
     bool nameFitted_ = false;
     QPushButton* watchedName_ = nullptr;
 };

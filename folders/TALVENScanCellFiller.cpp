@@ -5,6 +5,7 @@
 #include "controls/TALVENProgressBar.h"
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENViewController.h"
+#include "platform/PlainText.h"
 
 #include <QHash>
 #include <QIcon>
@@ -67,7 +68,7 @@ void TALVENScanCellFiller::fill(TALVENFolderCellView& cell, const TALVENFolderOb
     cell.setItemName(row.folderName());
     // The rule looks at the whole name, not at what the button shows of it.
     if (QPushButton* name = cell.folderName())
-        name->setToolTip(nameToolTip(TALVENViewController::displayText(row.folderName())));
+        name->setToolTip(PlainText::toolTip(nameToolTip(TALVENViewController::displayText(row.folderName()))));
     if (QLabel* size = cell.folderSize())
         size->setText(QString::fromStdString(row.folderSizeAsString()));
 

@@ -4,6 +4,7 @@
 #include "folders/TALVENViewController.h"
 
 #include "platform/AppPreferences.h"
+#include "platform/PlainText.h"
 #include "platform/PreviewPanel.h"
 #include "scan/VNTSizeText.h"
 
@@ -62,7 +63,7 @@ void TALVENViewController::setFolderPath(const std::string& pathBytes)
 {
     folderPath_ = pathBytes;
     if (folderNameField_)
-        folderNameField_->setText(displayText(pathBytes));
+        PlainText::setLabelText(folderNameField_, displayText(pathBytes));
 }
 
 std::string TALVENViewController::folderPath() const
@@ -71,7 +72,7 @@ std::string TALVENViewController::folderPath() const
         return {};
     const QString text = folderNameField_->text();
     // The bytes hold only while the field shows what they were set with.
-    if (!folderPath_.empty() && text == displayText(folderPath_))
+    if (!folderPath_.empty() && text == PlainText::singleLine(displayText(folderPath_)))
         return folderPath_;
     const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -161,11 +162,6 @@ bool TALVENViewController::shouldTypeSelectForEvent(TableView* table, QKeyEvent*
 {
     (void)table;
     (void)searchString;
-    if (!event || event->key() != Qt::Key_Space)
-        return true;
-    if (PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible())
-        PreviewPanel::sharedPreviewPanel()->orderOut();
-    else
-        PreviewPanel::sharedPreviewPanel()->makeKeyAndOrderFront();
+    PreviewPanel::handleSpaceBar(event);
     return true;
 }

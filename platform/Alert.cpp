@@ -2,8 +2,12 @@
 // through a completion, or an application-modal exec().
 #include "platform/Alert.h"
 
+#include "platform/PlainText.h"
+#include "platform/Sheet.h"
+
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -36,8 +40,13 @@ QMessageBox* Alert::makeBox(QWidget* parent) const
     auto* box = new QMessageBox(parent);
     box->setObjectName(kAlertObjectName);
     box->setWindowTitle(QGuiApplication::applicationDisplayName());
-    box->setText(messageText_);
-    box->setInformativeText(informativeText_);
+    // The texts may carry names and paths: plain text, never markup, and
+    // a long name may break anywhere so that the sheet fits the screen.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(PlainText::breakable(messageText_));
+    box->setInformativeText(PlainText::breakable(informativeText_));
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     switch (style_) {
     case Warning:
         box->setIcon(QMessageBox::Warning);
@@ -98,21 +107,7 @@ int Alert::runModal() const
 
 QMessageBox* Alert::visibleAlert(QWidget* window)
 {
-    if (window) {
-        const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>(kAlertObjectName, Qt::FindDirectChildrenOnly);
-        for (QMessageBox* box : boxes) {
-            if (box->isVisible())
-                return box;
-        }
-        return nullptr;
-    }
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* widget : windows) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box && !box->parent() && box->objectName() == kAlertObjectName && box->isVisible())
-            return box;
-    }
-    return nullptr;
+    return qobject_cast<QMessageBox*>(Sheet::visibleSheet(window, kAlertObjectName));
 }
 
 bool Alert::answerVisibleAlert(QWidget* window, int returnCode)

@@ -57,23 +57,77 @@ QString Launcher::settingKeyForApplication(const QString& name)
     return QString();
 }
 
+QStringList Launcher::desktopNames(const QString& currentDesktop)
+{
+    QStringList names;
+    for (QString name : currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        name = name.trimmed().toUpper();
+        // "X-Cinnamon" and the like: the "X-" marks a name the list does not register.
+        if (name.startsWith(QLatin1String("X-")))
+            name.remove(0, 2);
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+QStringList Launcher::candidateProgramsForApplication(const QString& name, const QString& currentDesktop)
+{
+    struct DesktopTools {
+        const char* desktop;
+        QStringList disks;
+        QStringList settings;
+    };
+    // Each desktop's own tools, where it has them; the fixed orders after.
+    static const DesktopTools tools[] = {
+        {"GNOME", {QStringLiteral("gnome-disks")}, {QStringLiteral("gnome-control-center")}},
+        {"KDE", {QStringLiteral("partitionmanager")}, {QStringLiteral("systemsettings"), QStringLiteral("systemsettings5")}},
+        {"XFCE", {}, {QStringLiteral("xfce4-settings-manager")}},
+        {"CINNAMON", {}, {QStringLiteral("cinnamon-settings")}},
+        {"MATE", {}, {QStringLiteral("mate-control-center")}},
+        {"LXQT", {}, {QStringLiteral("lxqt-config")}},
+    };
+    static const QStringList fixedDisks = {QStringLiteral("gnome-disks"), QStringLiteral("partitionmanager"),
+                                           QStringLiteral("gparted")};
+    static const QStringList fixedSettings = {
+        QStringLiteral("gnome-control-center"), QStringLiteral("systemsettings"),
+        QStringLiteral("xfce4-settings-manager"), QStringLiteral("mate-control-center"),
+        QStringLiteral("cinnamon-settings"), QStringLiteral("lxqt-config")};
+
+    const QString bare = canonicalName(name);
+    const bool disks = bare == QLatin1String("Disk Utility");
+    if (!disks && bare != QLatin1String("System Preferences"))
+        return {};
+    QStringList programs;
+    for (const QString& desktop : desktopNames(currentDesktop)) {
+        for (const DesktopTools& entry : tools) {
+            if (desktop == QLatin1String(entry.desktop))
+                programs += disks ? entry.disks : entry.settings;
+        }
+    }
+    for (const QString& program : disks ? fixedDisks : fixedSettings) {
+        if (!programs.contains(program))
+            programs.append(program);
+    }
+    programs.removeDuplicates();
+    return programs;
+}
+
 Launcher::Command Launcher::defaultCommandForApplication(const QString& name)
 {
-    const QString bare = canonicalName(name);
-    if (bare == QLatin1String("Disk Utility"))
-        return {firstInstalled({QStringLiteral("gnome-disks"), QStringLiteral("partitionmanager"),
-                                QStringLiteral("gparted")}),
-                {}};
-    if (bare == QLatin1String("Finder")) {
+    return defaultCommandForApplication(name, qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+}
+
+Launcher::Command Launcher::defaultCommandForApplication(const QString& name, const QString& currentDesktop)
+{
+    if (canonicalName(name) == QLatin1String("Finder")) {
         // The home folder in whatever handles folders on this desktop.
         return {QStringLiteral("xdg-open"), {QDir::homePath()}};
     }
-    if (bare == QLatin1String("System Preferences"))
-        return {firstInstalled({QStringLiteral("gnome-control-center"), QStringLiteral("systemsettings"),
-                                QStringLiteral("xfce4-settings-manager"), QStringLiteral("mate-control-center"),
-                                QStringLiteral("cinnamon-settings"), QStringLiteral("lxqt-config")}),
-                {}};
-    return {};
+    const QStringList programs = candidateProgramsForApplication(name, currentDesktop);
+    if (programs.isEmpty())
+        return {};
+    return {firstInstalled(programs), {}};
 }
 
 Launcher::Command Launcher::commandForApplication(const QString& name, const UserDefaults& defaults)

@@ -29,7 +29,23 @@ public:
     // (split like a command line, double quotes grouping words, never through a shell),
     // else the desktop's default; empty for an unknown name.
     static Command commandForApplication(const QString& name, const UserDefaults& defaults);
+    // The default for the running desktop (XDG_CURRENT_DESKTOP).
     static Command defaultCommandForApplication(const QString& name);
+    // The default on the desktop named by `currentDesktop` (a list such as
+    // "ubuntu:GNOME"): the first installed of candidateProgramsForApplication(),
+    // the first candidate when none is; for "Finder.app" the file manager on
+    // the home folder.
+    static Command defaultCommandForApplication(const QString& name, const QString& currentDesktop);
+    // For "Disk Utility.app" and "System Preferences.app": the tools of the
+    // desktops named in `currentDesktop` (GNOME, KDE, XFCE, Cinnamon, MATE,
+    // LXQt, in the list's order, where a desktop has such a tool), then the
+    // fixed order: gnome-disks, partitionmanager, gparted; gnome-control-center,
+    // systemsettings, xfce4-settings-manager, mate-control-center,
+    // cinnamon-settings, lxqt-config. Empty for any other name.
+    static QStringList candidateProgramsForApplication(const QString& name, const QString& currentDesktop);
+    // The desktop names of an XDG_CURRENT_DESKTOP value, upper case, without
+    // an "X-" mark, in order and each once.
+    static QStringList desktopNames(const QString& currentDesktop);
 
     // Starts the application detached; false when it could not be started.
     // Callers that report nothing may ignore the answer.

@@ -5,6 +5,7 @@
 
 #include "platform/Alert.h"
 #include "platform/UserDefaults.h"
+#include "platform/Sheet.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -222,21 +223,7 @@ void OpenPanel::beginSheetModalForWindow(QWidget* window, std::function<void(boo
 
 QFileDialog* OpenPanel::visiblePanel(QWidget* window)
 {
-    if (window) {
-        const QList<QFileDialog*> dialogs = window->findChildren<QFileDialog*>(kPanelObjectName, Qt::FindDirectChildrenOnly);
-        for (QFileDialog* dialog : dialogs) {
-            if (dialog->isVisible())
-                return dialog;
-        }
-        return nullptr;
-    }
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* widget : windows) {
-        auto* dialog = qobject_cast<QFileDialog*>(widget);
-        if (dialog && !dialog->parent() && dialog->objectName() == kPanelObjectName && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
+    return qobject_cast<QFileDialog*>(Sheet::visibleSheet(window, kPanelObjectName));
 }
 
 bool OpenPanel::chooseInVisiblePanel(QWidget* window, const QString& path)

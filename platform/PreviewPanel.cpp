@@ -6,6 +6,7 @@
 #include "platform/FileManager.h"
 #include "platform/PreviewContent.h"
 #include "platform/PreviewImageView.h"
+#include "platform/PlainText.h"
 #include "scan/VNTSizeText.h"
 
 #include <QApplication>
@@ -31,11 +32,15 @@ namespace {
 PreviewPanel* g_sharedPanel = nullptr;
 
 constexpr int kIconSize = 128;
+constexpr int kNameGap = 24;
 
 QLabel* makeLabel(const QString& objectName, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
+    // What the panel's labels show comes from file names and file types:
+    // plain text, never markup.
+    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFocusPolicy(Qt::NoFocus);
     return label;
@@ -85,6 +90,17 @@ void PreviewPanel::toggleSharedPreviewPanel()
         sharedPreviewPanel()->makeKeyAndOrderFront();
 }
 
+bool PreviewPanel::handleSpaceBar(const QKeyEvent* event)
+{
+    if (!event || event->key() != Qt::Key_Space || event->type() != QEvent::KeyPress)
+        return false;
+    // Holding the bar down repeats the press; only the first one counts, or
+    // the panel would open and close for as long as the key is held.
+    if (!event->isAutoRepeat())
+        toggleSharedPreviewPanel();
+    return true;
+}
+
 void PreviewPanel::setResponderChain(ResponderChain chain)
 {
     responderChain() = std::move(chain);
@@ -102,6 +118,9 @@ void PreviewPanel::insertResponderAfterFirst(PreviewPanelController* controller)
         return;
     insertedResponders().removeAll(controller);
     insertedResponders().prepend(controller);
+    // A visible panel asks the chain again, as one coming to the front would.
+    if (g_sharedPanel && g_sharedPanel->isVisible())
+        g_sharedPanel->updateController();
 }
 
 void PreviewPanel::removeResponder(PreviewPanelController* controller)
@@ -179,7 +198,6 @@ PreviewPanel::PreviewPanel() : QWidget(nullptr, Qt::Tool)
     nameFont.setBold(true);
     nameFont.setPointSizeF(nameFont.pointSizeF() * 1.4);
     infoName_->setFont(nameFont);
-    infoName_->setWordWrap(true);
     infoKind_ = makeLabel(QStringLiteral("infoKind"), infoPage_);
     infoSize_ = makeLabel(QStringLiteral("infoSize"), infoPage_);
     infoDate_ = makeLabel(QStringLiteral("infoDate"), infoPage_);
@@ -191,7 +209,7 @@ PreviewPanel::PreviewPanel() : QWidget(nullptr, Qt::Tool)
     auto* infoLayout = new QHBoxLayout(infoPage_);
     infoLayout->addStretch();
     infoLayout->addWidget(infoIcon_, 0, Qt::AlignVCenter);
-    infoLayout->addSpacing(24);
+    infoLayout->addSpacing(kNameGap);
     infoLayout->addLayout(facts, 0);
     infoLayout->addStretch();
     stack_->addWidget(infoPage_);
@@ -213,7 +231,8 @@ PreviewPanel::PreviewPanel() : QWidget(nullptr, Qt::Tool)
     connect(previousButton_, &QToolButton::clicked, this, [this] { page(-1); });
     connect(nextButton_, &QToolButton::clicked, this, [this] { page(+1); });
     caption_ = makeLabel(QStringLiteral("itemCaption"), this);
-    caption_->setTextFormat(Qt::PlainText);
+    // Shortened to the room it has, so no name widens the panel.
+    PlainText::setFittedLabelText(caption_, QString());
     counter_ = makeLabel(QStringLiteral("itemCounter"), this);
     counter_->setEnabled(false);
 
@@ -328,8 +347,10 @@ void PreviewPanel::keyPressEvent(QKeyEvent* event)
         page(+1);
         return;
     case Qt::Key_Escape:
-    case Qt::Key_Space:
         orderOut();
+        return;
+    case Qt::Key_Space:
+        handleSpaceBar(event);
         return;
     default:
         break;
@@ -351,6 +372,27 @@ void PreviewPanel::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void PreviewPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitName();
+}
+
+// The name in large type on one line, shortened in the middle to the room
+// beside the icon; the whole name is in the tooltip and the window title.
+void PreviewPanel::fitName()
+{
+    if (!infoName_)
+        return;
+    const QMargins margins = infoPage_->layout() ? infoPage_->layout()->contentsMargins() : QMargins();
+    const int room = std::max(kIconSize, width() - margins.left() - margins.right() - kIconSize - kNameGap - 16);
+    infoName_->setMaximumWidth(room);
+    const QString line = PlainText::singleLine(shownName_);
+    const QString shown = PlainText::elided(line, infoName_->fontMetrics(), room);
+    infoName_->setText(shown);
+    infoName_->setToolTip(shown == line ? QString() : PlainText::toolTip(shownName_));
 }
 
 void PreviewPanel::showEvent(QShowEvent* event)
@@ -411,7 +453,7 @@ void PreviewPanel::refreshNow()
         shownItem_ = QUrl();
         shownPath_.clear();
         stack_->setCurrentWidget(emptyPage_);
-        caption_->clear();
+        PlainText::setFittedLabelText(caption_, QString());
         counter_->clear();
         setWindowTitle(tr("Preview"));
         emit currentPreviewItemChanged();
@@ -447,7 +489,7 @@ QSize PreviewPanel::imageBound() const
 void PreviewPanel::showContent(const PreviewContent& content)
 {
     const QString name = content.name().isEmpty() ? shownItem_.toString() : content.name();
-    setWindowTitle(name);
+    setWindowTitle(PlainText::windowTitle(PlainText::singleLine(name)));
     QString caption = name;
     switch (content.kind()) {
     case PreviewContent::Kind::Image:
@@ -478,7 +520,7 @@ void PreviewPanel::showContent(const PreviewContent& content)
         imagePage_->setImage(QImage());
     if (content.kind() != PreviewContent::Kind::Text)
         textView_->clear();
-    caption_->setText(caption);
+    PlainText::setFittedLabelText(caption_, caption);
 }
 
 void PreviewPanel::showInfo(const PreviewContent& content)
@@ -493,7 +535,8 @@ void PreviewPanel::showInfo(const PreviewContent& content)
     if (const QMimeType type = QMimeDatabase().mimeTypeForName(content.typeName()); type.isValid())
         icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
     infoIcon_->setPixmap(icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
-    infoName_->setText(content.name().isEmpty() ? shownItem_.toString() : content.name());
+    shownName_ = content.name().isEmpty() ? shownItem_.toString() : content.name();
+    fitName();
 
     if (content.kind() == PreviewContent::Kind::Missing) {
         infoKind_->setText(tr("This item cannot be found."));

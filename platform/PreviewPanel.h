@@ -19,6 +19,7 @@
 
 class PreviewContent;
 class PreviewImageView;
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -37,6 +38,10 @@ public:
     // Closes the shared panel when it exists and is visible, otherwise makes
     // it (if need be) and brings it to the front as the key window.
     static void toggleSharedPreviewPanel();
+    // The space bar's one rule, for every table and for the panel itself: a
+    // press toggles the shared panel as above, its auto-repeats do nothing.
+    // True for the space bar's presses and repeats, false for anything else.
+    static bool handleSpaceBar(const QKeyEvent* event);
     // May be set before the panel exists; an empty chain means none.
     static void setResponderChain(ResponderChain chain);
     // Puts a controller into the chain right after its first member (the main
@@ -84,6 +89,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -96,6 +102,7 @@ private:
     int itemCount() const;
     void showContent(const PreviewContent& content);
     void showInfo(const PreviewContent& content);
+    void fitName();
     void endControl();
     QSize imageBound() const;
 
@@ -108,6 +115,7 @@ private:
     int index_ = 0;
     QUrl shownItem_;
     std::string shownPath_;
+    QString shownName_;
     bool refreshPending_ = false;
     bool placed_ = false;
 

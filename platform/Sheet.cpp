@@ -1,7 +1,9 @@
-// Sheets on windows: window-modal dialogs opened without blocking.
+// Sheets on windows: opening one without blocking, ending it, and the one
+// lookup of the sheet on screen.
 
 #include "platform/Sheet.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QPointer>
 
@@ -28,4 +30,23 @@ void Sheet::endSheet(QDialog* sheet, int returnCode)
 {
     if (sheet && sheet->isVisible())
         sheet->done(returnCode);
+}
+
+QDialog* Sheet::visibleSheet(QWidget* window, const QString& objectName)
+{
+    if (window) {
+        const QList<QDialog*> dialogs = window->findChildren<QDialog*>(objectName, Qt::FindDirectChildrenOnly);
+        for (QDialog* dialog : dialogs) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* widget : windows) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && !dialog->parent() && dialog->objectName() == objectName && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }

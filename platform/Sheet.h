@@ -1,7 +1,10 @@
-// A dialog shown as a sheet on a window: window-modal, the call returns at
-// once, and the completion hears the return code when the sheet is ended.
-// Main thread only.
+// Sheets on windows: a dialog shown window-modal without blocking, ended by
+// a completion, and found again while it is up by the object name its maker
+// gave it (among the window's own dialogs, or among the parentless ones for
+// an application-modal sheet). Main thread only.
 #pragma once
+
+#include <QString>
 
 #include <functional>
 
@@ -17,4 +20,8 @@ public:
     static void beginSheet(QDialog* sheet, QWidget* window, std::function<void(int returnCode)> completion);
     // Ends a sheet that is showing; nothing happens to one that is not.
     static void endSheet(QDialog* sheet, int returnCode = 0);
+    // The visible dialog named `objectName` on `window` (a direct child), or
+    // the visible parentless one of that name for a null window; nullptr
+    // when there is none.
+    static QDialog* visibleSheet(QWidget* window, const QString& objectName);
 };

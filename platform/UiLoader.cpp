@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QLabel>
 #include <QLayout>
 
 UiLoader::UiLoader(QObject* parent)
@@ -30,6 +31,10 @@ QWidget* UiLoader::createWidget(const QString& className, QWidget* parent, const
             unknownClasses_.append(className);
     }
     fellBack_ = true;
+    // Labels show names, paths and volume labels: plain text unless the file
+    // says otherwise (its textFormat property is set after this).
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setTextFormat(Qt::PlainText);
     remember(widget);
     return widget;
 }

@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,89 @@ TEST_F(LauncherTest, withoutASettingTheDesktopsDefaultsAreUsed)
     defaults_->setObject(QStringLiteral("   "), QStringLiteral("fileManagerCommand"));
     EXPECT_EQ(Launcher::commandForApplication(QStringLiteral("Finder.app"), *defaults_).program, QStringLiteral("xdg-open"));
 }
+
+// Programs that "are installed": executables in a folder of their own that
+// stands in for PATH while the test runs.
+class InstalledPrograms {
+public:
+    explicit InstalledPrograms(const QStringList& programs)
+        : oldPath_(qgetenv("PATH"))
+    {
+        for (const QString& program : programs) {
+            QFile file(folder_.filePath(program));
+            file.open(QIODevice::WriteOnly);
+            file.write("#!/bin/sh\n");
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(folder_.path()));
+    }
+    ~InstalledPrograms() { qputenv("PATH", oldPath_); }
+
+private:
+    QTemporaryDir folder_;
+    QByteArray oldPath_;
+};
+
+struct DesktopCase {
+    const char* name;
+    const char* currentDesktop;   // XDG_CURRENT_DESKTOP
+    QStringList installed;
+    const char* disks;
+    const char* settings;
+};
+
+const QStringList kEveryTool = {
+    QStringLiteral("gnome-disks"), QStringLiteral("partitionmanager"), QStringLiteral("gparted"),
+    QStringLiteral("gnome-control-center"), QStringLiteral("systemsettings"), QStringLiteral("systemsettings5"),
+    QStringLiteral("xfce4-settings-manager"), QStringLiteral("cinnamon-settings"),
+    QStringLiteral("mate-control-center"), QStringLiteral("lxqt-config")};
+
+class LauncherDesktopTest : public LauncherTest, public ::testing::WithParamInterface<DesktopCase> {};
+
+// The running desktop's own tools come first where it has them and they are
+// installed; then the fixed order; a setting wins over both.
+TEST_P(LauncherDesktopTest, theDefaultsFollowTheRunningDesktop)
+{
+    const DesktopCase& c = GetParam();
+    const InstalledPrograms installed(c.installed);
+    const QString desktop = QString::fromLatin1(c.currentDesktop);
+    EXPECT_EQ(Launcher::defaultCommandForApplication(QStringLiteral("Disk Utility.app"), desktop).program,
+              QString::fromLatin1(c.disks));
+    EXPECT_EQ(Launcher::defaultCommandForApplication(QStringLiteral("System Preferences.app"), desktop).program,
+              QString::fromLatin1(c.settings));
+
+    // The same through the environment, and the settings keys still win.
+    const QByteArray oldDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", c.currentDesktop);
+    EXPECT_EQ(Launcher::commandForApplication(QStringLiteral("Disk Utility.app"), *defaults_).program,
+              QString::fromLatin1(c.disks));
+    defaults_->setObject(QStringLiteral("my-settings --all"), QStringLiteral("systemSettingsCommand"));
+    EXPECT_EQ(Launcher::commandForApplication(QStringLiteral("System Preferences.app"), *defaults_).program,
+              QStringLiteral("my-settings"));
+    qputenv("XDG_CURRENT_DESKTOP", oldDesktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, LauncherDesktopTest,
+    ::testing::Values(
+        DesktopCase{"Gnome", "GNOME", kEveryTool, "gnome-disks", "gnome-control-center"},
+        DesktopCase{"UbuntuGnome", "ubuntu:GNOME", kEveryTool, "gnome-disks", "gnome-control-center"},
+        DesktopCase{"Kde", "KDE", kEveryTool, "partitionmanager", "systemsettings"},
+        DesktopCase{"KdeOlderSettings", "KDE", {"gnome-disks", "systemsettings5", "gnome-control-center"},
+                    "gnome-disks", "systemsettings5"},
+        DesktopCase{"Xfce", "XFCE", kEveryTool, "gnome-disks", "xfce4-settings-manager"},
+        DesktopCase{"Cinnamon", "X-Cinnamon", kEveryTool, "gnome-disks", "cinnamon-settings"},
+        DesktopCase{"Mate", "MATE", kEveryTool, "gnome-disks", "mate-control-center"},
+        DesktopCase{"Lxqt", "LXQt", kEveryTool, "gnome-disks", "lxqt-config"},
+        DesktopCase{"LowerCase", "kde", kEveryTool, "partitionmanager", "systemsettings"},
+        DesktopCase{"NoDesktop", "", kEveryTool, "gnome-disks", "gnome-control-center"},
+        DesktopCase{"OtherDesktopFixedOrder", "Sway", {"gparted", "lxqt-config", "cinnamon-settings"}, "gparted",
+                    "cinnamon-settings"},
+        DesktopCase{"DesktopsToolMissing", "XFCE", {"partitionmanager", "systemsettings"}, "partitionmanager",
+                    "systemsettings"},
+        // Nothing installed: the first candidate, so the launch fails quietly.
+        DesktopCase{"NothingInstalled", "KDE", {}, "partitionmanager", "systemsettings"}),
+    [](const ::testing::TestParamInfo<DesktopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LauncherTest, anUnknownApplicationStartsNothing)
 {

@@ -134,7 +134,7 @@ TEST_F(TALVENRateTest, yesStoresNineAndOpensTheStorePageForGood)
     const auto rate = launch();
     EXPECT_EQ(rate->getRunCount(), 9);
     ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(opened_[0], QUrl(QStringLiteral("appstream://org.example.App")));
+    EXPECT_EQ(opened_[0].toEncoded(), QByteArray("appstream:org.example.App"));
 
     // setRunCount synchronises: a fresh reader of the file sees the answer.
     UserDefaults reread(defaults_->filePath());
@@ -169,14 +169,36 @@ TEST_F(TALVENRateTest, anAlertClosedWithoutAnswerCountsAsNotNow)
     EXPECT_TRUE(opened_.empty());
 }
 
-TEST_F(TALVENRateTest, storePagePrefixIsASetting)
+struct StorePageCase {
+    const char* name;
+    const char* prefix;   // nullptr: no setting
+    const char* appId;
+    const char* address;  // exactly as it reaches the desktop
+};
+
+class TALVENRateStorePageTest : public TALVENRateTest, public ::testing::WithParamInterface<StorePageCase> {};
+
+// The id keeps its letters: a software centre looks AppStream ids up
+// case-sensitively, and a host name would be folded to lower case.
+TEST_P(TALVENRateStorePageTest, theIdReachesTheDesktopAsWritten)
 {
-    defaults_->setObject(QStringLiteral("https://store.example/app/"), TALVENRate::storePagePrefixKey());
-    TALVENRate rate(QStringLiteral("org.example.App"), *defaults_);
+    const StorePageCase& c = GetParam();
+    if (c.prefix)
+        defaults_->setObject(QString::fromUtf8(c.prefix), TALVENRate::storePagePrefixKey());
+    TALVENRate rate(QString::fromUtf8(c.appId), *defaults_);
     rate.doRateAndReview();
     ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(opened_[0], QUrl(QStringLiteral("https://store.example/app/org.example.App")));
+    EXPECT_EQ(opened_[0].toEncoded(), QByteArray(c.address));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, TALVENRateStorePageTest,
+    ::testing::Values(
+        StorePageCase{"Default", nullptr, "org.vantory.Vantory", "appstream:org.vantory.Vantory"},
+        StorePageCase{"MixedCase", nullptr, "io.github.SomeOne.DiskTool", "appstream:io.github.SomeOne.DiskTool"},
+        StorePageCase{"SlashedScheme", "appstream://", "org.example.App", "appstream:org.example.App"},
+        StorePageCase{"WebStore", "https://store.example/app/", "org.example.App", "https://store.example/app/org.example.App"}),
+    [](const ::testing::TestParamInfo<StorePageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TALVENRateTest, aFailedStoreOpenStillCountsAsAnswered)
 {

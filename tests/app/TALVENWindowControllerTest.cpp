@@ -148,6 +148,11 @@ protected:
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStackedWidget>
@@ -438,14 +443,14 @@ TEST_F(MainWindowTest, fullScreenMenuItemFollowsTheMode)
     launch();
     QAction* item = menuItem(window, "fullscreenMenuItem");
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->text(), QStringLiteral("Enter Full Screen"));
+    EXPECT_EQ(item->text(), QStringLiteral("Enter &Full Screen"));
     item->trigger();
     // The title changes once the desktop has granted the state, and the
     // item leaves again only once the animation in has ended.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return item->text() == QStringLiteral("Exit Full Screen"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->text() == QStringLiteral("Exit &Full Screen"); }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isFullScreen() && !window->fullScreenTransitionRunning(); }));
     item->trigger();
-    EXPECT_EQ(item->text(), QStringLiteral("Enter Full Screen"));
+    EXPECT_EQ(item->text(), QStringLiteral("Enter &Full Screen"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isFullScreen(); }));
 }
 
@@ -465,7 +470,7 @@ TEST_F(MainWindowTest, linksWithoutAnAddressAreHiddenAndTheOthersOpenTheirSettin
     controller->googleClicked();
     ASSERT_EQ(openedUrls.size(), 2u);
     EXPECT_EQ(openedUrls[0], QUrl(QStringLiteral("https://example.org/vantory")));
-    EXPECT_EQ(openedUrls[1], QUrl(QStringLiteral("appstream://") + QStringLiteral(VANTORY_APP_ID)));
+    EXPECT_EQ(openedUrls[1].toEncoded(), QByteArray("appstream:" VANTORY_APP_ID));
 }
 
 TEST_F(MainWindowTest, helpOpensTheManualThatComesWithTheApplication)
@@ -529,6 +534,124 @@ TEST_F(MainWindowTest, theGoMenuStartsTheDesktopsApplications)
     EXPECT_EQ(startedPrograms[1], (QStringList{QStringLiteral("xdg-open"), QDir::homePath()}));
     EXPECT_FALSE(startedPrograms[2].value(0).isEmpty());
     EXPECT_TRUE(openedUrls.empty());
+}
+
+// Holding the space bar in any of the tables opens the panel once: the
+// press counts, its repeats do not, whichever table has the keyboard.
+TEST_F(MainWindowTest, holdingTheSpaceBarInAnyTableOpensThePanelOnce)
+{
+    launch(Sections::Real);
+    struct Case {
+        const char* name;
+        TableView* table;
+    };
+    auto sectionTable = [](ViewController* section) {
+        return section && section->view() ? section->view()->findChild<TableView*>(QStringLiteral("tableView")) : nullptr;
+    };
+    const Case cases[] = {
+        {"sidebar", realController->outlineTable()},
+        {"folder scan", sectionTable(realController->scanViewController())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.table);
+        PreviewPanel* panel = PreviewPanel::sharedPreviewPanel();
+        panel->orderOut();
+        auto space = [&](bool repeat, QWidget* to) {
+            QKeyEvent event(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), repeat);
+            QCoreApplication::sendEvent(to, &event);
+        };
+        space(false, c.table);
+        EXPECT_TRUE(panel->isVisible());
+        for (int i = 0; i < 6; ++i) {
+            space(true, c.table);
+            space(true, panel);
+        }
+        EXPECT_TRUE(panel->isVisible()) << "a repeat closed the panel";
+        space(false, c.table);
+        EXPECT_FALSE(panel->isVisible()) << "the next press closes it";
+    }
+}
+
+// Every menu title and every item has a letter of its own, so each is one
+// Alt+letter and one letter away.
+TEST_F(MainWindowTest, everyMenuAndMenuItemHasALetterOfItsOwn)
+{
+    launch();
+    QMenuBar* bar = window->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+    QSet<int> titleLetters;
+    for (QAction* title : bar->actions()) {
+        const QKeySequence letter = QKeySequence::mnemonic(title->text());
+        ASSERT_FALSE(letter.isEmpty()) << title->text().toStdString();
+        EXPECT_FALSE(titleLetters.contains(letter[0].toCombined())) << title->text().toStdString();
+        titleLetters.insert(letter[0].toCombined());
+        ASSERT_TRUE(title->menu());
+        QSet<int> itemLetters;
+        for (QAction* item : title->menu()->actions()) {
+            if (item->isSeparator())
+                continue;
+            const QKeySequence itemLetter = QKeySequence::mnemonic(item->text());
+            ASSERT_FALSE(itemLetter.isEmpty()) << item->text().toStdString();
+            EXPECT_FALSE(itemLetters.contains(itemLetter[0].toCombined())) << item->text().toStdString();
+            itemLetters.insert(itemLetter[0].toCombined());
+        }
+    }
+    EXPECT_EQ(titleLetters.size(), 4);
+}
+
+// Keyboard only: Alt and a title's letter open its menu, an item's letter
+// chooses it; F10 opens the first menu on its first item.
+TEST_F(MainWindowTest, everyMenuItemCanBeChosenFromTheKeyboard)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(QStringLiteral("my-disks"), QStringLiteral("diskUtilityCommand"));
+    launch();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QMenuBar* bar = window->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+
+    auto letterOf = [](const QAction* action) {
+        return Qt::Key(QKeySequence::mnemonic(action->text())[0].toCombined() & ~Qt::KeyboardModifierMask);
+    };
+
+    // One item end to end: Alt+G, D starts the disk utility.
+    QTest::keyClick(window, letterOf(bar->actions().at(2)), Qt::AltModifier);
+    QMenu* go = bar->actions().at(2)->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == go; }));
+    QTest::keyClick(go, Qt::Key_D);
+    defaults.removeObjectForKey(QStringLiteral("diskUtilityCommand"));
+    ASSERT_EQ(startedPrograms.size(), 1u);
+    EXPECT_EQ(startedPrograms[0], QStringList{QStringLiteral("my-disks")});
+
+    // F10, Down, Return: the second item of the first menu.
+    QMenu* first = bar->actions().at(0)->menu();
+    QTest::keyClick(window, Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == first; }));
+    EXPECT_EQ(first->activeAction(), menuItem(window, "preferencesMenuItem"));
+    QTest::keyClick(first, Qt::Key_Down);
+    EXPECT_EQ(first->activeAction(), menuItem(window, "storeMenuItem"));
+    QTest::keyClick(first, Qt::Key_Return);
+    ASSERT_EQ(openedUrls.size(), 1u);
+    EXPECT_EQ(openedUrls[0].toEncoded(), QByteArray("appstream:" VANTORY_APP_ID));
+
+    // Every visible item, each reached by its two letters. Their actions are
+    // let go of here: this is about the keys (Quit would end the test).
+    for (QAction* title : bar->actions()) {
+        for (QAction* item : title->menu()->actions()) {
+            if (item->isSeparator() || !item->isVisible())
+                continue;
+            SCOPED_TRACE(item->text().toStdString());
+            QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
+            QSignalSpy chosen(item, &QAction::triggered);
+            QTest::keyClick(window, letterOf(title), Qt::AltModifier);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == title->menu(); }));
+            QTest::keyClick(title->menu(), letterOf(item));
+            EXPECT_EQ(chosen.count(), 1);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }));
+        }
+    }
 }
 
 #include "TALVENWindowControllerTest.moc"

@@ -5,15 +5,23 @@
 #include "folders/TALVENFolderCellView.h"
 
 #include "folders/FoldersRegistration.h"
+#include "folders/TALVENScanCellFiller.h"
 #include "folders/TALVENViewController.h"
 #include "platform/FileManager.h"
 #include "platform/NibLoader.h"
+#include "platform/PlainText.h"
 #include "platform/SystemLog.h"
 #include "tests/support/qt/FakeFileManager.h"
+#include "tests/support/qt/HostileNames.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/std/TemporaryFolder.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QFile>
+#include <QScreen>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -107,6 +115,88 @@ TEST_F(FolderCellTest, clicksDrillIntoFoldersAndPreviewFilesAndTheMenuItemFollow
     }
 }
 
+// A screen reader hears what a click does and on what.
+TEST_F(FolderCellTest, theButtonsSayWhatAClickDoes)
+{
+    struct Case {
+        const char* name;
+        bool isFolder;
+        const char* icon;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"Music", true, "Open the folder Music", "Opens the folder"},
+        {"notes.txt", false, "Preview the file notes.txt", "Previews the file"},
+        {"Tom & Jerry <b>", false, "Preview the file Tom & Jerry <b>", "Previews the file"},
+    };
+    cell_->resize(220, 24);
+    for (const Case& c : cases) {
+        fill("/data", c.name, c.isFolder);
+        QAccessibleInterface* icon = QAccessible::queryAccessibleInterface(cell_->iconImage());
+        QAccessibleInterface* name = QAccessible::queryAccessibleInterface(cell_->folderName());
+        ASSERT_TRUE(icon && name) << c.name;
+        EXPECT_EQ(icon->role(), QAccessible::Button) << c.name;
+        EXPECT_EQ(icon->text(QAccessible::Name), QString::fromUtf8(c.icon));
+        EXPECT_EQ(name->text(QAccessible::Name), QString::fromUtf8(c.name)) << "the whole name, not the mnemonic";
+        EXPECT_EQ(name->text(QAccessible::Description), QString::fromUtf8(c.description));
+    }
+    // A long name shown shortened is still read whole.
+    const std::string longName(120, 'n');
+    fill("/data", longName, false);
+    EXPECT_TRUE(cell_->folderName()->text().contains(QChar(0x2026)));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(cell_->folderName())->text(QAccessible::Name),
+              QString::fromStdString(longName));
+}
+
+class FolderCellHostileNameTest : public FolderCellTest,
+                                  public ::testing::WithParamInterface<vantory::test::HostileName> {};
+
+// The name button shows the name on one line with no mnemonic made of an
+// "&", its tooltip shows it as written, and neither grows past the screen;
+// the requests still carry the name's bytes.
+TEST_P(FolderCellHostileNameTest, theNameIsShownAsWrittenAndAsked)
+{
+    const std::string& bytes = GetParam().name;
+    const QString name = QString::fromStdString(bytes);
+    cell_->resize(420, 24);
+    cell_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(cell_.get()));
+    section_.setFolderPath("/data");
+    TALVENScanCellFiller::fill(*cell_, TALVENFolderObject(bytes, bytes, VNTNumber::fromUnsigned(10), false), 100.0f,
+                               0, &section_);
+
+    QPushButton* button = cell_->folderName();
+    const QString shown = button->text();
+    EXPECT_FALSE(shown.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(QKeySequence::mnemonic(shown).isEmpty()) << "an \"&\" made a mnemonic";
+    EXPECT_EQ(QString(shown).replace(QLatin1String("&&"), QLatin1String("&")),
+              PlainText::elided(PlainText::singleLine(name), button->fontMetrics(), button->contentsRect().width()));
+    const QSize screen = cell_->screen()->availableSize();
+    EXPECT_LE(button->sizeHint().width(), screen.width());
+    EXPECT_LE(button->sizeHint().height(), 2 * button->fontMetrics().lineSpacing() + 12);
+
+    // Names of 21 characters and more have the whole name as their tooltip.
+    ASSERT_GE(name.size(), 21);
+    QToolTip::showText(button->mapToGlobal(QPoint(4, 4)), button->toolTip(), button);
+    QLabel* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->inherits("QTipLabel"))
+            tip = qobject_cast<QLabel*>(widget);
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(tip->text()).toPlainText().remove(QChar(0x200b)), name);
+    EXPECT_LE(tip->sizeHint().width(), screen.width());
+    QToolTip::hideText();
+
+    cell_->showQuickLook();
+    ASSERT_EQ(section_.previews.size(), 1u);
+    EXPECT_EQ(section_.previews[0], "/data/" + bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FolderCellHostileNameTest, ::testing::ValuesIn(vantory::test::hostileNames()),
+                         [](const ::testing::TestParamInfo<vantory::test::HostileName>& info) {
+                             return std::string(info.param.label);
+                         });
+
 TEST_F(FolderCellTest, atTheTopOfTheRootTheItemPathBeginsWithTwoSlashes)
 {
     fill("/", "etc", false);
@@ -191,9 +281,12 @@ TEST_F(FolderCellFileManagerTest, revealAndPropertiesSendTheSameItemAsThePreview
     EXPECT_EQ(fileManager_->calls()[1].uris, QStringList{uri});
     EXPECT_TRUE(openedFolders_.empty());
 
-    // Only the reveal writes to the log, with the name as the field shows it.
+    // Only the reveal writes to the log, with the name as the field shows it;
+    // the button's own text doubles the "&", so that it shows one and makes
+    // no mnemonic of the letter after it.
     ASSERT_EQ(logged_.size(), 1u);
-    EXPECT_EQ(logged_[0], QByteArray("name: ") + cell_->folderName()->text().toUtf8());
+    EXPECT_EQ(logged_[0], QByteArray("name: caf\xEF\xBF\xBD & bar.mp3"));
+    EXPECT_EQ(cell_->folderName()->text(), QStringLiteral("caf\uFFFD && bar.mp3"));
 }
 
 TEST_F(FolderCellFileManagerTest, theLogLineHasTheWholeNameWhileTheButtonShowsItShortened)

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <QTextDocumentFragment>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,7 +109,8 @@ TEST(TALVENScanCellFiller, fillsACellFromItsInterfaceFile)
     ASSERT_EQ(longName.size(), 21u);
     TALVENScanCellFiller::fill(*cell, row(longName, 850, true), 1000.0f, 1, nullptr);
     EXPECT_EQ(cell->itemName(), longName);
-    EXPECT_EQ(cell->folderName()->toolTip().toStdString(), longName);
+    // The tooltip is markup that says the name as written.
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(cell->folderName()->toolTip()).toPlainText().toStdString(), longName);
     EXPECT_EQ(cell->folderSize()->text().toStdString(), "0.85 KB");
     EXPECT_FLOAT_EQ(cell->folderGraph()->barPercent(), 0.85f);
     EXPECT_EQ(cell->folderGraph()->fColor(), yellow.fColor());

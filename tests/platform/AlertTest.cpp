@@ -2,7 +2,11 @@
 // codes, non-blocking sheets, keys and the dialog's texts.
 #include "platform/Alert.h"
 
+#include "tests/support/qt/HostileNames.h"
+
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -180,6 +184,35 @@ TEST_F(AlertTest, RunModalWaitsForTheAnswer)
     EXPECT_EQ(alert.runModal(), 1001);
     EXPECT_TRUE(wasApplicationModal);
     EXPECT_EQ(Alert::visibleAlert(nullptr), nullptr);
+}
+
+// Alert texts carry names and paths: each label of the sheet shows them as
+// text, and the sheet stays within the screen.
+TEST_F(AlertTest, NamesInTheTextsAreShownAsWrittenWithinTheScreen)
+{
+    for (const vantory::test::HostileName& hostile : vantory::test::hostileNames()) {
+        const QString name = QString::fromStdString(hostile.name);
+        Alert alert;
+        alert.setMessageText(name);
+        alert.setInformativeText(QStringLiteral("The scan of %1 could not be recorded.").arg(name));
+        alert.beginSheetModalForWindow(&window_, nullptr);
+        QMessageBox* box = Alert::visibleAlert(&window_);
+        ASSERT_TRUE(box) << hostile.label;
+        QStringList texts;
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue; // the icon
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << hostile.label << " " << label->objectName().toStdString();
+            texts << label->text().remove(QChar(0x200b));
+        }
+        EXPECT_TRUE(texts.contains(name)) << hostile.label;
+        const QSize screen = window_.screen()->availableSize();
+        EXPECT_LE(box->sizeHint().width(), screen.width()) << hostile.label;
+        EXPECT_LE(box->sizeHint().height(), screen.height()) << hostile.label;
+        EXPECT_LE(box->width(), screen.width()) << hostile.label;
+        box->done(0);
+        QTest::qWait(1);
+    }
 }
 
 } // namespace

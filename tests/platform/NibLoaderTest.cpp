@@ -370,6 +370,23 @@ TEST_F(NibLoaderTest, LoadedWidgetsKeepTheirAccessibleNames)
     }
 }
 
+// A label shows names and paths; markup in them is text. A file that
+// wants rich text says so with the label's textFormat.
+TEST_F(NibLoaderTest, LabelsFromAFileShowPlainText)
+{
+    NibTestOwner owner;
+    std::unique_ptr<NibTestCellView> cell(
+        tableCellViewWithNibNamed<NibTestCellView>(QStringLiteral("NibTestCell"), &owner));
+    ASSERT_TRUE(cell);
+    const QList<QLabel*> labels = cell->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (QLabel* label : labels) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        label->setText(QStringLiteral("<img width=20000 height=20000 src=x>"));
+        EXPECT_LT(label->sizeHint().width(), 2000) << label->objectName().toStdString();
+    }
+}
+
 } // namespace
 
 #include "NibLoaderTest.moc"

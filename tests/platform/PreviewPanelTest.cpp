@@ -1,8 +1,13 @@
 #include "platform/PreviewPanel.h"
 
+#include "platform/PlainText.h"
+#include "tests/support/qt/HostileNames.h"
 #include "tests/support/std/TemporaryFolder.h"
 
+#include <QFile>
 #include <QImage>
+#include <QScreen>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -354,5 +359,104 @@ TEST_F(PreviewPanelTest, InsertedControllersComeRightAfterTheFirstOfTheChain)
     PreviewPanel::removeResponder(&first);
     EXPECT_EQ(PreviewPanel::responders(), List({&window, &other}));
 }
+
+// Holding the space bar sends one press and then repeats: only the press
+// counts, wherever the repeats land, or the panel would flicker open and shut.
+TEST_F(PreviewPanelTest, TheSpaceBarTogglesOnItsPressNotOnItsRepeats)
+{
+    const QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    const QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    const QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    const QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+
+    EXPECT_FALSE(PreviewPanel::handleSpaceBar(&letter));
+    EXPECT_FALSE(PreviewPanel::handleSpaceBar(&release));
+    EXPECT_FALSE(PreviewPanel::handleSpaceBar(nullptr));
+    EXPECT_FALSE(panel->isVisible());
+
+    EXPECT_TRUE(PreviewPanel::handleSpaceBar(&press));
+    EXPECT_TRUE(panel->isVisible());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(PreviewPanel::handleSpaceBar(&repeat));
+        // The panel takes the keyboard when it opens: the repeats reach it too.
+        QKeyEvent panelRepeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+        QCoreApplication::sendEvent(panel, &panelRepeat);
+    }
+    EXPECT_TRUE(panel->isVisible()) << "a repeat closed the panel";
+    QTest::keyClick(panel, Qt::Key_Space);
+    EXPECT_FALSE(panel->isVisible()) << "a new press closes it";
+}
+
+TEST_F(PreviewPanelTest, AControllerThatJoinsTheChainWhileThePanelIsUpTakesItOver)
+{
+    // Opened with nobody to ask: the empty page.
+    ASSERT_TRUE(shows([&] { PreviewPanel::toggleSharedPreviewPanel(); }));
+    EXPECT_EQ(page(), QStringLiteral("emptyPage"));
+    EXPECT_EQ(panel->currentController(), nullptr);
+
+    Controller late(QStringLiteral("late"));
+    late.source.items = {source.items[0]};
+    ASSERT_TRUE(shows([&] { PreviewPanel::insertResponderAfterFirst(&late); }));
+    EXPECT_EQ(panel->currentController(), &late);
+    EXPECT_EQ(panel->currentPreviewItem(), source.items[0]);
+    EXPECT_EQ(panel->findChild<QPlainTextEdit*>(QStringLiteral("previewText"))->toPlainText(), QStringLiteral("alpha\n"));
+    PreviewPanel::removeResponder(&late);
+    EXPECT_EQ(panel->currentController(), nullptr);
+}
+
+class PreviewPanelHostileNameTest : public PreviewPanelTest,
+                                    public ::testing::WithParamInterface<vantory::test::HostileName> {};
+
+// A name is shown, never read: no markup, no second line, no title
+// placeholder, and however long it is the panel keeps its size.
+TEST_P(PreviewPanelHostileNameTest, ShowsTheNameAsPlainTextWithinTheScreen)
+{
+    const std::string& bytes = GetParam().name;
+    tmp.writeText(bytes, std::string("\0\1\2\3 not text", 13));
+    const QString name = QFile::decodeName(QByteArray::fromStdString(bytes));
+    source.items = {QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(tmp.file(bytes))))};
+    panel->setDataSource(&source);
+    ASSERT_TRUE(shows([&] { panel->makeKeyAndOrderFront(); }));
+    ASSERT_EQ(panel->currentPreviewItem(), source.items[0]);
+
+    const QString line = PlainText::singleLine(name);
+    const QSize screen = panel->screen()->availableSize();
+    const QSize panelSize = panel->size();
+    for (const QLabel* shown : panel->findChildren<QLabel*>()) {
+        EXPECT_EQ(shown->textFormat(), Qt::PlainText) << shown->objectName().toStdString();
+        if (shown->text().isEmpty())
+            continue; // the icon
+        EXPECT_FALSE(shown->text().contains(QLatin1Char('\n'))) << shown->objectName().toStdString();
+        // One line of the label's own font, not a seven-times font or an image.
+        EXPECT_LE(shown->sizeHint().height(), 2 * shown->fontMetrics().lineSpacing() + 8)
+            << shown->objectName().toStdString();
+        EXPECT_LE(shown->sizeHint().width(), screen.width()) << shown->objectName().toStdString();
+    }
+    EXPECT_LE(panel->sizeHint().width(), screen.width());
+    EXPECT_LE(panel->sizeHint().height(), screen.height());
+    EXPECT_LE(panel->minimumSizeHint().width(), screen.width());
+    EXPECT_LE(panel->minimumSizeHint().height(), screen.height());
+    QTest::qWait(20);
+    EXPECT_EQ(panel->size(), panelSize);
+
+    // The name itself is all there, as written.
+    const auto* infoName = panel->findChild<QLabel*>(QStringLiteral("infoName"));
+    EXPECT_EQ(page(), QStringLiteral("infoPage"));
+    if (name.size() < 60) {
+        EXPECT_EQ(infoName->text(), line);
+    } else {
+        EXPECT_TRUE(infoName->text().contains(QChar(0x2026))) << "shortened in the middle";
+        EXPECT_TRUE(infoName->text().startsWith(line.left(8)));
+        EXPECT_TRUE(infoName->text().endsWith(line.right(8)));
+    }
+    EXPECT_EQ(PlainText::fittedLabelText(panel->findChild<QLabel*>(QStringLiteral("itemCaption"))), name);
+    ASSERT_TRUE(panel->windowHandle());
+    EXPECT_EQ(panel->windowHandle()->title(), line) << "the title as the window shows it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PreviewPanelHostileNameTest, ::testing::ValuesIn(vantory::test::hostileNames()),
+                         [](const ::testing::TestParamInfo<vantory::test::HostileName>& info) {
+                             return std::string(info.param.label);
+                         });
 
 } // namespace

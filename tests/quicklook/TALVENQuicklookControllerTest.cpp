@@ -5,11 +5,15 @@
 #include "quicklook/TALVENQuicklookController.h"
 
 #include "platform/Bookmark.h"
+#include "platform/PlainText.h"
 #include "platform/PreviewPanel.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/std/TemporaryFolder.h"
 
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -245,6 +249,30 @@ TEST_F(QuicklookControllerTest, aRequestShowsThePanelOnTheRequestedFileAmongItsF
 
     panel_->orderOut();
     EXPECT_EQ(panel_->dataSource(), nullptr) << "control ends with the panel";
+}
+
+// The space bar in the sidebar before any preview opens the panel on "No
+// items"; the first preview after that, which makes the controller, must
+// still show its file, on the first request and on the next.
+TEST_F(QuicklookControllerTest, theFirstPreviewAfterThePanelWasOpenedEmptyShowsItsFile)
+{
+    ASSERT_TRUE(shown([&] { PreviewPanel::toggleSharedPreviewPanel(); }));
+    ASSERT_TRUE(panel_->isVisible());
+    EXPECT_EQ(panel_->findChild<QStackedWidget*>()->currentWidget()->objectName(), QStringLiteral("emptyPage"));
+    ASSERT_FALSE(controller_) << "no controller yet";
+
+    const std::string a1 = tmp_.file("scanA/a1.txt"), a2 = tmp_.file("scanA/a2.txt");
+    for (const std::string& file : {a1, a2}) {
+        const QString name = QString::fromStdString(file.substr(file.rfind('/') + 1));
+        ASSERT_TRUE(shown([&] { controller().quickLookItem(file, QStringLiteral("key-A")); }));
+        EXPECT_EQ(panel_->currentController(), &controller());
+        EXPECT_EQ(panel_->currentPreviewItemPath(), file);
+        EXPECT_EQ(panel_->findChild<QStackedWidget*>()->currentWidget()->objectName(), QStringLiteral("textPage"));
+        EXPECT_EQ(panel_->findChild<QPlainTextEdit*>(QStringLiteral("previewText"))->toPlainText(),
+                  name.left(2));
+        EXPECT_EQ(PlainText::fittedLabelText(panel_->findChild<QLabel*>(QStringLiteral("itemCaption"))), name);
+        EXPECT_EQ(panel_->windowTitle(), name);
+    }
 }
 
 TEST_F(QuicklookControllerTest, keyedRequestsHoldOneScanFolderAtATime)

@@ -438,7 +438,7 @@ TEST(InterfaceFiles, fixedTextsAreInPlace)
         const char* text;
     };
     const Case cases[] = {
-        {"MainWindow", "fullscreenMenuItem", "Enter Full Screen"},
+        {"MainWindow", "fullscreenMenuItem", "Enter &Full Screen"},
         {"TALVENScanViewController", "sortButton", "Sort by name"},
         {"TALVENHomeViewController", "sortButton", "Sort by name"},
         {"TALVENDriveViewController", "sortButton", "Sort by name"},

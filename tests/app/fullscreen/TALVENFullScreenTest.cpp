@@ -92,7 +92,7 @@ TEST_F(FullScreenTest, entersAndLeavesInTwoPhasesEach)
     window->setGeometry(200, 100, 1000, 700);
     ASSERT_EQ(window->frame(), QRectF(200, 100, 1000, 700));
     Recorder recorder(window, item());
-    ASSERT_EQ(item()->text(), QStringLiteral("Enter Full Screen"));
+    ASSERT_EQ(item()->text(), QStringLiteral("Enter &Full Screen"));
 
     ASSERT_TRUE(toggleAndSettle());
     ASSERT_TRUE(window->inFullScreenMode());
@@ -124,7 +124,7 @@ TEST_F(FullScreenTest, entersAndLeavesInTwoPhasesEach)
     EXPECT_FALSE(window->inFullScreenMode());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isFullScreen() && window->geometry() == QRect(200, 100, 1000, 700); }));
     EXPECT_EQ(window->contentRect(), window->rect());
-    EXPECT_EQ(recorder.titles, (QStringList{"enter: Exit Full Screen", "exit: Enter Full Screen"}));
+    EXPECT_EQ(recorder.titles, (QStringList{"enter: Exit &Full Screen", "exit: Enter &Full Screen"}));
 }
 
 TEST_F(FullScreenTest, aWindowOnTheSecondScreenUsesThePrimaryOneAndGoesBack)
@@ -159,7 +159,7 @@ TEST_F(FullScreenTest, requestsWhileAPhaseRunsAreIgnored)
     EXPECT_FALSE(window->inFullScreenMode());
     EXPECT_EQ(extraRequests, 4);
     EXPECT_EQ(recorder.phases.size(), 4u);
-    EXPECT_EQ(recorder.titles, (QStringList{"enter: Exit Full Screen", "exit: Enter Full Screen"}));
+    EXPECT_EQ(recorder.titles, (QStringList{"enter: Exit &Full Screen", "exit: Enter &Full Screen"}));
 }
 
 TEST_F(FullScreenTest, aMaximisedWindowComesBackMaximised)
@@ -201,7 +201,7 @@ TEST_F(FullScreenTest, theSavedFrameSurvivesARestartAndAWindowThatQuitInFullScre
     EXPECT_FALSE(window->inFullScreenMode());
     EXPECT_EQ(window->geometry(), QRect(300, 150, 1000, 700));
     EXPECT_EQ(controller->frameForNonFullScreenMode(), QRectF(300, 150, 1000, 700));
-    EXPECT_EQ(item()->text(), QStringLiteral("Enter Full Screen"));
+    EXPECT_EQ(item()->text(), QStringLiteral("Enter &Full Screen"));
 
     // And leaving full screen after the restart goes back there.
     window->setGeometry(120, 80, 900, 600);
