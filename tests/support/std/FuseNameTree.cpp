@@ -51,6 +51,7 @@ FuseNameTree::FuseNameTree(const std::vector<Entry>& entries)
 
 FuseNameTree::~FuseNameTree()
 {
+    release();
     if (mounted_)
         umount2(path_.c_str(), MNT_DETACH);
     if (server_.joinable())
@@ -59,6 +60,66 @@ FuseNameTree::~FuseNameTree()
         close(fd_);
     if (!path_.empty())
         rmdir(path_.c_str());
+}
+
+bool FuseNameTree::holdListing(const std::string& folder)
+{
+    uint64_t node = folder.empty() ? 1 : 0;
+    for (uint64_t id = 2; id <= nodes_.size() && !node; ++id) {
+        // The path of node id, rebuilt from its parents.
+        std::string path = nodes_[id - 1].name;
+        for (uint64_t up = nodes_[id - 1].parent; up > 1; up = nodes_[up - 1].parent)
+            path = nodes_[up - 1].name + "/" + path;
+        if (path == folder && nodes_[id - 1].folder)
+            node = id;
+    }
+    if (!node)
+        return false;
+    std::lock_guard lock(holdMutex_);
+    heldNode_ = node;
+    return true;
+}
+
+bool FuseNameTree::waitUntilHeld(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(holdMutex_);
+    return holdChanged_.wait_for(lock, timeout, [this] { return !heldRequests_.empty(); });
+}
+
+void FuseNameTree::release()
+{
+    std::vector<uint64_t> waiting;
+    {
+        std::lock_guard lock(holdMutex_);
+        heldNode_ = 0;
+        waiting.swap(heldRequests_);
+        released_ += static_cast<int>(waiting.size());
+    }
+    // Answers written from this thread: the device takes whole replies from
+    // any thread.
+    for (uint64_t unique : waiting) {
+        fuse_open_out out{};
+        reply(unique, 0, &out, sizeof out);
+    }
+    holdChanged_.notify_all();
+}
+
+int FuseNameTree::releasedCount()
+{
+    std::lock_guard lock(holdMutex_);
+    return released_;
+}
+
+bool FuseNameTree::deferOpening(uint64_t node, uint64_t unique)
+{
+    {
+        std::lock_guard lock(holdMutex_);
+        if (!heldNode_ || node != heldNode_)
+            return false;
+        heldRequests_.push_back(unique);
+    }
+    holdChanged_.notify_all();
+    return true;
 }
 
 void FuseNameTree::reply(uint64_t unique, int error, const void* body, std::size_t size)
@@ -144,6 +205,8 @@ void FuseNameTree::serve()
             break;
         }
         case FUSE_OPENDIR: {
+            if (known && nodes_[in.nodeid - 1].folder && deferOpening(in.nodeid, in.unique))
+                break;
             fuse_open_out out{};
             reply(in.unique, known && nodes_[in.nodeid - 1].folder ? 0 : ENOTDIR, &out, sizeof out);
             break;

@@ -1,9 +1,14 @@
 // A small read-only FUSE file system served by a thread of the test: it holds
 // names longer than 255 bytes, which FUSE and network file systems can give
-// but the local ones refuse.
+// but the local ones refuse, and it can hold the opening of a folder until
+// the test lets it go, so that a scan stays at a known point for as long as
+// a test needs (a slow or hung network file system, without the timing).
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +33,17 @@ public:
     bool mounted() const { return mounted_; }
     const std::string& path() const { return path_; }
 
+    // From now on, opening the folder at `folder` (relative, as in the
+    // entries) waits until release(); every other request is answered as
+    // usual meanwhile. False when there is no such folder.
+    bool holdListing(const std::string& folder);
+    // Blocks until an opening of the held folder is waiting; false on timeout.
+    bool waitUntilHeld(std::chrono::milliseconds timeout);
+    // Answers the waiting openings and holds no more. The destructor does it too.
+    void release();
+    // The openings of the held folder answered by release() so far.
+    int releasedCount();
+
 private:
     struct Node {
         uint64_t parent;
@@ -39,12 +55,20 @@ private:
 
     void serve();
     void reply(uint64_t unique, int error, const void* body, std::size_t size);
+    // True when the opening of `node` is kept back for release().
+    bool deferOpening(uint64_t node, uint64_t unique);
 
     std::vector<Node> nodes_; // node id n is nodes_[n - 1]; 1 is the root
     std::string path_;
     int fd_ = -1;
     bool mounted_ = false;
     std::thread server_;
+
+    std::mutex holdMutex_;
+    std::condition_variable holdChanged_;
+    uint64_t heldNode_ = 0; // 0: none
+    std::vector<uint64_t> heldRequests_;
+    int released_ = 0;
 };
 
 } // namespace vantory::test

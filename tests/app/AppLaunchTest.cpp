@@ -1,0 +1,128 @@
+// Quitting while a folder scan runs: the scan is cancelled, its step ends
+// during the application's bounded wait, and only then do the delegate, the
+// window controller and the sections go. The scan is held inside a folder of
+// a test FUSE file system until the quit has begun, so the step ends during
+// the quit whatever the timing; run under the sanitizer build, a step that
+// reached a freed delegate fails there as well.
+
+#include "app/AppLaunch.h"
+#include "app/AppRegistration.h"
+#include "app/TALVENAppDelegate.h"
+#include "app/TALVENRate.h"
+#include "app/TALVENWindow.h"
+#include "app/TALVENWindowController.h"
+#include "folders/TALVENScanViewController.h"
+#include "platform/Alert.h"
+#include "platform/Application.h"
+#include "platform/OpenPanel.h"
+#include "platform/Threads.h"
+#include "tests/support/std/FuseNameTree.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using vantory::test::FuseNameTree;
+
+constexpr int kWaitMs = 30000;
+
+// Stands between the application and the real delegate bridge: after the
+// bridge has cancelled the scans at the end of the event loop, it lets the
+// held folder go, so the scan's step ends while the application waits.
+class ReleaseAtQuit : public ApplicationDelegate {
+public:
+    ReleaseAtQuit(ApplicationDelegate& inner, FuseNameTree& tree)
+        : inner_(inner)
+        , tree_(tree)
+    {
+    }
+    void applicationDidFinishLaunching() override { inner_.applicationDidFinishLaunching(); }
+    bool applicationShouldTerminateAfterLastWindowClosed() override
+    {
+        return inner_.applicationShouldTerminateAfterLastWindowClosed();
+    }
+    void applicationWillTerminate() override
+    {
+        inner_.applicationWillTerminate();
+        runningWhenReleased = backgroundThreadsRunning();
+        tree_.release();
+    }
+
+    int runningWhenReleased = -1;
+
+private:
+    ApplicationDelegate& inner_;
+    FuseNameTree& tree_;
+};
+
+TEST(AppLaunchTest, QuitCancelsTheRunningScanAndWaitsForItsStepBeforeTearingDown)
+{
+    FuseNameTree tree({{"held", 0, true}, {"held/inner.bin", 4096, false}, {"top.bin", 100, false}});
+    if (!tree.mounted())
+        GTEST_SKIP() << "no FUSE mount here (it needs /dev/fuse and the right to mount)";
+    ASSERT_TRUE(tree.holdListing("held"));
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+
+    registerApplicationClasses();
+    TALVENRate::setAlertRunner([](const Alert&) { return Alert::SecondButtonReturn; });
+    auto application = std::make_unique<Application>();
+    ASSERT_TRUE(application->loadMainInterfaceFile(QString::fromLatin1(kMainInterfaceFile)));
+    attachApplicationDelegate(*application);
+    ASSERT_TRUE(application->delegate());
+    ReleaseAtQuit probe(*application->delegate(), tree);
+    application->setDelegate(&probe);
+
+    auto* delegate = application->findObject<TALVENAppDelegate>();
+    auto* controller = application->findObject<TALVENWindowController>();
+    auto* window = application->findObject<TALVENWindow>();
+    ASSERT_TRUE(delegate && controller && window);
+    auto* section = controller->findChild<TALVENScanViewController*>();
+    ASSERT_TRUE(section);
+
+    // How many background steps still ran as each object went.
+    std::map<std::string, int> runningAtDestruction;
+    const auto watch = [&](QObject* object, const char* name) {
+        QObject::connect(object, &QObject::destroyed,
+                         [&runningAtDestruction, name] { runningAtDestruction[name] = backgroundThreadsRunning(); });
+    };
+    watch(delegate, "delegate");
+    watch(controller, "window controller");
+    watch(section, "folder-scan section");
+
+    // Inside the event loop: the history's Scan button, the folder picked,
+    // the scan held inside "held", then the window closed, which quits.
+    bool scanHeld = false;
+    QTimer::singleShot(0, window, [&] {
+        delegate->scanClicked();
+        scanHeld = QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }, kWaitMs)
+                   && OpenPanel::chooseInVisiblePanel(window, QString::fromStdString(tree.path()))
+                   && QTest::qWaitFor([&] { return tree.waitUntilHeld(std::chrono::milliseconds(0)); }, kWaitMs)
+                   && section->isScanRunningNow();
+        OpenPanel::cancelVisiblePanel(window);
+        window->close();
+    });
+    application->run();
+    TALVENRate::setAlertRunner({});
+
+    EXPECT_TRUE(scanHeld);
+    // At the end of the loop the scan was still held, so its step ended
+    // during the quit, after its cancellation.
+    EXPECT_GE(probe.runningWhenReleased, 1);
+    EXPECT_EQ(tree.releasedCount(), 1);
+    EXPECT_TRUE(application->backgroundWorkEnded());
+    EXPECT_EQ(backgroundThreadsRunning(), 0);
+
+    application.reset();
+    const std::map<std::string, int> expected{
+        {"delegate", 0}, {"window controller", 0}, {"folder-scan section", 0}};
+    EXPECT_EQ(runningAtDestruction, expected);
+}
+
+} // namespace
