@@ -3,7 +3,9 @@
 // window controller and the sections go. The scan is held inside a folder of
 // a test FUSE file system until the quit has begun, so the step ends during
 // the quit whatever the timing; run under the sanitizer build, a step that
-// reached a freed delegate fails there as well.
+// reached a freed delegate fails there as well. When the folder stays held,
+// the wait ends at its bound and says so, so that nothing is torn down under
+// the step still running.
 
 #include "app/AppLaunch.h"
 #include "app/AppRegistration.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,19 +54,30 @@ public:
     void applicationWillTerminate() override
     {
         inner_.applicationWillTerminate();
-        runningWhenReleased = backgroundThreadsRunning();
-        tree_.release();
+        runningAtQuit = backgroundThreadsRunning();
+        if (releaseAtQuit)
+            tree_.release();
     }
 
-    int runningWhenReleased = -1;
+    bool releaseAtQuit = true;
+    int runningAtQuit = -1;
 
 private:
     ApplicationDelegate& inner_;
     FuseNameTree& tree_;
 };
 
-TEST(AppLaunchTest, QuitCancelsTheRunningScanAndWaitsForItsStepBeforeTearingDown)
+struct QuitCase {
+    const char* name;
+    bool releaseAtQuit;          // false: the folder stays held past the wait
+    std::chrono::milliseconds wait;
+};
+
+class AppLaunchQuitTest : public ::testing::TestWithParam<QuitCase> {};
+
+TEST_P(AppLaunchQuitTest, cancelsTheRunningScanAndWaitsForItsStepBeforeTearingDown)
 {
+    const QuitCase& c = GetParam();
     FuseNameTree tree({{"held", 0, true}, {"held/inner.bin", 4096, false}, {"top.bin", 100, false}});
     if (!tree.mounted())
         GTEST_SKIP() << "no FUSE mount here (it needs /dev/fuse and the right to mount)";
@@ -77,7 +91,9 @@ TEST(AppLaunchTest, QuitCancelsTheRunningScanAndWaitsForItsStepBeforeTearingDown
     attachApplicationDelegate(*application);
     ASSERT_TRUE(application->delegate());
     ReleaseAtQuit probe(*application->delegate(), tree);
+    probe.releaseAtQuit = c.releaseAtQuit;
     application->setDelegate(&probe);
+    application->setTerminationTimeout(c.wait);
 
     auto* delegate = application->findObject<TALVENAppDelegate>();
     auto* controller = application->findObject<TALVENWindowController>();
@@ -111,18 +127,32 @@ TEST(AppLaunchTest, QuitCancelsTheRunningScanAndWaitsForItsStepBeforeTearingDown
     application->run();
     TALVENRate::setAlertRunner({});
 
-    EXPECT_TRUE(scanHeld);
-    // At the end of the loop the scan was still held, so its step ended
-    // during the quit, after its cancellation.
-    EXPECT_GE(probe.runningWhenReleased, 1);
-    EXPECT_EQ(tree.releasedCount(), 1);
-    EXPECT_TRUE(application->backgroundWorkEnded());
-    EXPECT_EQ(backgroundThreadsRunning(), 0);
+    EXPECT_TRUE(scanHeld) << c.name;
+    // At the end of the loop the scan was still held, so its step ends
+    // during the quit, after its cancellation, or not within the wait.
+    EXPECT_GE(probe.runningAtQuit, 1) << c.name;
+    EXPECT_EQ(application->backgroundWorkEnded(), c.releaseAtQuit) << c.name;
+    if (!c.releaseAtQuit) {
+        // The wait gave up: the application must not be torn down while the
+        // step runs (the entry point ends the process instead). Here the
+        // test lets the step end before it destroys anything.
+        EXPECT_EQ(backgroundThreadsRunning(), 1) << c.name;
+        tree.release();
+        ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+    }
+    EXPECT_EQ(tree.releasedCount(), 1) << c.name;
+    EXPECT_EQ(backgroundThreadsRunning(), 0) << c.name;
 
     application.reset();
     const std::map<std::string, int> expected{
         {"delegate", 0}, {"window controller", 0}, {"folder-scan section", 0}};
-    EXPECT_EQ(runningAtDestruction, expected);
+    EXPECT_EQ(runningAtDestruction, expected) << c.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Quit, AppLaunchQuitTest,
+    ::testing::Values(QuitCase{"scanEndsDuringTheWait", true, std::chrono::seconds(30)},
+                      QuitCase{"scanStillHeldWhenTheWaitEnds", false, std::chrono::milliseconds(200)}),
+    [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
 } // namespace
