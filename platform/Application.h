@@ -64,10 +64,10 @@ public:
     int run();
 
     // The end of the process, before anything is destroyed: tells the
-    // delegate (applicationWillTerminate(), which cancels running scans), then
-    // waits up to terminationTimeout() for the background steps to end, so
-    // that none of them reaches an object that is being freed. Answers
-    // backgroundWorkEnded().
+    // delegate (applicationWillTerminate(), which cancels what it has
+    // running), then waits up to terminationTimeout() for the background
+    // steps to end, so that none of them reaches an object that is being
+    // freed. Answers backgroundWorkEnded().
     bool terminate();
     // True after terminate() when no background step was left running. When
     // false, what the interface file made must not be destroyed: a step still
