@@ -117,7 +117,7 @@ bool makeRecord(int files)
         return false;
     TALVENHistoryStore& store = TALVENHistoryStore::sharedStore();
     store.addItem(record);
-    return store.saveChanges();
+    return store.saveChanges().ok();
 }
 
 // Runs one toggle and measures each of its two phases.

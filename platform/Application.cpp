@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "VantoryBuildInfo.h"
@@ -60,9 +62,19 @@ int Application::run()
 {
     finishLaunching();
     const int code = QApplication::exec();
+    terminate();
+    return code;
+}
+
+bool Application::terminate()
+{
     if (delegate_)
         delegate_->applicationWillTerminate();
-    return code;
+    // The steps hand their results to the main thread without waiting for it,
+    // so blocking it here cannot hold them up; what they queue is dropped with
+    // the Qt application.
+    backgroundWorkEnded_ = waitForBackgroundThreads(terminationTimeout_);
+    return backgroundWorkEnded_;
 }
 
 bool Application::windowButtonsOnLeftInLayout(const QString& layout)
@@ -161,11 +173,15 @@ int applicationMain(int argc, char** argv, const QString& mainInterfaceFile, con
         if (loaded)
             loaded(application);
         status = application.run();
+        if (!application.backgroundWorkEnded()) {
+            // A step stuck past the wait (a hung network file system) may still
+            // reach the delegate, the window controller or Qt: end here, with
+            // all of them standing, rather than free them under it.
+            qWarning("%s: background work still running at exit; ending without tear-down", VANTORY_APP_NAME);
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(status);
+        }
     }
-    // The sections cancel their scans as the window goes; the background steps
-    // then end within moments. Wait for them while Qt still stands, so that
-    // none runs on into the process's static destruction.
-    if (!waitForBackgroundThreads(std::chrono::seconds(5)))
-        qWarning("%s: background work still running at exit", VANTORY_APP_NAME);
     return status;
 }

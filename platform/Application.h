@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -21,7 +22,8 @@ public:
     virtual void applicationDidFinishLaunching() {}
     // True: closing the last window ends the application.
     virtual bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
-    // When the event loop has ended, before anything is destroyed.
+    // When the event loop has ended, before anything is destroyed: the place
+    // to cancel work that runs on background threads.
     virtual void applicationWillTerminate() {}
 };
 
@@ -60,8 +62,21 @@ public:
     // Shows the main window, then tells the delegate the launch is done and
     // applies its answer about the last window.
     void finishLaunching();
-    // finishLaunching(), the event loop, then applicationWillTerminate().
+    // finishLaunching(), the event loop, then terminate().
     int run();
+
+    // The end of the process, before anything is destroyed: tells the
+    // delegate (applicationWillTerminate(), which cancels what it has
+    // running), then waits up to terminationTimeout() for the background
+    // steps to end, so that none of them reaches an object that is being
+    // freed. Answers backgroundWorkEnded().
+    bool terminate();
+    // True after terminate() when no background step was left running. When
+    // false, what the interface file made must not be destroyed: a step still
+    // running may reach it.
+    bool backgroundWorkEnded() const { return backgroundWorkEnded_; }
+    std::chrono::milliseconds terminationTimeout() const { return terminationTimeout_; }
+    void setTerminationTimeout(std::chrono::milliseconds timeout) { terminationTimeout_ = timeout; }
 
     // Where the desktop puts the close, minimise and maximise buttons: the
     // user default "windowButtonLayout" when set, else GNOME's
@@ -83,11 +98,15 @@ private:
     QList<QObject*> topLevelObjects_;
     QPointer<QWidget> mainWindow_;
     ApplicationDelegate* delegate_ = nullptr;
+    std::chrono::milliseconds terminationTimeout_{std::chrono::seconds(5)};
+    bool backgroundWorkEnded_ = false;
 };
 
 // main() in one call: the Qt application with the given arguments, then
 // `prepare` (register classes), the main interface file, `launched` (connect
 // the delegate), run. Answers the process's exit code; 1 when the main
-// interface file cannot be loaded.
+// interface file cannot be loaded. When background steps are still running
+// after the bounded wait, the process ends at once without destroying the
+// delegate and the window controller (they live until the process ends).
 int applicationMain(int argc, char** argv, const QString& mainInterfaceFile, const std::function<void()>& prepare,
                     const std::function<void(Application&)>& loaded);

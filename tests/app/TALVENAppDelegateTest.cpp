@@ -12,7 +12,7 @@
 #include "platform/UserNotificationCenter.h"
 
 #include "tests/support/qt/RecordingWindowController.h"
-#include "tests/support/qt/FakeNotificationService.h"
+#include "tests/support/qt/FakeDesktopServices.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 
 #include <QFile>
@@ -34,7 +34,7 @@
 
 namespace {
 
-using vantory::test::FakeNotificationService;
+using vantory::test::FakeDesktopServices;
 using vantory::test::PrivateSessionBus;
 
 const char* const kKeys[] = {"hiddenItemPreference",        "largeFilePreference",
@@ -224,7 +224,7 @@ struct NotificationCase {
 TEST_F(TALVENAppDelegateTest, ScanEndNotificationsFollowThePreferencesAndTheVersion)
 {
     requireBus();
-    FakeNotificationService server(PrivateSessionBus::instance().address());
+    FakeDesktopServices server(PrivateSessionBus::instance().address(), FakeDesktopServices::Notifications);
     ASSERT_TRUE(server.isRegistered());
 
     const NotificationCase cases[] = {
@@ -251,15 +251,14 @@ TEST_F(TALVENAppDelegateTest, ScanEndNotificationsFollowThePreferencesAndTheVers
         // is in, anything the delegate sent is in before it.
         center_->deliverNotification(QStringLiteral("marker"), QString(), false);
         const qsizetype expectedCount = c.expected == NotificationCase::None ? 1 : 3;
-        ASSERT_TRUE(server.waitForCount(expectedCount)) << c.name;
-        QTest::qWait(20);
-        ASSERT_EQ(server.received().size(), expectedCount) << c.name;
-        EXPECT_EQ(server.received().back().summary, QStringLiteral("marker")) << c.name;
+        ASSERT_TRUE(server.waitForNotifications(expectedCount)) << c.name;
+        ASSERT_EQ(server.notifications().size(), expectedCount) << c.name;
+        EXPECT_EQ(server.notifications().back().summary, QStringLiteral("marker")) << c.name;
         if (c.expected == NotificationCase::None)
             continue;
 
-        const auto& completed = server.received()[0];
-        const auto& canceled = server.received()[1];
+        const auto& completed = server.notifications()[0];
+        const auto& canceled = server.notifications()[1];
         EXPECT_EQ(completed.summary, QStringLiteral("Scan Completed")) << c.name;
         EXPECT_EQ(completed.body, QStringLiteral("Scan completed")) << c.name;
         EXPECT_EQ(canceled.summary, QStringLiteral("Scan Canceled")) << c.name;
@@ -279,7 +278,7 @@ TEST_F(TALVENAppDelegateTest, ScanEndNotificationsFollowThePreferencesAndTheVers
 TEST_F(TALVENAppDelegateTest, TheLiveDelegateNotifiesFromAScanningThreadOverTheSessionBus)
 {
     requireBus();
-    FakeNotificationService server(PrivateSessionBus::instance().address());
+    FakeDesktopServices server(PrivateSessionBus::instance().address(), FakeDesktopServices::Notifications);
     ASSERT_TRUE(server.isRegistered());
     ForcedVersion forced(nullptr);
 
@@ -292,9 +291,9 @@ TEST_F(TALVENAppDelegateTest, TheLiveDelegateNotifiesFromAScanningThreadOverTheS
 
     std::thread scanning([] { TALVENAppDelegate::shared()->showCompletedNotification(QStringLiteral("Scan completed")); });
     scanning.join();
-    ASSERT_TRUE(server.waitForCount(1));
-    EXPECT_EQ(server.received().front().summary, QStringLiteral("Scan Completed"));
-    EXPECT_EQ(server.received().front().body, QStringLiteral("Scan completed"));
+    ASSERT_TRUE(server.waitForNotifications(1));
+    EXPECT_EQ(server.notifications().front().summary, QStringLiteral("Scan Completed"));
+    EXPECT_EQ(server.notifications().front().body, QStringLiteral("Scan completed"));
 }
 
 TEST_F(TALVENAppDelegateTest, WithNoBusAScanEndReturnsWithoutFailing)

@@ -108,8 +108,14 @@ TEST_F(TALVENWindowTest, aDragOfTheStripMovesTheWindowWhenNoWindowManagerDoes)
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(100, 150));
     QTest::mouseMove(handle, QPoint(200, 250));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(200, 250));
-    QTest::qWait(20);
-    EXPECT_EQ(window_->frameGeometry().topLeft(), after);
+    // A strip drag of 10, 10 afterwards ends exactly 10, 10 from where the
+    // window was: had the press below the strip moved it, the window would
+    // end up further.
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(100, 10));
+    QTest::mouseMove(handle, QPoint(110, 20));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(100, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->frameGeometry().topLeft() != after; }));
+    EXPECT_EQ(window_->frameGeometry().topLeft(), after + QPoint(10, 10));
 }
 
 struct DragCase {

@@ -16,7 +16,7 @@
 #include "platform/SystemLog.h"
 #include "platform/VolumeEject.h"
 #include "tests/drives/DrivesTestSupport.h"
-#include "tests/support/qt/FakeFileManager.h"
+#include "tests/support/qt/FakeDesktopServices.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/std/TemporaryFolder.h"
 
@@ -231,7 +231,7 @@ TEST(TALVENDriveCellView, revealAndPropertiesUseTheMountPointBytesAndLogTheirLin
     PrivateSessionBus& bus = PrivateSessionBus::instance();
     if (!bus.isRunning())
         GTEST_SKIP() << "no private bus: " << bus.error().toStdString();
-    FakeFileManager fileManager(bus.address());
+    FakeDesktopServices fileManager(bus.address(), FakeDesktopServices::FileManager);
     ASSERT_TRUE(fileManager.isRegistered());
     QStringList lines;
     SystemLog::setObserver([&](const QByteArray& line) { lines << QString::fromUtf8(line); });
@@ -246,12 +246,12 @@ TEST(TALVENDriveCellView, revealAndPropertiesUseTheMountPointBytesAndLogTheirLin
     cell->fill(row, 1);
     cell->showInFinder();
     cell->showInfo();
-    ASSERT_TRUE(fileManager.waitForCount(2));
+    ASSERT_TRUE(fileManager.waitForFileManagerCalls(2));
     SystemLog::setObserver(nullptr);
-    EXPECT_EQ(fileManager.calls()[0].method, "ShowItems");
-    EXPECT_EQ(fileManager.calls()[0].uris, QStringList{"file:///media/ann/Holiday%20Photos%20%E9"});
-    EXPECT_EQ(fileManager.calls()[1].method, "ShowItemProperties");
-    EXPECT_EQ(fileManager.calls()[1].uris, QStringList{"file:///media/ann/Holiday%20Photos%20%E9"});
+    EXPECT_EQ(fileManager.fileManagerCalls()[0].method, "ShowItems");
+    EXPECT_EQ(fileManager.fileManagerCalls()[0].uris, QStringList{"file:///media/ann/Holiday%20Photos%20%E9"});
+    EXPECT_EQ(fileManager.fileManagerCalls()[1].method, "ShowItemProperties");
+    EXPECT_EQ(fileManager.fileManagerCalls()[1].uris, QStringList{"file:///media/ann/Holiday%20Photos%20%E9"});
     ASSERT_GE(lines.size(), 4);
     EXPECT_TRUE(lines[0].endsWith("name: Holiday Photos"));
     EXPECT_TRUE(lines[1].contains("startup: "));

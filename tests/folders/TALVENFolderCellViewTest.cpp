@@ -11,7 +11,7 @@
 #include "platform/NibLoader.h"
 #include "platform/PlainText.h"
 #include "platform/SystemLog.h"
-#include "tests/support/qt/FakeFileManager.h"
+#include "tests/support/qt/FakeDesktopServices.h"
 #include "tests/support/qt/HostileNames.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/std/TemporaryFolder.h"
@@ -32,7 +32,7 @@
 
 namespace {
 
-using vantory::test::FakeFileManager;
+using vantory::test::FakeDesktopServices;
 using vantory::test::PrivateSessionBus;
 using vantory::test::TemporaryFolder;
 
@@ -248,7 +248,7 @@ protected:
         if (!bus.isRunning())
             GTEST_SKIP() << "no private session bus: " << bus.error().toStdString();
         FolderCellTest::SetUp();
-        fileManager_ = std::make_unique<FakeFileManager>(bus.address());
+        fileManager_ = std::make_unique<FakeDesktopServices>(bus.address(), FakeDesktopServices::FileManager);
         ASSERT_TRUE(fileManager_->isRegistered());
         SystemLog::setObserver([this](const QByteArray& line) { logged_.push_back(line); });
     }
@@ -258,7 +258,7 @@ protected:
         FolderCellTest::TearDown();
     }
 
-    std::unique_ptr<FakeFileManager> fileManager_;
+    std::unique_ptr<FakeDesktopServices> fileManager_;
     std::vector<QByteArray> logged_;
 };
 
@@ -268,17 +268,17 @@ TEST_F(FolderCellFileManagerTest, revealAndPropertiesSendTheSameItemAsThePreview
     cell_->showQuickLook();
     menuItem("showInFinderMenu")->trigger();
     menuItem("showInfoMenu")->trigger();
-    ASSERT_TRUE(fileManager_->waitForCount(2));
+    ASSERT_TRUE(fileManager_->waitForFileManagerCalls(2));
 
     ASSERT_EQ(section_.previews.size(), 1u);
     EXPECT_EQ(section_.previews[0], "/data/My Music/caf\xe9 & bar.mp3");
     const QString uri = QStringLiteral("file:///data/My%20Music/caf%E9%20%26%20bar.mp3");
     EXPECT_EQ(QByteArray(FileManager::fileUriForPath(section_.previews[0])), uri.toLatin1());
-    ASSERT_EQ(fileManager_->calls().size(), 2);
-    EXPECT_EQ(fileManager_->calls()[0].method, QStringLiteral("ShowItems"));
-    EXPECT_EQ(fileManager_->calls()[0].uris, QStringList{uri});
-    EXPECT_EQ(fileManager_->calls()[1].method, QStringLiteral("ShowItemProperties"));
-    EXPECT_EQ(fileManager_->calls()[1].uris, QStringList{uri});
+    ASSERT_EQ(fileManager_->fileManagerCalls().size(), 2);
+    EXPECT_EQ(fileManager_->fileManagerCalls()[0].method, QStringLiteral("ShowItems"));
+    EXPECT_EQ(fileManager_->fileManagerCalls()[0].uris, QStringList{uri});
+    EXPECT_EQ(fileManager_->fileManagerCalls()[1].method, QStringLiteral("ShowItemProperties"));
+    EXPECT_EQ(fileManager_->fileManagerCalls()[1].uris, QStringList{uri});
     EXPECT_TRUE(openedFolders_.empty());
 
     // Only the reveal writes to the log, with the name as the field shows it;
@@ -298,18 +298,18 @@ TEST_F(FolderCellFileManagerTest, theLogLineHasTheWholeNameWhileTheButtonShowsIt
     fill("/data", name, false);
     ASSERT_NE(cell_->folderName()->text(), TALVENViewController::displayText(name));
     cell_->showInFinder();
-    ASSERT_TRUE(fileManager_->waitForCount(1));
+    ASSERT_TRUE(fileManager_->waitForFileManagerCalls(1));
     ASSERT_EQ(logged_.size(), 1u);
     EXPECT_EQ(logged_[0], "name: " + TALVENViewController::displayText(name).toUtf8());
-    EXPECT_TRUE(fileManager_->calls()[0].uris.first().endsWith(QStringLiteral("y%E9.bin")));
+    EXPECT_TRUE(fileManager_->fileManagerCalls()[0].uris.first().endsWith(QStringLiteral("y%E9.bin")));
 }
 
 TEST_F(FolderCellFileManagerTest, revealOfARootItemNamesItWithOneSlash)
 {
     fill("/", "etc", true);
     cell_->showInFinder();
-    ASSERT_TRUE(fileManager_->waitForCount(1));
-    EXPECT_EQ(fileManager_->calls()[0].uris, QStringList{QStringLiteral("file:///etc")});
+    ASSERT_TRUE(fileManager_->waitForFileManagerCalls(1));
+    EXPECT_EQ(fileManager_->fileManagerCalls()[0].uris, QStringList{QStringLiteral("file:///etc")});
 }
 
 TEST_F(FolderCellFileManagerTest, withoutAFileManagerRevealOpensTheItemsFolder)
@@ -320,10 +320,14 @@ TEST_F(FolderCellFileManagerTest, withoutAFileManagerRevealOpensTheItemsFolder)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !openedFolders_.empty(); }, 10000));
     EXPECT_EQ(openedFolders_[0].toString(), QStringLiteral("file:///data/music"));
 
-    // A properties request has no fallback.
+    // A properties request has no fallback. The failures come back in the
+    // order of the calls, so once the reveal sent after it has fallen back,
+    // the properties request's answer is in too.
     cell_->showInfo();
-    QTest::qWait(200);
-    EXPECT_EQ(openedFolders_.size(), 1u);
+    cell_->showInFinder();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return openedFolders_.size() >= 2; }, 10000));
+    ASSERT_EQ(openedFolders_.size(), 2u);
+    EXPECT_EQ(openedFolders_[1].toString(), QStringLiteral("file:///data/music"));
 }
 
 TEST(FolderCellNib, aFileWithoutAFolderCellOrNoFileAtAllGivesNothing)

@@ -17,7 +17,7 @@
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
-#include "tests/support/qt/FakeNotificationService.h"
+#include "tests/support/qt/FakeDesktopServices.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/FuseNameTree.h"
@@ -46,7 +46,7 @@
 
 namespace {
 
-using vantory::test::FakeNotificationService;
+using vantory::test::FakeDesktopServices;
 using vantory::test::FuseNameTree;
 using vantory::test::PrivateSessionBus;
 using vantory::test::TemporaryFolder;
@@ -92,7 +92,7 @@ protected:
         center_.emplace(bus && bus->isRunning() ? bus->address()
                                                 : QStringLiteral("unix:path=/nonexistent/vantory-test/bus"));
         if (bus && bus->isRunning()) {
-            server_ = std::make_unique<FakeNotificationService>(bus->address());
+            server_ = std::make_unique<FakeDesktopServices>(bus->address(), FakeDesktopServices::Notifications);
             if (!server_->isRegistered())
                 server_.reset();
         }
@@ -163,7 +163,7 @@ protected:
     QTemporaryDir config_;
     QTemporaryDir storeFolder_;
     std::optional<UserNotificationCenter> center_;
-    std::unique_ptr<FakeNotificationService> server_;
+    std::unique_ptr<FakeDesktopServices> server_;
     std::optional<UserDefaults> defaults_;
     std::unique_ptr<TALVENAppDelegate> delegate_;
     std::unique_ptr<TALVENHistoryStore> store_;
@@ -228,7 +228,7 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsNothingAndRecordsNothing)
     ASSERT_TRUE(scan(section, small.path()));
     ASSERT_EQ(store_->allItems().size(), 1u);
     if (server_) {
-        ASSERT_TRUE(server_->waitForCount(1));
+        ASSERT_TRUE(server_->waitForNotifications(1));
     }
 
     // While it runs: Scan and Sort give way to Cancel, the indicator and the
@@ -267,9 +267,9 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsNothingAndRecordsNothing)
     EXPECT_FALSE(section.drillResults()) << "the earlier level goes with the cancellation";
     EXPECT_EQ(store_->allItems().size(), 1u) << "nothing recorded";
     if (server_) {
-        ASSERT_TRUE(server_->waitForCount(2));
-        EXPECT_EQ(server_->received().back().summary.toStdString(), "Scan Canceled");
-        EXPECT_EQ(server_->received().back().body.toStdString(), "Scan canceled");
+        ASSERT_TRUE(server_->waitForNotifications(2));
+        EXPECT_EQ(server_->notifications().back().summary.toStdString(), "Scan Canceled");
+        EXPECT_EQ(server_->notifications().back().body.toStdString(), "Scan canceled");
     }
 
     // A preference change after the cancellation brings no old rows back,
@@ -306,8 +306,8 @@ TEST_F(TALVENScanSectionPathsTest, cancelBeforeTheScanStepHasBegunStillCancels)
     EXPECT_TRUE(store_->allItems().empty()) << "a cancelled scan is not recorded";
     EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "");
     if (server_) {
-        ASSERT_TRUE(server_->waitForCount(1));
-        EXPECT_EQ(server_->received().back().summary.toStdString(), "Scan Canceled");
+        ASSERT_TRUE(server_->waitForNotifications(1));
+        EXPECT_EQ(server_->notifications().back().summary.toStdString(), "Scan Canceled");
     }
 }
 

@@ -16,7 +16,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "quicklook/TALVENQuicklookController.h"
 #include "scan/VNTTreeArchive.h"
-#include "tests/support/qt/FakeNotificationService.h"
+#include "tests/support/qt/FakeDesktopServices.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/FullFileSystem.h"
@@ -44,7 +44,7 @@
 
 namespace {
 
-using vantory::test::FakeNotificationService;
+using vantory::test::FakeDesktopServices;
 using vantory::test::PrivateSessionBus;
 using vantory::test::TemporaryFolder;
 
@@ -82,7 +82,7 @@ protected:
         PrivateSessionBus& bus = PrivateSessionBus::instance();
         center_.emplace(bus.isRunning() ? bus.address() : QStringLiteral("unix:path=/nonexistent/vantory-test/bus"));
         if (bus.isRunning()) {
-            server_ = std::make_unique<FakeNotificationService>(bus.address());
+            server_ = std::make_unique<FakeDesktopServices>(bus.address(), FakeDesktopServices::Notifications);
             if (!server_->isRegistered())
                 server_.reset();
         }
@@ -156,7 +156,7 @@ protected:
     QTemporaryDir config_;
     QTemporaryDir storeFolder_;
     std::optional<UserNotificationCenter> center_;
-    std::unique_ptr<FakeNotificationService> server_;
+    std::unique_ptr<FakeDesktopServices> server_;
     std::optional<UserDefaults> defaults_;
     std::unique_ptr<TALVENAppDelegate> delegate_;
     std::unique_ptr<TALVENHistoryStore> store_;
@@ -225,9 +225,9 @@ TEST_F(TALVENScanViewControllerTest, scansRecordsBrowsesAndComesBackAfterARestar
         Bookmark::URLByResolvingBookmarkForKey(UserDefaults::standardUserDefaults(), record->scanKey());
     EXPECT_EQ(bookmarked.toLocalFile().toStdString(), path);
     if (server_) {
-        ASSERT_TRUE(server_->waitForCount(1));
-        EXPECT_EQ(server_->received().front().summary.toStdString(), "Scan Completed");
-        EXPECT_EQ(server_->received().front().body.toStdString(), "Scan completed");
+        ASSERT_TRUE(server_->waitForNotifications(1));
+        EXPECT_EQ(server_->notifications().front().summary.toStdString(), "Scan Completed");
+        EXPECT_EQ(server_->notifications().front().body.toStdString(), "Scan completed");
     }
 
     // The cells: a file previews, a folder drills.

@@ -3,7 +3,7 @@
 
 #include "platform/FileManager.h"
 
-#include "tests/support/qt/FakeFileManager.h"
+#include "tests/support/qt/FakeDesktopServices.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 
 #include <QTest>
@@ -15,7 +15,7 @@
 
 namespace {
 
-using vantory::test::FakeFileManager;
+using vantory::test::FakeDesktopServices;
 using vantory::test::PrivateSessionBus;
 
 TEST(FileManagerUri, isPercentEncodedFromThePathBytes)
@@ -67,13 +67,25 @@ protected:
         PrivateSessionBus& bus = PrivateSessionBus::instance();
         if (!bus.isRunning())
             GTEST_SKIP() << "no private session bus: " << bus.error().toStdString();
-        fake_ = std::make_unique<FakeFileManager>(bus.address());
+        fake_ = std::make_unique<FakeDesktopServices>(bus.address(), FakeDesktopServices::FileManager);
         ASSERT_TRUE(fake_->isRegistered());
         FileManager::setFolderOpener([this](const QUrl& url) { opened_.push_back(url); });
     }
     void TearDown() override { FileManager::setFolderOpener(nullptr); }
 
-    std::unique_ptr<FakeFileManager> fake_;
+    // Reveals an item the fake refuses and waits for its fallback: the
+    // answers come back in order, so every earlier one is in by then, and
+    // the refused item's folder must be the only one opened.
+    void expectOnlyTheRefusalFallsBack()
+    {
+        const std::string folder = std::string("/") + FakeDesktopServices::kRefusedUriMark;
+        ASSERT_TRUE(FileManager::revealItem(folder + "/item"));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !opened_.empty(); }, 10000));
+        ASSERT_EQ(opened_.size(), 1u);
+        EXPECT_EQ(opened_[0].toString(), QString::fromStdString("file://" + folder));
+    }
+
+    std::unique_ptr<FakeDesktopServices> fake_;
     std::vector<QUrl> opened_;
 };
 
@@ -81,22 +93,24 @@ TEST_F(FileManagerBusTest, revealAndPropertiesSendOneUriEach)
 {
     ASSERT_TRUE(FileManager::revealItem("/data/\xe9t\xe9.txt"));
     ASSERT_TRUE(FileManager::showItemProperties("/data/notes"));
-    ASSERT_TRUE(fake_->waitForCount(2));
-    EXPECT_EQ(fake_->calls()[0].method, QStringLiteral("ShowItems"));
-    EXPECT_EQ(fake_->calls()[0].uris, QStringList{QStringLiteral("file:///data/%E9t%E9.txt")});
-    EXPECT_EQ(fake_->calls()[1].method, QStringLiteral("ShowItemProperties"));
-    EXPECT_EQ(fake_->calls()[1].uris, QStringList{QStringLiteral("file:///data/notes")});
-    QTest::qWait(50);
-    EXPECT_TRUE(opened_.empty());
+    ASSERT_TRUE(fake_->waitForFileManagerCalls(2));
+    EXPECT_EQ(fake_->fileManagerCalls()[0].method, QStringLiteral("ShowItems"));
+    EXPECT_EQ(fake_->fileManagerCalls()[0].uris, QStringList{QStringLiteral("file:///data/%E9t%E9.txt")});
+    EXPECT_EQ(fake_->fileManagerCalls()[1].method, QStringLiteral("ShowItemProperties"));
+    EXPECT_EQ(fake_->fileManagerCalls()[1].uris, QStringList{QStringLiteral("file:///data/notes")});
+    // Both answers are in once a refusal sent after them has come back.
+    expectOnlyTheRefusalFallsBack();
 }
 
 TEST_F(FileManagerBusTest, aPathThatGivesNoUriSendsNothing)
 {
     EXPECT_FALSE(FileManager::revealItem("relative/name"));
     EXPECT_FALSE(FileManager::showItemProperties(""));
-    QTest::qWait(100);
-    EXPECT_TRUE(fake_->calls().isEmpty());
-    EXPECT_TRUE(opened_.empty());
+    // Calls from one connection arrive in order: the refusal sent next is
+    // the first and only one.
+    expectOnlyTheRefusalFallsBack();
+    ASSERT_EQ(fake_->fileManagerCalls().size(), 1);
+    EXPECT_TRUE(fake_->fileManagerCalls()[0].uris.value(0).contains(QLatin1String(FakeDesktopServices::kRefusedUriMark)));
 }
 
 TEST_F(FileManagerBusTest, withoutAFileManagerRevealOpensTheFolderAndPropertiesDoNothing)

@@ -105,13 +105,11 @@ TEST(ThreadsTest, AnExceptionInBackgroundWorkStaysThere)
 TEST(ThreadsTest, WaitingTimesOutWhileWorkIsStillRunning)
 {
     std::atomic<bool> release{false};
-    runInBackground([&] {
-        while (!release)
-            std::this_thread::sleep_for(1ms);
-    });
+    runInBackground([&] { release.wait(false); });
     EXPECT_FALSE(waitForBackgroundThreads(20ms));
     EXPECT_EQ(backgroundThreadsRunning(), 1);
     release = true;
+    release.notify_all();
     EXPECT_TRUE(waitForBackgroundThreads(10s));
 }
 

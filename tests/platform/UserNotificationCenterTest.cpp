@@ -4,7 +4,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "platform/UserNotificationCenterDelegate.h"
 
-#include "tests/support/qt/FakeNotificationService.h"
+#include "tests/support/qt/FakeDesktopServices.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 
 #include <QTest>
@@ -17,7 +17,7 @@
 
 namespace {
 
-using vantory::test::FakeNotificationService;
+using vantory::test::FakeDesktopServices;
 using vantory::test::PrivateSessionBus;
 
 class UserNotificationCenterTest : public ::testing::Test {
@@ -43,7 +43,7 @@ struct SoundCase {
 
 TEST_F(UserNotificationCenterTest, DeliversTitleBodyAndTheSoundHint)
 {
-    FakeNotificationService server(address_);
+    FakeDesktopServices server(address_, FakeDesktopServices::Notifications);
     ASSERT_TRUE(server.isRegistered());
     UserNotificationCenter center(address_);
 
@@ -55,8 +55,8 @@ TEST_F(UserNotificationCenterTest, DeliversTitleBodyAndTheSoundHint)
         server.clear();
         center.deliverNotification(QStringLiteral("Scan Completed"), QStringLiteral("Home folders scan completed"),
                                    c.withDefaultSound);
-        ASSERT_TRUE(server.waitForCount(1)) << c.name;
-        const FakeNotificationService::Notification& got = server.received().front();
+        ASSERT_TRUE(server.waitForNotifications(1)) << c.name;
+        const FakeDesktopServices::Notification& got = server.notifications().front();
         EXPECT_EQ(got.appName, QStringLiteral("Vantory")) << c.name;
         EXPECT_EQ(got.replacesId, 0u) << c.name;
         EXPECT_EQ(got.summary, QStringLiteral("Scan Completed")) << c.name;
@@ -70,7 +70,7 @@ TEST_F(UserNotificationCenterTest, DeliversTitleBodyAndTheSoundHint)
 
 TEST_F(UserNotificationCenterTest, DeliversFromPlainThreadsInCallOrder)
 {
-    FakeNotificationService server(address_);
+    FakeDesktopServices server(address_, FakeDesktopServices::Notifications);
     ASSERT_TRUE(server.isRegistered());
     UserNotificationCenter center(address_);
 
@@ -82,10 +82,10 @@ TEST_F(UserNotificationCenterTest, DeliversFromPlainThreadsInCallOrder)
     std::thread another([&] { center.deliverNotification(QStringLiteral("Scan Completed"), QStringLiteral("third"), true); });
     another.join();
 
-    ASSERT_TRUE(server.waitForCount(3));
-    EXPECT_EQ(server.received()[0].body, QStringLiteral("first"));
-    EXPECT_EQ(server.received()[1].body, QStringLiteral("second"));
-    EXPECT_EQ(server.received()[2].body, QStringLiteral("third"));
+    ASSERT_TRUE(server.waitForNotifications(3));
+    EXPECT_EQ(server.notifications()[0].body, QStringLiteral("first"));
+    EXPECT_EQ(server.notifications()[1].body, QStringLiteral("second"));
+    EXPECT_EQ(server.notifications()[2].body, QStringLiteral("third"));
 }
 
 class Refusing : public UserNotificationCenterDelegate {
@@ -100,7 +100,7 @@ public:
 
 TEST_F(UserNotificationCenterTest, ADelegateThatDeclinesKeepsTheNotificationBack)
 {
-    FakeNotificationService server(address_);
+    FakeDesktopServices server(address_, FakeDesktopServices::Notifications);
     ASSERT_TRUE(server.isRegistered());
     UserNotificationCenter center(address_);
     Refusing delegate;
@@ -111,10 +111,9 @@ TEST_F(UserNotificationCenterTest, ADelegateThatDeclinesKeepsTheNotificationBack
     // Calls from one connection arrive in order, so once the marker is in,
     // the refused one would have been in before it.
     center.deliverNotification(QStringLiteral("marker"), QString(), true);
-    ASSERT_TRUE(server.waitForCount(1));
-    QTest::qWait(50);
-    ASSERT_EQ(server.received().size(), 1);
-    EXPECT_EQ(server.received().front().summary, QStringLiteral("marker"));
+    ASSERT_TRUE(server.waitForNotifications(1));
+    ASSERT_EQ(server.notifications().size(), 1);
+    EXPECT_EQ(server.notifications().front().summary, QStringLiteral("marker"));
     EXPECT_EQ(delegate.asked, 2);
     center.setDelegate(nullptr);
 }
@@ -124,13 +123,16 @@ TEST_F(UserNotificationCenterTest, NoServerOnTheBusFailsQuietlyAndALaterServerIs
     UserNotificationCenter center(address_);
     center.deliverNotification(QStringLiteral("Scan Completed"), QStringLiteral("nobody listens"), true);
 
-    FakeNotificationService server(address_);
+    FakeDesktopServices server(address_, FakeDesktopServices::Notifications);
     ASSERT_TRUE(server.isRegistered());
     center.deliverNotification(QStringLiteral("Scan Completed"), QStringLiteral("now someone does"), true);
-    ASSERT_TRUE(server.waitForCount(1));
-    QTest::qWait(50);
-    ASSERT_EQ(server.received().size(), 1);
-    EXPECT_EQ(server.received().front().body, QStringLiteral("now someone does"));
+    // Calls from one connection arrive in order: with the marker in, the
+    // first call would have been in before it, had it reached the server.
+    center.deliverNotification(QStringLiteral("marker"), QString(), true);
+    ASSERT_TRUE(server.waitForNotifications(2));
+    ASSERT_EQ(server.notifications().size(), 2);
+    EXPECT_EQ(server.notifications()[0].body, QStringLiteral("now someone does"));
+    EXPECT_EQ(server.notifications()[1].summary, QStringLiteral("marker"));
 }
 
 TEST_F(UserNotificationCenterTest, NoBusAtAllFailsQuietlyWithoutHanging)

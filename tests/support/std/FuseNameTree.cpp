@@ -167,8 +167,10 @@ void FuseNameTree::serve()
                 std::lock_guard lock(holdMutex_);
                 waiting.swap(pending_);
             }
-            for (const PendingListing& listing : waiting)
+            for (const PendingListing& listing : waiting) {
                 replyListing(listing.unique, listing.node, listing.offset, listing.size);
+                ++releasedCount_;
+            }
         }
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
             return;

@@ -5,6 +5,7 @@
 // the test lets it go (so a scan cannot end before the test has acted).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -46,6 +47,8 @@ public:
     // Answers the waiting listings and every later one at once. The
     // destructor does it too, so that nothing stays blocked.
     void releaseHeld();
+    // The held listings that releaseHeld() has answered so far.
+    int releasedCount() const { return releasedCount_.load(); }
 
 private:
     struct Node {
@@ -77,6 +80,7 @@ private:
     std::mutex holdMutex_;
     std::condition_variable holdChanged_;
     bool released_ = false;
+    std::atomic<int> releasedCount_{0};
     std::vector<PendingListing> pending_; // served by the server thread only
     std::thread server_;
 };
