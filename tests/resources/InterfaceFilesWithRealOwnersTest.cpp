@@ -11,6 +11,8 @@
 #include "app/AppLaunch.h"
 #include "app/AppRegistration.h"
 #include "app/TALVENRate.h"
+#include "app/TALVENWindowController.h"
+#include "drives/TALVENDriveCellView.h"
 #include "drives/TALVENDriveViewController.h"
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENHomeViewController.h"
@@ -39,9 +41,7 @@ namespace {
 // Files no real class loads yet (their controllers or cells are still being
 // written); each moves into a row of ownerCases() when its owner exists.
 const std::set<std::string> kFilesWithoutRealOwner = {
-    "TALVENDriveCell",      // TALVENDriveCellView
     "TALVENHistoryCell",    // TALVENHistoryCellView
-    "VantoryPreferences",   // the window controller's preference sheet
 };
 
 struct OwnerCase {
@@ -99,6 +99,32 @@ std::vector<OwnerCase> ownerCases()
              keep.push_back(std::move(cell));
              keep.push_back(std::move(section));
              return made;
+         }},
+        {"DriveCellOfTheDriveSection",
+         {"TALVENDriveCell"},
+         [](std::vector<std::unique_ptr<QObject>>& keep) {
+             // As the drive table makes a cell on old systems, with the
+             // section as the file's owner.
+             auto section = std::make_unique<TALVENDriveViewController>();
+             (void)section->view();
+             std::unique_ptr<QObject> cell(
+                 TALVENDriveCellView::tableCellViewWithNibNamed(QStringLiteral("TALVENDriveCell"), section.get()));
+             const bool made = cell != nullptr;
+             keep.push_back(std::move(cell));
+             keep.push_back(std::move(section));
+             return made;
+         }},
+        {"PreferenceSheetOfTheMainWindow",
+         {"MainWindow", "VantoryPreferences"},
+         [](std::vector<std::unique_ptr<QObject>>& keep) {
+             auto application = std::make_unique<Application>();
+             const bool made = application->loadMainInterfaceFile(QString::fromLatin1(kMainInterfaceFile));
+             attachApplicationDelegate(*application);
+             auto* controller = application->findObject<TALVENWindowController>();
+             if (controller)
+                 controller->showPreferenceSheet();
+             keep.push_back(std::move(application));
+             return made && controller;
          }},
     };
 }
