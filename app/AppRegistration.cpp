@@ -7,6 +7,7 @@
 #include "app/TALVENWindowController.h"
 #include "controls/ControlsRegistration.h"
 #include "folders/FoldersRegistration.h"
+#include "history/TALVENHistoryCellView.h"
 #include "platform/NibLoader.h"
 #include "platform/TableView.h"
 
@@ -15,6 +16,7 @@ void registerApplicationClasses()
     TableView::registerInterfaceClasses();
     registerControlClasses();
     registerFolderClasses();
+    TALVENHistoryCellView::registerInterfaceClass();
     NibLoader::registerWidgetClass<TALVENWindow>(QStringLiteral("TALVENWindow"));
     NibLoader::registerObjectClass<TALVENAppDelegate>(QStringLiteral("TALVENAppDelegate"));
     NibLoader::registerObjectClass<TALVENWindowController>(QStringLiteral("TALVENWindowController"));
