@@ -79,6 +79,7 @@ void TALVENHistoryViewController::loadHistory()
     historyArray_ = store_.allItems();
     TALVENHistoryItem::sortItems(historyArray_, QStringLiteral("scanDate"), false);
     setSortByDate(true);
+    tableReloadQueued_ = false;
     if (tableView_)
         tableView_->reloadData();
 }
@@ -94,6 +95,19 @@ void TALVENHistoryViewController::removeRow(const QString& key)
 
 void TALVENHistoryViewController::loadHistoryDelete()
 {
+    // One reload for a run of removals: a delete all reports them faster
+    // than the table could fill its cells again after each one.
+    if (tableReloadQueued_)
+        return;
+    tableReloadQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { flushTableReload(); }, Qt::QueuedConnection);
+}
+
+void TALVENHistoryViewController::flushTableReload()
+{
+    if (!tableReloadQueued_)
+        return;
+    tableReloadQueued_ = false;
     if (tableView_)
         tableView_->reloadData();
 }
@@ -119,6 +133,7 @@ void TALVENHistoryViewController::sortTable()
         TALVENHistoryItem::sortItems(historyArray_, QStringLiteral("scanDate"), false);
     else
         TALVENHistoryItem::sortItems(historyArray_, QStringLiteral("scanPath"), true);
+    tableReloadQueued_ = false;
     if (tableView_) {
         tableView_->reloadData();
         tableView_->scrollToTop();
@@ -154,6 +169,7 @@ void TALVENHistoryViewController::deleteAllClicked()
 
 void TALVENHistoryViewController::finishDeleteAll()
 {
+    flushTableReload();
     deletingAll_ = false;
     if (deleteButton_)
         deleteButton_->setEnabled(true);

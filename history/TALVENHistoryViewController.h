@@ -77,6 +77,7 @@ private:
     void loadHistory();
     void removeRow(const QString& key);
     void loadHistoryDelete();
+    void flushTableReload();
     void sortTable();
     void setSortByDate(bool byDate);
     void finishDeleteAll();
@@ -85,6 +86,7 @@ private:
     bool firstRunFlag_ = true;
     bool sortByDateFlag_ = true;
     bool deletingAll_ = false;
+    bool tableReloadQueued_ = false;
     std::vector<ItemPointer> historyArray_;
 
     // Outlets: plain references into the view.
