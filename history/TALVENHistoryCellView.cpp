@@ -44,15 +44,18 @@ TALVENHistoryStore& TALVENHistoryCellView::historyStore() const
 
 QString TALVENHistoryCellView::oneLineText(const QString& text)
 {
+    // Symbols the common desktop fonts have: "⏎" for a line break, "⇥" for
+    // a tab, the replacement character for any other control character.
     QString line = text;
     for (QChar& c : line) {
         const char16_t code = c.unicode();
-        if (code < 0x20)
-            c = QChar(char16_t(0x2400 + code));  // the Control Pictures block: "␊" for a line feed
-        else if (code == 0x7F)
-            c = QChar(char16_t(0x2421));
-        else if (code == 0x2028 || code == 0x2029 || code == 0x85)
-            c = QChar(char16_t(0x2424));
+        if (code == u'\n' || code == u'\r' || code == 0x0B || code == 0x0C || code == 0x85 || code == 0x2028 ||
+            code == 0x2029)
+            c = QChar(char16_t(0x23CE));
+        else if (code == u'\t')
+            c = QChar(char16_t(0x21E5));
+        else if (code < 0x20 || code == 0x7F)
+            c = QChar(char16_t(0xFFFD));
     }
     return line;
 }

@@ -55,8 +55,8 @@ public:
     // The whole one-line form setPathText shows a part of.
     QString fullPathText() const { return fullPath_; }
 
-    // `text` with every control character (line feeds, tabs, …) replaced by
-    // its visible symbol, so that it stays on one line.
+    // `text` on one line: line breaks shown as "⏎", tabs as "⇥", any other
+    // control character as the replacement character.
     static QString oneLineText(const QString& text);
     // A tooltip showing `text` exactly, markup included.
     static QString plainToolTip(const QString& text);

@@ -398,7 +398,7 @@ TEST_F(HistorySectionTest, cellsShowDamagedAndAwkwardRecordsOnOneLine)
     };
     const std::vector<Case> cases = {
         {longPath, longPath, QStringLiteral("1.00 KB")},
-        {QStringLiteral("/two\nlines\there"), QStringLiteral("/two\u240Alines\u2409here"), QStringLiteral("1.00 KB")},
+        {QStringLiteral("/two\nlines\there"), QStringLiteral("/two\u23CElines\u21E5here"), QStringLiteral("1.00 KB")},
         {QStringLiteral("/bad-\xFFFD-bytes/<b>bold</b>"), QStringLiteral("/bad-\xFFFD-bytes/<b>bold</b>"),
          QStringLiteral("<i>7.00 KB</i>")},
         {QString(), QString(), QString()},
@@ -432,6 +432,19 @@ TEST_F(HistorySectionTest, cellsShowDamagedAndAwkwardRecordsOnOneLine)
     }
 }
 
+TEST(HistoryCellText, controlCharactersBecomeVisibleSymbolsOnOneLine)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("/a\r\nb"), QStringLiteral("/a\u23CE\u23CEb")},
+        {QStringLiteral("/a\u2028b\u2029c\u0085d"), QStringLiteral("/a\u23CEb\u23CEc\u23CEd")},
+        {QStringLiteral("/tab\there"), QStringLiteral("/tab\u21E5here")},
+        {QString::fromUtf8("/bell\x07" "del\x7f"), QStringLiteral("/bell\uFFFDdel\uFFFD")},
+        {QStringLiteral("/plain/caf\u00E9 \U0001F600"), QStringLiteral("/plain/caf\u00E9 \U0001F600")},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(TALVENHistoryCellView::oneLineText(text), expected) << text.toStdString();
+}
+
 TEST_F(HistorySectionTest, ofTwoRecordsWithOneKeyTheRemovalTakesTheFirstRow)
 {
     ItemPointer older = record("/older", 1);
@@ -455,6 +468,8 @@ TEST_F(HistorySectionTest, tenThousandRecordsKeepOnlyTheCellsOnScreen)
     }
     makeSection();
     EXPECT_EQ(table()->numberOfRows(), 10000);
+    // Rows as tall as the cell, so that no cell covers its neighbour.
+    EXPECT_GE(table()->rowHeight(), cellOfRow(0)->minimumHeight());
     const int cellsAtTop = table()->cellWidgetCount();
     EXPECT_LT(cellsAtTop, 60);
     for (int row : {5000, 9999, 0, 7777}) {
