@@ -110,7 +110,8 @@ bool TALVENHistoryCellView::eventFilter(QObject* watched, QEvent* event)
     // A tool button answers the space bar by itself; Enter loads the scan too.
     if (watched == imageView_ && imageView_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain) {
             imageView_->click();
             return true;
         }

@@ -365,8 +365,10 @@ TEST_F(HistorySectionTest, theImageLoadsItsRecordByMouseAndByKeyboard)
     QTest::keyClick(image, Qt::Key_Enter, Qt::KeypadModifier);
     QTest::keyClick(image, Qt::Key_Space);
     settle();
-    EXPECT_EQ(wiring_.requests, (std::vector<QString>{expected, expected, expected}))
-        << "Enter on the keypad carries the keypad modifier and is left to the button";
+    // With a modifier, Enter is not the load's.
+    QTest::keyClick(image, Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(wiring_.requests, (std::vector<QString>{expected, expected, expected, expected}));
 }
 
 TEST_F(HistorySectionTest, theScanButtonAsksForAFolderScan)
