@@ -8,6 +8,7 @@
 #include "controls/ControlsRegistration.h"
 #include "drives/DrivesRegistration.h"
 #include "folders/FoldersRegistration.h"
+#include "history/TALVENHistoryCellView.h"
 #include "platform/NibLoader.h"
 #include "platform/TableView.h"
 
@@ -17,6 +18,7 @@ void registerApplicationClasses()
     registerControlClasses();
     registerFolderClasses();
     registerDriveClasses();
+    TALVENHistoryCellView::registerInterfaceClass();
     NibLoader::registerWidgetClass<TALVENWindow>(QStringLiteral("TALVENWindow"));
     NibLoader::registerObjectClass<TALVENAppDelegate>(QStringLiteral("TALVENAppDelegate"));
     NibLoader::registerObjectClass<TALVENWindowController>(QStringLiteral("TALVENWindowController"));

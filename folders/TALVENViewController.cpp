@@ -4,6 +4,7 @@
 #include "folders/TALVENViewController.h"
 
 #include "platform/AppPreferences.h"
+#include "platform/DateFormatter.h"
 #include "platform/PlainText.h"
 #include "platform/PreviewPanel.h"
 #include "scan/VNTSizeText.h"
@@ -22,11 +23,9 @@ QString datePart(const QLocale& locale, const QDate& date, TALVENViewController:
     case Style::ShortStyle:
         return locale.toString(date, QLocale::ShortFormat);
     case Style::MediumStyle:
-        // QLocale has no medium form: the long form without the weekday
-        // comes closest ("18 December 2026").
-        return locale.toString(date, locale.dateFormat(QLocale::LongFormat)
-                                         .remove(QLatin1String("dddd, "))
-                                         .remove(QLatin1String("dddd ")));
+        // QLocale has no medium form: ICU's ("Dec 18, 2026"), of a moment
+        // of that local day.
+        return DateFormatter::mediumDate(QDateTime(date, QTime(12, 0)), locale);
     case Style::LongStyle:
     case Style::FullStyle:
         return locale.toString(date, QLocale::LongFormat);

@@ -1,16 +1,228 @@
-// The history section's view, loaded from "TALVENHistoryViewController".
+// The history section's list, its orders, its cells and delete all.
 
 #include "history/TALVENHistoryViewController.h"
 
+#include "history/TALVENHistoryCellView.h"
 #include "history/TALVENHistoryRequests.h"
+#include "history/TALVENHistoryStore.h"
+#include "platform/AppPreferences.h"
+#include "platform/DateFormatter.h"
+#include "platform/Threads.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+const QString kCellNib = QStringLiteral("TALVENHistoryCell");
+const QString kCellIdentifier = QStringLiteral("TALVENHistoryCell");
+
+bool oldSystem()
+{
+    const AppPreferences* preferences = AppPreferences::current();
+    return preferences && preferences->run10p7Mode();
+}
+
+} // namespace
 
 TALVENHistoryViewController::TALVENHistoryViewController(QObject* parent)
-    : ViewController(QStringLiteral("TALVENHistoryViewController"), parent)
+    : TALVENHistoryViewController(TALVENHistoryStore::sharedStore(), parent)
 {
+}
+
+TALVENHistoryViewController::TALVENHistoryViewController(TALVENHistoryStore& store, QObject* parent)
+    : ViewController(QStringLiteral("TALVENHistoryViewController"), parent)
+    , store_(store)
+{
+}
+
+TALVENHistoryViewController::~TALVENHistoryViewController() = default;
+
+void TALVENHistoryViewController::awakeFromNib()
+{
+    if (!firstRunFlag_)
+        return;
+    firstRunFlag_ = false;
+
+    setSortByDate(true);
+    if (tableView_) {
+        if (!oldSystem())
+            tableView_->registerNib(kCellNib, kCellIdentifier);
+        tableView_->setDataSource(this);
+    }
+    if (oldSystem()) {
+        for (TALVENButton* button : {refreshButton_, sortButton_, deleteButton_}) {
+            if (button)
+                button->set10p7Mode();
+        }
+    }
+    loadHistory();
+}
+
+// --- The list ------------------------------------------------------------------
+
+void TALVENHistoryViewController::reloadHistory()
+{
+    // Queued also on the main thread, so that every change of the list runs
+    // there in the order the reports came.
+    QMetaObject::invokeMethod(this, [this] { loadHistory(); }, Qt::QueuedConnection);
+}
+
+void TALVENHistoryViewController::reloadHistoryDelete(const QString& key)
+{
+    QMetaObject::invokeMethod(this, [this, key] { removeRow(key); }, Qt::QueuedConnection);
+}
+
+void TALVENHistoryViewController::loadHistory()
+{
+    historyArray_ = store_.allItems();
+    TALVENHistoryItem::sortItems(historyArray_, QStringLiteral("scanDate"), false);
+    setSortByDate(true);
+    tableReloadQueued_ = false;
+    if (tableView_)
+        tableView_->reloadData();
+}
+
+void TALVENHistoryViewController::removeRow(const QString& key)
+{
+    const auto match = std::find_if(historyArray_.begin(), historyArray_.end(),
+                                    [&key](const ItemPointer& item) { return item->scanKey() == key; });
+    if (match != historyArray_.end())
+        historyArray_.erase(match);
+    loadHistoryDelete();
+}
+
+void TALVENHistoryViewController::loadHistoryDelete()
+{
+    // One reload for a run of removals: a delete all reports them faster
+    // than the table could fill its cells again after each one.
+    if (tableReloadQueued_)
+        return;
+    tableReloadQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { flushTableReload(); }, Qt::QueuedConnection);
+}
+
+void TALVENHistoryViewController::flushTableReload()
+{
+    if (!tableReloadQueued_)
+        return;
+    tableReloadQueued_ = false;
+    if (tableView_)
+        tableView_->reloadData();
+}
+
+// --- The buttons ---------------------------------------------------------------
+
+void TALVENHistoryViewController::sortClicked()
+{
+    setSortByDate(!sortByDateFlag_);
+    sortTable();
+}
+
+void TALVENHistoryViewController::setSortByDate(bool byDate)
+{
+    sortByDateFlag_ = byDate;
+    if (sortButton_)
+        sortButton_->setTitle(byDate ? QStringLiteral("Sort by name") : QStringLiteral("Sort by date"));
+}
+
+void TALVENHistoryViewController::sortTable()
+{
+    if (sortByDateFlag_)
+        TALVENHistoryItem::sortItems(historyArray_, QStringLiteral("scanDate"), false);
+    else
+        TALVENHistoryItem::sortItems(historyArray_, QStringLiteral("scanPath"), true);
+    tableReloadQueued_ = false;
+    if (tableView_) {
+        tableView_->reloadData();
+        tableView_->scrollToTop();
+    }
+}
+
+void TALVENHistoryViewController::deleteAllClicked()
+{
+    if (deletingAll_)
+        return;
+    deletingAll_ = true;
+    if (deleteButton_)
+        deleteButton_->setEnabled(false);
+    // Every removal saves the whole list to disk: over a long history that
+    // would hold the window for seconds. The removals are reported one by
+    // one and their rows leave as the reports reach the main thread; the
+    // end is queued behind the last of them.
+    TALVENHistoryStore* store = &store_;
+    QPointer<TALVENHistoryViewController> self(this);
+    const bool started = runInBackground([store, self] {
+        store->removeAllScans();
+        runOnMainThread([self] {
+            if (self)
+                self->finishDeleteAll();
+        });
+    });
+    if (!started) {
+        // No thread to be had: the same work, here.
+        store_.removeAllScans();
+        QMetaObject::invokeMethod(this, [this] { finishDeleteAll(); }, Qt::QueuedConnection);
+    }
+}
+
+void TALVENHistoryViewController::finishDeleteAll()
+{
+    flushTableReload();
+    deletingAll_ = false;
+    if (deleteButton_)
+        deleteButton_->setEnabled(true);
+    emit deleteAllFinished();
 }
 
 void TALVENHistoryViewController::scanClicked()
 {
     if (TALVENHistoryRequests* requests = TALVENHistoryRequests::current())
         requests->scanClicked();
+}
+
+// --- The table -----------------------------------------------------------------
+
+int TALVENHistoryViewController::numberOfRowsInTableView(TableView* table)
+{
+    (void)table;
+    return static_cast<int>(historyArray_.size());
+}
+
+QWidget* TALVENHistoryViewController::viewForTableColumn(TableView* table, int column, int row)
+{
+    (void)column;
+    if (!table || row < 0 || static_cast<std::size_t>(row) >= historyArray_.size())
+        return nullptr;
+    auto* cell = qobject_cast<TALVENHistoryCellView*>(table->makeViewWithIdentifier(kCellIdentifier, this));
+    if (!cell) {
+        if (oldSystem())
+            cell = TALVENHistoryCellView::tableCellViewWithNibNamed(kCellNib, this);
+        if (!cell)
+            cell = new TALVENHistoryCellView();
+        cell->setIdentifier(kCellIdentifier);
+    }
+    const TALVENHistoryItem& item = *historyArray_[static_cast<std::size_t>(row)];
+    cell->setHistoryStore(&store_);
+    if (QToolButton* image = cell->imageView()) {
+        image->setToolTip(QStringLiteral("Load scan"));
+        image->setAccessibleName(QStringLiteral("Load scan"));
+    }
+    cell->setPathText(item.scanPath());
+    if (QLabel* total = cell->scanTotal()) {
+        total->setTextFormat(Qt::PlainText);
+        total->setText(item.scanTotal());
+    }
+    if (QLabel* date = cell->scanDate()) {
+        date->setTextFormat(Qt::PlainText);
+        date->setText(dateText(item.scanDate()));
+    }
+    cell->setScanKey(item.scanKey());
+    return cell;
+}
+
+QString TALVENHistoryViewController::dateText(const QDateTime& date)
+{
+    return DateFormatter::mediumDateShortTime(date);
 }

@@ -1,25 +1,98 @@
-// The history section: for now only its interface file, without behaviour.
-// Main thread only; the two reload calls may come from any thread.
+// The history section: the recorded scans, newest first or by path, each row
+// a TALVENHistoryCellView; a row's image loads its scan, its delete button
+// removes it; the buttons re-sort, delete every record, or start a folder
+// scan (through the installed TALVENHistoryRequests).
+// The list is the view's own and changes only on the main thread: the two
+// reload calls, which may come from any thread, queue their work there in
+// the order they arrive. Delete all runs on a background thread, one save
+// per record, while the rows leave as their removals come in.
 #pragma once
 
+#include "controls/TALVENButton.h"
+#include "history/TALVENHistoryItem.h"
+#include "platform/TableView.h"
+#include "platform/TableViewDataSource.h"
 #include "platform/ViewController.h"
 
+#include <QFrame>
 #include <QString>
 
-class TALVENHistoryViewController : public ViewController {
+#include <memory>
+#include <vector>
+
+class TALVENHistoryStore;
+
+class TALVENHistoryViewController : public ViewController, public TableViewDataSource {
     Q_OBJECT
+    Q_PROPERTY(TableView* tableView MEMBER tableView_)
+    Q_PROPERTY(QFrame* scrollView MEMBER scrollView_)
+    Q_PROPERTY(TALVENButton* sortButton MEMBER sortButton_)
+    Q_PROPERTY(TALVENButton* deleteButton MEMBER deleteButton_)
+    Q_PROPERTY(TALVENButton* refreshButton MEMBER refreshButton_)
 
 public:
-    explicit TALVENHistoryViewController(QObject* parent = nullptr);
+    using ItemPointer = std::shared_ptr<TALVENHistoryItem>;
 
-    // The store changed: list its records again.
-    void reloadHistory() {}
-    // The record of that key was removed.
-    void reloadHistoryDelete(const QString& key) { (void)key; }
+    // On the shared history store.
+    explicit TALVENHistoryViewController(QObject* parent = nullptr);
+    // On a store of the caller's, which must outlive the section and a
+    // delete all it started (tests, benchmarks).
+    explicit TALVENHistoryViewController(TALVENHistoryStore& store, QObject* parent = nullptr);
+    ~TALVENHistoryViewController() override;
+
+    // The first call sets the section up and lists the store's records;
+    // later calls (a cell file loaded with this owner) do nothing.
+    void awakeFromNib() override;
+
+    // A record was added: list the store again, newest first. Any thread.
+    void reloadHistory();
+    // The record of that key was removed: drop its row, keeping the order
+    // shown. Any thread.
+    void reloadHistoryDelete(const QString& key);
+
+    // The rows in display order. Main thread.
+    const std::vector<ItemPointer>& historyArray() const { return historyArray_; }
+    bool sortByDateFlag() const { return sortByDateFlag_; }
+    // True from a delete all's start until its last removal has been shown.
+    bool isDeletingAll() const { return deletingAll_; }
+    TALVENHistoryStore& historyStore() const { return store_; }
+
+    int numberOfRowsInTableView(TableView* table) override;
+    QWidget* viewForTableColumn(TableView* table, int column, int row) override;
+
+    // The date text of a row: medium date and short time of the system's locale.
+    static QString dateText(const QDateTime& date);
 
 public slots:
-    void sortClicked() {}
-    void deleteAllClicked() {}
-    // The scan button: a folder scan, started through the application delegate.
+    void sortClicked();
+    void deleteAllClicked();
+    // The Scan button: a folder scan, started through the application delegate.
     void scanClicked();
+
+signals:
+    // A delete all has ended and its rows are gone.
+    void deleteAllFinished();
+
+private:
+    void loadHistory();
+    void removeRow(const QString& key);
+    void loadHistoryDelete();
+    void flushTableReload();
+    void sortTable();
+    void setSortByDate(bool byDate);
+    void finishDeleteAll();
+
+    TALVENHistoryStore& store_;
+    bool firstRunFlag_ = true;
+    bool sortByDateFlag_ = true;
+    bool deletingAll_ = false;
+    bool tableReloadQueued_ = false;
+    std::vector<ItemPointer> historyArray_;
+
+    // Outlets: plain references into the view.
+    TableView* tableView_ = nullptr;
+    QFrame* scrollView_ = nullptr;
+    TALVENButton* sortButton_ = nullptr;
+    TALVENButton* deleteButton_ = nullptr;
+    TALVENButton* refreshButton_ = nullptr;
 };

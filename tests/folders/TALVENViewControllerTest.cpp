@@ -146,6 +146,23 @@ TEST(TALVENViewControllerText, formatDateUsesTheLocaleShortDateAndShortTime)
     QLocale::setDefault(previous);
 }
 
+TEST(TALVENViewControllerText, formatDateMediumStyleIsTheLocalesMediumDate)
+{
+    const QLocale previous;
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"en_US", "Dec 18, 2026"}, {"de_DE", "18.12.2026"}, {"ja_JP", "2026/12/18"}};
+    for (const auto& [name, expected] : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const QDateTime date(QDate(2026, 12, 18), QTime(23, 55, 0));
+        EXPECT_EQ(TALVENViewController::formatDate(date, TALVENViewController::DateStyle::MediumStyle,
+                                                   TALVENViewController::DateStyle::NoStyle)
+                      .toStdString(),
+                  expected)
+            << name;
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST(TALVENViewControllerPath, keepsTheFolderPathBytesWhileTheFieldShowsThem)
 {
     TALVENViewController controller(QStringLiteral("NoSuchFile"));

@@ -465,8 +465,9 @@ TEST(InterfaceFiles, scanProgressIsAnIndeterminateIndicator)
     }
 }
 
-// A button inside a cell must not take the keyboard from the table, or the
-// space bar stops reaching the table's preview toggle after a click.
+// A click on a button inside a cell must not take the keyboard from the
+// table, or the space bar stops reaching the table's preview toggle (a
+// button may still be reached with Tab, as the history cell's image is).
 TEST(InterfaceFiles, buttonsInsideCellsLeaveTheFocusToTheTable)
 {
     for (const char* file : {"TALVENFolderCell", "TALVENDriveCell", "TALVENHistoryCell", "MainWindow"}) {
@@ -481,7 +482,7 @@ TEST(InterfaceFiles, buttonsInsideCellsLeaveTheFocusToTheTable)
         ASSERT_FALSE(cells.isEmpty()) << file;
         for (QWidget* cell : cells) {
             for (QAbstractButton* button : cell->findChildren<QAbstractButton*>())
-                EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << file << ": " << button->objectName().toStdString();
+                EXPECT_FALSE(button->focusPolicy() & Qt::ClickFocus) << file << ": " << button->objectName().toStdString();
         }
     }
 }
