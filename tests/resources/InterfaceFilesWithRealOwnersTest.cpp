@@ -17,6 +17,7 @@
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENHomeViewController.h"
 #include "folders/TALVENScanViewController.h"
+#include "history/TALVENHistoryCellView.h"
 #include "history/TALVENHistoryViewController.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
@@ -41,7 +42,6 @@ namespace {
 // Files no real class loads yet (their controllers or cells are still being
 // written); each moves into a row of ownerCases() when its owner exists.
 const std::set<std::string> kFilesWithoutRealOwner = {
-    "TALVENHistoryCell",    // TALVENHistoryCellView
 };
 
 struct OwnerCase {
@@ -109,6 +109,18 @@ std::vector<OwnerCase> ownerCases()
              (void)section->view();
              std::unique_ptr<QObject> cell(
                  TALVENDriveCellView::tableCellViewWithNibNamed(QStringLiteral("TALVENDriveCell"), section.get()));
+             const bool made = cell != nullptr;
+             keep.push_back(std::move(cell));
+             keep.push_back(std::move(section));
+             return made;
+         }},
+        {"HistoryCellOfTheHistorySection",
+         {"TALVENHistoryCell"},
+         [](std::vector<std::unique_ptr<QObject>>& keep) {
+             auto section = std::make_unique<TALVENHistoryViewController>();
+             (void)section->view();
+             std::unique_ptr<QObject> cell(TALVENHistoryCellView::tableCellViewWithNibNamed(
+                 QStringLiteral("TALVENHistoryCell"), section.get()));
              const bool made = cell != nullptr;
              keep.push_back(std::move(cell));
              keep.push_back(std::move(section));
