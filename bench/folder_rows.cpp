@@ -68,6 +68,31 @@ void spinFor(int ms)
     spinUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
 }
 
+// Bytes this process has had read from the disk so far (/proc/self/io), and
+// its CPU time: a scan that waits on the disk shows up in the first and not
+// in the second (a folder tree no longer in the kernel's caches).
+unsigned long long diskReadBytes()
+{
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    unsigned long long bytes = 0;
+    if (!io)
+        return 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, io)) {
+        if (std::sscanf(line, "read_bytes: %llu", &bytes) == 1)
+            break;
+    }
+    std::fclose(io);
+    return bytes;
+}
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
 double threadCpuMillis()
 {
     timespec now{};
@@ -223,7 +248,11 @@ int exerciseSection(const char* name, TALVENFolderSection& section, QWidget*& vi
 
     int stored = 0;
     const auto connection = QObject::connect(&section, &TALVENFolderSection::resultStored, [&stored] { ++stored; });
+    const unsigned long long readBefore = diskReadBytes();
+    const double cpuBefore = processCpuSeconds();
     const bool ok = waitForInstalled(section, [&] { scan(restart); }, 600000);
+    const double cpuUntilShown = processCpuSeconds() - cpuBefore;
+    const unsigned long long readUntilShown = diskReadBytes() - readBefore;
     const double shown = millisSince(start);
     (void)spinUntil([&] { return stored > 0; }, 600000);
     const double written = millisSince(start);
@@ -238,6 +267,8 @@ int exerciseSection(const char* name, TALVENFolderSection& section, QWidget*& vi
                 "(%.1f ms of it running) (%zu rows, total %s)\n",
                 name, shown, written, stall, meter.busyInWorst(), section.scanArray().size(),
                 TALVENViewController::buildString(VNTNumber::fromDouble(section.scanTotal())).toUtf8().constData());
+    std::printf("%s: scan: until shown the process used %.1f s of CPU and read %.1f MB from the disk\n", name,
+                cpuUntilShown, readUntilShown / 1e6);
     if (!section.scanArray().empty()) {
         const std::string first = section.scanArray().front()->folderName();
         timeLevelAction(name, ("drill into the scanned tree's " + first).c_str(), section, view, meter,
