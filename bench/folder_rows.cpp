@@ -219,7 +219,7 @@ void timeLevelAction(const char* section, const char* what, TALVENFolderSection&
 // section. `load` starts loading the stored tree; `scan` starts a scan and
 // marks the moment the stall meter and clock start (after any panel).
 int exerciseSection(const char* name, TALVENFolderSection& section, QWidget*& view,
-                    const std::function<void(const std::function<void()>&)>& load,
+                    const std::function<void(const std::function<void()>&, const std::function<void()>&)>& load,
                     const std::function<void(const std::function<void()>&)>& scan, bool scanning)
 {
     StallMeter meter;
@@ -228,7 +228,8 @@ int exerciseSection(const char* name, TALVENFolderSection& section, QWidget*& vi
         meter.start();
         start = Clock::now();
     };
-    if (!waitForInstalled(section, [&] { load(restart); }, 120000)) {
+    auto restartMeter = [&] { meter.start(); };
+    if (!waitForInstalled(section, [&] { load(restart, restartMeter); }, 120000)) {
         std::fprintf(stderr, "%s: the load did not finish\n", name);
         return 1;
     }
@@ -350,7 +351,7 @@ int main(int argc, char** argv)
         spinFor(50);
         status |= exerciseSection(
             "folder scan", section, shownView,
-            [&](const std::function<void()>& loadAsked) {
+            [&](const std::function<void()>& loadAsked, const std::function<void()>&) {
                 loadAsked();
                 section.loadHistoryItem(record->scanKey());
             },
@@ -376,9 +377,10 @@ int main(int argc, char** argv)
         QWidget* view = nullptr;
         status |= exerciseSection(
             "home folder", section, view,
-            [&](const std::function<void()>& loadAsked) {
+            [&](const std::function<void()>& loadAsked, const std::function<void()>& meterFromNow) {
                 // The stored result loads as the section starts; making the
                 // view from its interface file is timed apart.
+                loadAsked();
                 const auto made = Clock::now();
                 view = section.view();
                 if (view) {
@@ -386,7 +388,10 @@ int main(int argc, char** argv)
                     view->show();
                 }
                 std::printf("home folder: the view made and shown in %.1f ms\n", millisSince(made));
-                loadAsked();
+                // Its first layout and paint come in the next moments, as
+                // they do for the other section before its load is asked.
+                spinFor(50);
+                meterFromNow();
             },
             [&](const std::function<void()>& okPressed) {
                 okPressed();

@@ -210,6 +210,35 @@ TEST_F(TALVENHomeViewControllerTest, aFirstStartShowsTheSetupPageAndLoadsNothing
     EXPECT_FALSE(section.isScanRunningNow()) << "no scan without a folder";
 }
 
+// A stored entry that is not a bookmark, or one of a folder that is gone:
+// the setup page again, and Scan does nothing.
+TEST_F(TALVENHomeViewControllerTest, aHomeFolderEntryThatDoesNotResolveShowsTheSetupPage)
+{
+    auto gone = std::make_unique<TemporaryFolder>();
+    const QByteArray goneBookmark = Bookmark::bookmarkDataForURL(QUrl::fromLocalFile(QString::fromStdString(gone->path())));
+    ASSERT_FALSE(goneBookmark.isNull());
+    gone.reset();
+    struct Case {
+        const char* name;
+        QVariant stored;
+    };
+    const Case cases[] = {
+        {"text, not bookmark data", QVariant(QStringLiteral("/home/someone"))},
+        {"bytes of another format", QVariant(QByteArray("VNBM\x07garbage"))},
+        {"a bookmark of a folder that is gone", QVariant(goneBookmark)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::standardUserDefaults().setObject(c.stored, kHomeKey);
+        TALVENHomeViewController& section = makeSection();
+        EXPECT_EQ(section.currentPage(), TALVENHomeViewController::SetupPage);
+        EXPECT_TRUE(section.homeFolder().isEmpty());
+        section.scanClicked();
+        EXPECT_FALSE(section.isScanRunningNow());
+        sections_.clear();
+    }
+}
+
 // The chosen folder is the home folder when it is the same folder as $HOME
 // (or the password database's home), whatever path leads to it.
 TEST_F(TALVENHomeViewControllerTest, setupAcceptsTheHomeFolderByIdentityOnly)
