@@ -32,7 +32,6 @@ std::atomic<std::size_t> largeLevel{kDefaultLargeLevel};
 // One change of the level on screen: the level, the path it is shown
 // under, what else changes, and in which order the rows come.
 struct TALVENFolderSection::LevelRequest {
-    uint64_t generation = 0;
     std::shared_ptr<VNTFileContainer> level;
     std::optional<std::string> path;
     LevelChange change = LevelChange::Drill;
@@ -179,10 +178,10 @@ void TALVENFolderSection::installScanOutcome(TALVENScanRecorder::Outcome outcome
     }
     std::shared_ptr<VNTFileContainer> root = outcome.root;
     showResult(std::move(root), [this, outcome = std::move(outcome)] {
-        QStringList notes;
+        // The note was cleared when the scan began; one about the storing
+        // may already be there, when the rows took longer than the write.
         if (outcome.unreadableFolders > 0)
-            notes << unreadableFoldersText(outcome.unreadableFolders);
-        showNote(notes.join(QLatin1Char(' ')));
+            appendNote(unreadableFoldersText(outcome.unreadableFolders));
         scanShown(outcome);
         emit resultInstalled();
     });
@@ -209,7 +208,6 @@ void TALVENFolderSection::installCancelledScan(std::shared_ptr<VNTFileContainer>
     // The partial tree is kept as the newest root but never shown; the level
     // shown before the scan goes too, so that a later refresh cannot bring
     // its rows back under the cancelled folder's path.
-    ++levelGeneration_;
     pending_.reset();
     releaseInBackground(std::move(scanResults_));
     scanResults_ = std::move(root);
@@ -238,7 +236,6 @@ void TALVENFolderSection::showResult(std::shared_ptr<VNTFileContainer> root, std
 
 void TALVENFolderSection::showNoResult(const std::string& pathBytes)
 {
-    ++levelGeneration_;
     pending_.reset();
     releaseInBackground(std::move(scanResults_));
     scanResults_.reset();
@@ -257,7 +254,6 @@ void TALVENFolderSection::requestLevel(std::shared_ptr<VNTFileContainer> level, 
                                        LevelChange change, bool bySize, std::function<void()> shown)
 {
     auto request = std::make_shared<LevelRequest>();
-    request->generation = ++levelGeneration_;
     request->level = std::move(level);
     request->path = std::move(path);
     request->change = change;
@@ -445,7 +441,6 @@ void TALVENFolderSection::sortClicked()
     }
     // A small level is put in order where it stands; a change still being
     // built is dropped, as the user now sorts what is on screen.
-    ++levelGeneration_;
     pending_.reset();
     setSortBySize(bySize);
     if (bySize)

@@ -206,11 +206,9 @@ private:
     TALVENFolderRows scanArray_;
     // Where the level shown lies, for the trash icons of its rows.
     TALVENScanCellFiller::TrashPlace trashPlace_{};
-    // Counts the level changes asked for, so that rows built for one that a
-    // newer change replaced are dropped.
-    uint64_t levelGeneration_ = 0;
     // The change whose rows are being built in the background; none when
-    // the rows on screen are the newest asked for.
+    // the rows on screen are the newest asked for. Rows built for a change
+    // that is no longer this one are dropped.
     std::shared_ptr<const LevelRequest> pending_;
     QTimer* progressTimer_ = nullptr;
 };
