@@ -488,3 +488,25 @@ TEST_F(TALVENHomeViewControllerTest, largeLevelsAreSwappedInAndANewerChangeRepla
 }
 
 } // namespace
+
+namespace {
+
+// The end of the application while a scan runs: the section cancels it and
+// goes; the scan's thread ends within moments and touches nothing of it.
+TEST_F(TALVENHomeViewControllerTest, aSectionThatGoesWhileItScansLeavesNoThreadBehind)
+{
+    for (int i = 0; i < 3000; ++i)
+        home_.writeFile("many/f" + std::to_string(i), 10);
+    storeHomeBookmark(home_.path());
+    const QString archive = TALVENHomeViewController::itemArchivePath();
+    TALVENHomeViewController& section = makeSection();
+    section.scanClicked();
+    ASSERT_TRUE(section.isScanRunningNow());
+    section.cancelScan();
+    sections_.clear();
+    EXPECT_TRUE(waitForBackgroundThreads(std::chrono::seconds(10)));
+    QCoreApplication::processEvents();   // what the scan's end queued finds no section
+    EXPECT_FALSE(QFile::exists(archive)) << "a cancelled scan stores nothing";
+}
+
+} // namespace
