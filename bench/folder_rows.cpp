@@ -86,6 +86,21 @@ unsigned long long diskReadBytes()
     return bytes;
 }
 
+double residentGigabytes()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    unsigned long long kilobytes = 0;
+    if (!status)
+        return 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmRSS: %llu kB", &kilobytes) == 1)
+            break;
+    }
+    std::fclose(status);
+    return kilobytes / 1e6;
+}
+
 double processCpuSeconds()
 {
     timespec now{};
@@ -249,6 +264,7 @@ int exerciseSection(const char* name, TALVENFolderSection& section, QWidget*& vi
 
     int stored = 0;
     const auto connection = QObject::connect(&section, &TALVENFolderSection::resultStored, [&stored] { ++stored; });
+    std::printf("%s: scan: the process holds %.2f GB as the scan begins\n", name, residentGigabytes());
     const unsigned long long readBefore = diskReadBytes();
     const double cpuBefore = processCpuSeconds();
     const bool ok = waitForInstalled(section, [&] { scan(restart); }, 600000);
