@@ -65,9 +65,9 @@ private:
 void cancelScans(const Application& application)
 {
     for (TALVENScanViewController* section : madeObjects<TALVENScanViewController>(application))
-        section->cancelClicked();
+        section->cancelScan();
     for (TALVENHomeViewController* section : madeObjects<TALVENHomeViewController>(application))
-        section->cancelClicked();
+        section->cancelScan();
 }
 
 void attachApplicationDelegate(Application& application)

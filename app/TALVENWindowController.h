@@ -156,6 +156,12 @@ public:
     // The sheet that refuses a second folder scan.
     void scanRunningAlert();
 
+    // The home-folder setting (TALVENWindowControllerHomeFolder.cpp): the
+    // message that the change is saved and the application ends, and its
+    // end, which quits on "ok".
+    void restartAlert();
+    void restartAlertDidEnd(int returnCode);
+
     // The address behind a link setting: the user default when it is set
     // (also when set to empty text, which hides the link), else the
     // built-in default. Keys: "helpURL", "websiteURL", "supportURL",
@@ -187,9 +193,8 @@ public slots:
     void notificationSoundChecked();
     void diskGraphColorChecked();
     void folderGraphColorChecked();
-    // The home-folder controls of the sheet. Minimal stubs for now, so that
-    // the sheet's buttons reach their slots; the home-folder part of this
-    // controller fills them in.
+    // Chooses another folder for the home-folder section, or forgets it;
+    // both take effect at the next start.
     void customHomeFolder();
     void removeHomeFolder();
     void terminate();

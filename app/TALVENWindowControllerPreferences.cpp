@@ -189,9 +189,3 @@ void TALVENWindowController::folderGraphColorChecked()
     writePreference("folderGraphColorPreference", value);
     refreshTables();
 }
-
-// Minimal stub: the home-folder part of this controller fills it in.
-void TALVENWindowController::customHomeFolder() {}
-
-// Minimal stub: the home-folder part of this controller fills it in.
-void TALVENWindowController::removeHomeFolder() {}

@@ -1,13 +1,17 @@
-// How long the folder-scan section holds the main thread: building the rows
-// of a level (the top of a 1,000,000-file tree, a folder of 100,000 entries),
-// sorting them, and the real section on the offscreen platform loading such a
-// tree, drilling into the big folder and scanning a folder on disk. A 1 ms
-// timer on the main thread measures the longest gap between its ticks, which
-// is what the user feels as a freeze.
+// How long the folder sections hold the main thread: building the rows of a
+// level (the top of a 1,000,000-file tree, a folder of 100,000 entries),
+// sorting them, and each real section (folder scan, then home folder) on the
+// offscreen platform loading such a tree, drilling into the big folder,
+// sorting it, going back up, and scanning a folder on disk. A 1 ms timer on
+// the main thread measures the longest gap between its ticks, which is what
+// the user feels as a freeze; "shown" is when the new rows are on screen
+// (large levels are built on a background thread and swapped in).
 
 #include "app/TALVENAppDelegate.h"
+#include "folders/TALVENHomeViewController.h"
 #include "folders/TALVENScanRows.h"
 #include "folders/TALVENScanViewController.h"
+#include "platform/Bookmark.h"
 #include "history/TALVENHistoryStore.h"
 #include "platform/OpenPanel.h"
 #include "platform/Threads.h"
@@ -25,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,33 +45,121 @@ double millisSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The longest gap between ticks of a 1 ms main-thread timer while it runs.
+// Runs the main thread's event loop until `done` answers true or the time
+// is up, without the sleeps of QTest's waits (which the stall meter would
+// count as stalls of its own).
+bool spinUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+void spinFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    spinUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
+}
+
+// Bytes this process has had read from the disk so far (/proc/self/io), and
+// its CPU time: a scan that waits on the disk shows up in the first and not
+// in the second (a folder tree no longer in the kernel's caches).
+unsigned long long diskReadBytes()
+{
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    unsigned long long bytes = 0;
+    if (!io)
+        return 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, io)) {
+        if (std::sscanf(line, "read_bytes: %llu", &bytes) == 1)
+            break;
+    }
+    std::fclose(io);
+    return bytes;
+}
+
+double residentGigabytes()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    unsigned long long kilobytes = 0;
+    if (!status)
+        return 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmRSS: %llu kB", &kilobytes) == 1)
+            break;
+    }
+    std::fclose(status);
+    return kilobytes / 1e6;
+}
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+double threadCpuMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The longest gap between ticks of a 1 ms main-thread timer while it runs,
+// and how much of that gap the main thread itself was running (the rest it
+// was waiting for a core: the scan's threads take them all).
 class StallMeter {
 public:
     StallMeter()
     {
+        timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            worst_ = std::max(worst_, clock_.nsecsElapsed() / 1e6);
-            clock_.restart();
-        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
     void start()
     {
         worst_ = 0;
+        worstBusy_ = 0;
         clock_.start();
+        cpu_ = threadCpuMillis();
         timer_.start();
     }
     double stop()
     {
         timer_.stop();
-        return std::max(worst_, clock_.nsecsElapsed() / 1e6);
+        tick();
+        return worst_;
     }
+    double busyInWorst() const { return worstBusy_; }
 
 private:
+    void tick()
+    {
+        const double gap = clock_.nsecsElapsed() / 1e6;
+        const double cpu = threadCpuMillis();
+        if (gap > worst_) {
+            worst_ = gap;
+            worstBusy_ = cpu - cpu_;
+        }
+        clock_.restart();
+        cpu_ = cpu;
+    }
+
     QTimer timer_;
     QElapsedTimer clock_;
+    double cpu_ = 0;
     double worst_ = 0;
+    double worstBusy_ = 0;
 };
 
 // A home-folder shape with `files` files in all: 12 folders of nested
@@ -104,15 +197,101 @@ double bestOf(int repetitions, F&& work)
     return best;
 }
 
-bool waitForInstalled(TALVENScanViewController& section, const std::function<void()>& trigger, int timeoutMs)
+bool waitForInstalled(TALVENFolderSection& section, const std::function<void()>& trigger, int timeoutMs)
 {
     int installed = 0;
     const auto connection =
-        QObject::connect(&section, &TALVENScanViewController::resultInstalled, [&installed] { ++installed; });
+        QObject::connect(&section, &TALVENFolderSection::resultInstalled, [&installed] { ++installed; });
     trigger();
-    const bool ok = QTest::qWaitFor([&] { return installed > 0; }, timeoutMs);
+    const bool ok = spinUntil([&] { return installed > 0; }, timeoutMs);
     QObject::disconnect(connection);
     return ok;
+}
+
+// One action on the level shown: the time until its rows are on screen and
+// painted, and the longest main-thread stall meanwhile.
+void timeLevelAction(const char* section, const char* what, TALVENFolderSection& controller, QWidget* view,
+                     StallMeter& meter, const std::function<void()>& action)
+{
+    meter.start();
+    const auto start = Clock::now();
+    action();
+    (void)spinUntil([&] { return !controller.isBuildingLevel(); }, 60000);
+    const double shown = millisSince(start);
+    spinFor(20);
+    const double stall = meter.stop();
+    const double busy = meter.busyInWorst();
+    // One full paint of the view as it now stands, on its own.
+    const auto paintStart = Clock::now();
+    view->grab();
+    const double paint = millisSince(paintStart);
+    std::printf("%s: %s: %.1f ms until shown (%zu rows), longest main-thread stall %.1f ms (%.1f ms of it "
+                "running); a full paint %.1f ms\n",
+                section, what, shown, controller.scanArray().size(), stall, busy, paint);
+}
+
+// Loading, drilling, sorting, going up and (with a folder) scanning in one
+// section. `load` starts loading the stored tree; `scan` starts a scan and
+// marks the moment the stall meter and clock start (after any panel).
+int exerciseSection(const char* name, TALVENFolderSection& section, QWidget*& view,
+                    const std::function<void(const std::function<void()>&, const std::function<void()>&)>& load,
+                    const std::function<void(const std::function<void()>&)>& scan, bool scanning)
+{
+    StallMeter meter;
+    auto start = Clock::now();
+    auto restart = [&] {
+        meter.start();
+        start = Clock::now();
+    };
+    auto restartMeter = [&] { meter.start(); };
+    if (!waitForInstalled(section, [&] { load(restart, restartMeter); }, 120000)) {
+        std::fprintf(stderr, "%s: the load did not finish\n", name);
+        return 1;
+    }
+    (void)spinUntil([&] { return !section.isBuildingLevel(); }, 60000);
+    spinFor(20);
+    const double loadStall = meter.stop();
+    std::printf("%s: load the stored tree: %.0f ms until shown, longest main-thread stall %.1f ms (%.1f ms of it "
+                "running)\n",
+                name, millisSince(start), loadStall, meter.busyInWorst());
+
+    timeLevelAction(name, "drill into the big folder", section, view, meter, [&] { section.drillDownOneLevel("big"); });
+    timeLevelAction(name, "sort it by name", section, view, meter, [&] { section.sortClicked(); });
+    timeLevelAction(name, "sort it back by size", section, view, meter, [&] { section.sortClicked(); });
+    timeLevelAction(name, "back up to the top", section, view, meter, [&] { section.drillUpOneLevel(); });
+    if (!scanning)
+        return 0;
+
+    int stored = 0;
+    const auto connection = QObject::connect(&section, &TALVENFolderSection::resultStored, [&stored] { ++stored; });
+    std::printf("%s: scan: the process holds %.2f GB as the scan begins\n", name, residentGigabytes());
+    const unsigned long long readBefore = diskReadBytes();
+    const double cpuBefore = processCpuSeconds();
+    const bool ok = waitForInstalled(section, [&] { scan(restart); }, 600000);
+    const double cpuUntilShown = processCpuSeconds() - cpuBefore;
+    const unsigned long long readUntilShown = diskReadBytes() - readBefore;
+    const double shown = millisSince(start);
+    (void)spinUntil([&] { return stored > 0; }, 600000);
+    const double written = millisSince(start);
+    spinFor(20);
+    const double stall = meter.stop();
+    QObject::disconnect(connection);
+    if (!ok) {
+        std::fprintf(stderr, "%s: the scan did not finish\n", name);
+        return 1;
+    }
+    std::printf("%s: scan: %.0f ms from OK until shown, %.0f ms until stored, longest main-thread stall %.1f ms "
+                "(%.1f ms of it running) (%zu rows, total %s)\n",
+                name, shown, written, stall, meter.busyInWorst(), section.scanArray().size(),
+                TALVENViewController::buildString(VNTNumber::fromDouble(section.scanTotal())).toUtf8().constData());
+    std::printf("%s: scan: until shown the process used %.1f s of CPU and read %.1f MB from the disk\n", name,
+                cpuUntilShown, readUntilShown / 1e6);
+    if (!section.scanArray().empty()) {
+        const std::string first = section.scanArray().front()->folderName();
+        timeLevelAction(name, ("drill into the scanned tree's " + first).c_str(), section, view, meter,
+                        [&] { section.drillDownOneLevel(first); });
+    }
+    return 0;
 }
 
 } // namespace
@@ -153,7 +332,7 @@ int main(int argc, char** argv)
     const double bySize = bestOf(1, [&] { TALVENScanRows::sortBySize(level.rows); });
     std::printf("sort %zu rows by name: %.1f ms, back by size: %.1f ms\n", level.rows.size(), byName, bySize);
 
-    // --- The real section ---
+    // --- The real sections ---
     QTemporaryDir storeFolder;
     UserNotificationCenter center(QStringLiteral("unix:path=/nonexistent/vantory-bench/bus"));
     UserDefaults defaults(home.filePath(QStringLiteral("bench.conf")));
@@ -163,97 +342,79 @@ int main(int argc, char** argv)
     auto store = TALVENHistoryStoreTesting::storeOnFolder(storeFolder.path());
     auto record = std::make_shared<TALVENHistoryItem>(QStringLiteral("/bench/home"), QStringLiteral("bench"));
     start = Clock::now();
-    if (!VNTTreeArchive::writeRootToFile(*tree, QFile::encodeName(record->scanFilePath()).toStdString())) {
-        std::fprintf(stderr, "cannot write the result file\n");
+    if (!VNTTreeArchive::writeRootToFile(*tree, QFile::encodeName(record->scanFilePath()).toStdString())
+        || !VNTTreeArchive::writeRootToFile(
+            *tree, QFile::encodeName(TALVENHomeViewController::itemArchivePath()).toStdString())) {
+        std::fprintf(stderr, "cannot write the result files\n");
         return 1;
     }
-    std::printf("result file written in %.0f ms\n", millisSince(start));
+    std::printf("result files written in %.0f ms (both)\n", millisSince(start));
     store->addItem(record);
     tree.reset();
 
-    TALVENScanViewController section(*store);
-    QWidget* view = section.view();
-    if (!view) {
-        std::fprintf(stderr, "the section's interface file did not load\n");
-        return 1;
-    }
-    view->resize(1100, 700);
-    view->show();
-    waitForBackgroundThreads(std::chrono::seconds(60));
-    QTest::qWait(50);
-
-    StallMeter meter;
-    meter.start();
-    start = Clock::now();
-    if (!waitForInstalled(section, [&] { section.loadHistoryItem(record->scanKey()); }, 120000)) {
-        std::fprintf(stderr, "the load did not finish\n");
-        return 1;
-    }
-    QTest::qWait(20);
-    std::printf("section: load the 1,000,000-file record: %.0f ms until shown, longest main-thread stall %.1f ms\n",
-                millisSince(start), meter.stop());
-
-    meter.start();
-    start = Clock::now();
-    section.drillDownOneLevel("big");
-    view->grab();   // lays out and paints the cells now on screen
-    const double drill = millisSince(start);
-    QTest::qWait(20);
-    std::printf("section: drill into %zu entries and paint: %.1f ms (stall %.1f ms)\n", section.scanArray().size(),
-                drill, meter.stop());
-
-    meter.start();
-    start = Clock::now();
-    section.sortClicked();
-    view->grab();
-    const double sorted = millisSince(start);
-    QTest::qWait(20);
-    std::printf("section: sort them by name and paint: %.1f ms (stall %.1f ms)\n", sorted, meter.stop());
-
-    meter.start();
-    start = Clock::now();
-    section.drillUpOneLevel();
-    view->grab();
-    const double up = millisSince(start);
-    QTest::qWait(20);
-    std::printf("section: back up to the top and paint: %.1f ms (stall %.1f ms)\n", up, meter.stop());
-
-    if (!scanFolder.empty()) {
-        // The stall is measured from the panel's OK on: the panel itself is
-        // Qt's file dialog, not this section.
-        QWidget* window = view->window();
-        const bool ok = waitForInstalled(section, [&] {
-            section.scanButtonPressed();
-            if (!QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }, 10000))
-                return;
-            meter.start();
-            start = Clock::now();
-            OpenPanel::chooseInVisiblePanel(window, QString::fromStdString(scanFolder));
-        }, 600000);
-        const double scanned = millisSince(start);
-        QTest::qWait(20);
-        const double stall = meter.stop();
-        if (!ok) {
-            std::fprintf(stderr, "the scan did not finish\n");
+    int status = 0;
+    {
+        TALVENScanViewController section(*store);
+        QWidget* view = section.view();
+        QWidget*& shownView = view;
+        if (!view) {
+            std::fprintf(stderr, "the folder-scan section's interface file did not load\n");
             return 1;
         }
-        std::printf("section: scan %s, record it and show it: %.0f ms from OK, longest main-thread stall %.1f ms "
-                    "(%zu rows, total %s)\n",
-                    scanFolder.c_str(), scanned, stall, section.scanArray().size(),
-                    TALVENViewController::buildString(VNTNumber::fromDouble(section.scanTotal())).toUtf8().constData());
-        // The same tree browsed: drill into the largest first-level folder.
-        if (!section.scanArray().empty()) {
-            const std::string first = section.scanArray().front()->folderName();
-            meter.start();
-            start = Clock::now();
-            section.drillDownOneLevel(first);
-            view->grab();
-            const double drilled = millisSince(start);
-            QTest::qWait(20);
-            std::printf("section: drill into %s (%zu rows) and paint: %.1f ms (stall %.1f ms)\n", first.c_str(),
-                        section.scanArray().size(), drilled, meter.stop());
-        }
+        view->resize(1100, 700);
+        view->show();
+        waitForBackgroundThreads(std::chrono::seconds(60));
+        spinFor(50);
+        status |= exerciseSection(
+            "folder scan", section, shownView,
+            [&](const std::function<void()>& loadAsked, const std::function<void()>&) {
+                loadAsked();
+                section.loadHistoryItem(record->scanKey());
+            },
+            [&](const std::function<void()>& okPressed) {
+                // The stall is measured from the panel's OK on: the panel
+                // itself is Qt's file dialog, not this section.
+                QWidget* window = view->window();
+                section.scanButtonPressed();
+                if (!spinUntil([&] { return OpenPanel::visiblePanel(window) != nullptr; }, 10000))
+                    return;
+                okPressed();
+                OpenPanel::chooseInVisiblePanel(window, QString::fromStdString(scanFolder));
+            },
+            !scanFolder.empty());
     }
     waitForBackgroundThreads(std::chrono::seconds(60));
-    return 0;
+    {
+        // The home folder is the folder to scan, or one that is never scanned.
+        const QString homeFolder = scanFolder.empty() ? home.path() : QString::fromStdString(scanFolder);
+        Bookmark::storeBookmarkForURL(UserDefaults::standardUserDefaults(), QUrl::fromLocalFile(homeFolder),
+                                      QStringLiteral("homeFolder"));
+        TALVENHomeViewController section;
+        QWidget* view = nullptr;
+        status |= exerciseSection(
+            "home folder", section, view,
+            [&](const std::function<void()>& loadAsked, const std::function<void()>& meterFromNow) {
+                // The stored result loads as the section starts; making the
+                // view from its interface file is timed apart.
+                loadAsked();
+                const auto made = Clock::now();
+                view = section.view();
+                if (view) {
+                    view->resize(1100, 700);
+                    view->show();
+                }
+                std::printf("home folder: the view made and shown in %.1f ms\n", millisSince(made));
+                // Its first layout and paint come in the next moments, as
+                // they do for the other section before its load is asked.
+                spinFor(50);
+                meterFromNow();
+            },
+            [&](const std::function<void()>& okPressed) {
+                okPressed();
+                section.scanClicked();
+            },
+            !scanFolder.empty());
+    }
+    waitForBackgroundThreads(std::chrono::seconds(60));
+    return status;
 }

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QIcon>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Icons are read once and shared: a table reloads every visible cell on
@@ -47,11 +49,44 @@ QString TALVENScanCellFiller::nameToolTip(const QString& displayName)
     return displayName.size() >= 21 ? displayName : QString();
 }
 
-QString TALVENScanCellFiller::iconName(const TALVENFolderObject& row)
+TALVENScanCellFiller::TrashPlace TALVENScanCellFiller::trashPlaceOfLevel(const VNTFileContainer& level,
+                                                                          const std::string& levelPath)
+{
+    TrashPlace place{};
+    const VNTFileContainer* parent = level.parentContainer();
+    place.homeShare = parent && level.itemName() == "share" && parent->itemName() == ".local"
+                      && parent->parentContainer() && !parent->parentContainer()->parentContainer();
+    // A mount point lies on another device than the folder above it.
+    struct stat here {};
+    struct stat above {};
+    if (levelPath == "/") {
+        place.volumeTop = true;
+    } else if (!levelPath.empty() && ::stat(levelPath.c_str(), &here) == 0
+               && ::stat((levelPath + "/..").c_str(), &above) == 0) {
+        place.volumeTop = here.st_dev != above.st_dev;
+    }
+    return place;
+}
+
+bool TALVENScanCellFiller::isTrashFolder(std::string_view name, TrashPlace place)
+{
+    if (name == ".Trash")
+        return true;
+    if (place.homeShare && name == "Trash")
+        return true;
+    constexpr std::string_view prefix = ".Trash-";
+    if (place.volumeTop && name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix) {
+        const std::string_view uid = name.substr(prefix.size());
+        return uid.find_first_not_of("0123456789") == std::string_view::npos;
+    }
+    return false;
+}
+
+QString TALVENScanCellFiller::iconName(const TALVENFolderObject& row, TrashPlace place)
 {
     if (!row.folderIsDirectory())
         return QStringLiteral("file.png");
-    if (row.folderName() == ".Trash")
+    if (isTrashFolder(row.folderName(), place))
         return row.folderSizeAsNumber().longLongValue() > 0 ? QStringLiteral("trash_full.png")
                                                             : QStringLiteral("trash.png");
     return QStringLiteral("folder.png");
@@ -63,7 +98,7 @@ QString TALVENScanCellFiller::iconToolTip(const TALVENFolderObject& row)
 }
 
 void TALVENScanCellFiller::fill(TALVENFolderCellView& cell, const TALVENFolderObject& row, float total,
-                                int32_t folderGraphColorPreference, TALVENViewController* owner)
+                                int32_t folderGraphColorPreference, TALVENViewController* owner, TrashPlace place)
 {
     cell.setItemName(row.folderName());
     // The rule looks at the whole name, not at what the button shows of it.
@@ -92,7 +127,7 @@ void TALVENScanCellFiller::fill(TALVENFolderCellView& cell, const TALVENFolderOb
 
     cell.setAllowsClickDrill(row.folderIsDirectory());
     if (QToolButton* icon = cell.iconImage()) {
-        icon->setIcon(iconNamed(iconName(row)));
+        icon->setIcon(iconNamed(iconName(row, place)));
         icon->setToolTip(iconToolTip(row));
     }
     cell.setMyViewController(owner);

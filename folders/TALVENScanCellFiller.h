@@ -4,10 +4,13 @@
 #pragma once
 
 #include "folders/TALVENFolderObject.h"
+#include "scan/VNTFileContainer.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class TALVENFolderCellView;
 class TALVENViewController;
@@ -25,14 +28,26 @@ public:
     static BarColor barColor(float share, int32_t folderGraphColorPreference);
     // The full name for names of 21 UTF-16 units or more, else no tooltip.
     static QString nameToolTip(const QString& displayName);
-    // "folder.png", "file.png", or for a folder named exactly ".Trash"
-    // "trash_full.png" when it holds anything and "trash.png" when not.
-    static QString iconName(const TALVENFolderObject& row);
+    // Where a level lies, as far as trash folders go: at the top of a
+    // volume (its path is a mount point), or the ".local/share" folder
+    // directly inside the scanned folder.
+    struct TrashPlace {
+        bool volumeTop;
+        bool homeShare;
+    };
+    static TrashPlace trashPlaceOfLevel(const VNTFileContainer& level, const std::string& levelPath);
+    // Whether a folder of that name in that place is a trash folder:
+    // ".Trash" anywhere; "Trash" in the scanned folder's ".local/share";
+    // ".Trash-" and a user number at a volume's top.
+    static bool isTrashFolder(std::string_view name, TrashPlace place);
+    // "folder.png", "file.png", or for a trash folder "trash_full.png" when
+    // it holds anything and "trash.png" when not.
+    static QString iconName(const TALVENFolderObject& row, TrashPlace place = {});
     // "Drill down" for a folder, "Quick look" for a file.
     static QString iconToolTip(const TALVENFolderObject& row);
 
     // Sets every part of the cell the row decides; a part the cell lacks (an
     // empty cell made without its file) is skipped.
     static void fill(TALVENFolderCellView& cell, const TALVENFolderObject& row, float total,
-                     int32_t folderGraphColorPreference, TALVENViewController* owner);
+                     int32_t folderGraphColorPreference, TALVENViewController* owner, TrashPlace place = {});
 };

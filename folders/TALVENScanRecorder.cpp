@@ -80,7 +80,31 @@ bool TALVENScanRecorder::start(const QUrl& folder, std::function<void(Outcome)> 
     });
 }
 
+bool TALVENScanRecorder::start(const QUrl& folder, std::function<void(Outcome)> scanned,
+                               std::function<void(Outcome)> stored)
+{
+    std::shared_ptr<TALVENScanRecorder> self = shared_from_this();
+    return runInBackground([self, folder, scanned = std::move(scanned), stored = std::move(stored)] {
+        Outcome outcome = self->scan(folder);
+        if (scanned)
+            scanned(outcome);
+        if (outcome.cancelled)
+            return;
+        self->store(folder, outcome);
+        if (stored)
+            stored(std::move(outcome));
+    });
+}
+
 TALVENScanRecorder::Outcome TALVENScanRecorder::scanAndRecord(const QUrl& folder)
+{
+    Outcome outcome = scan(folder);
+    if (!outcome.cancelled)
+        store(folder, outcome);
+    return outcome;
+}
+
+TALVENScanRecorder::Outcome TALVENScanRecorder::scan(const QUrl& folder)
 {
     const std::string path = pathBytesOfURL(folder);
     Outcome outcome;
@@ -95,6 +119,9 @@ TALVENScanRecorder::Outcome TALVENScanRecorder::scanAndRecord(const QUrl& folder
         outcome.root = VNTFileContainer::make(path, 0);
     outcome.unreadableFolders = scanner_->progress().unreadableFolders;
     outcome.cancelled = scanner_->scanWasCancelled() || cancelRequested_;
+    // Folder totals are worked out on first use and kept: do it here, so
+    // that the main thread does not walk the whole tree to show its top.
+    (void)outcome.root->valueOfSubitems();
 
     TALVENScanNotifier* notifier = TALVENScanNotifier::current();
     if (outcome.cancelled) {
@@ -104,8 +131,22 @@ TALVENScanRecorder::Outcome TALVENScanRecorder::scanAndRecord(const QUrl& folder
     }
     if (notifier)
         notifier->showCompletedNotification(messages_.completed);
-    store(folder, outcome);
+    prepareRecord(folder, outcome);
     return outcome;
+}
+
+void TALVENScanRecorder::prepareRecord(const QUrl& folder, Outcome& outcome) const
+{
+    if (!destination_->store)
+        return;
+    const VNTFileContainer& root = *outcome.root;
+    const double exactTotal = static_cast<double>(root.valueOfSubitems());
+    auto record = std::make_shared<TALVENHistoryItem>(
+        TALVENViewController::displayText(std::string(root.itemName())),
+        TALVENViewController::buildString(VNTNumber::fromDouble(exactTotal)));
+    outcome.record = record;
+    Bookmark::storeBookmarkForURL(*destination_->defaults, folder, record->scanKey());
+    destination_->defaults->synchronize();
 }
 
 void TALVENScanRecorder::store(const QUrl& folder, Outcome& outcome) const
@@ -116,13 +157,7 @@ void TALVENScanRecorder::store(const QUrl& folder, Outcome& outcome) const
         if (!VNTTreeArchive::writeRootToFile(root, pathBytesOf(destination_->resultFile), &error))
             outcome.recordError = reasonOf(error);
     } else {
-        const double exactTotal = static_cast<double>(root.valueOfSubitems());
-        auto record = std::make_shared<TALVENHistoryItem>(
-            TALVENViewController::displayText(std::string(root.itemName())),
-            TALVENViewController::buildString(VNTNumber::fromDouble(exactTotal)));
-        outcome.record = record;
-        Bookmark::storeBookmarkForURL(*destination_->defaults, folder, record->scanKey());
-        destination_->defaults->synchronize();
+        const std::shared_ptr<TALVENHistoryItem>& record = outcome.record;
         // Only a record whose result file is on disk joins the history.
         const QString file = record->scanFilePath();
         if (file.isEmpty()) {

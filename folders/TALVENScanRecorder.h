@@ -11,6 +11,10 @@
 // A cancelled scan stores nothing. A result that could not be stored comes
 // back with the reason, so that the section can say so.
 //
+// The section may have the outcome in two steps: as soon as the walk has
+// ended (to show it at once), and again once it has been stored, which for
+// a tree of millions of entries takes a good part of a second.
+//
 // One recorder serves one scan. cancel(), progress() and cancelRequested()
 // may be called from any thread at any time; scanAndRecord() and start()
 // once per recorder.
@@ -75,6 +79,14 @@ public:
     // then nothing has started, nothing is notified or stored, and
     // `finished` is never called.
     bool start(const QUrl& folder, std::function<void(Outcome)> finished);
+    // The same in two steps, both on the background thread: `scanned` as
+    // soon as the walk has ended and the notification is posted (a history
+    // record and its bookmark are already made, the result not yet
+    // written), then, for a completed scan only, `stored` once the result
+    // is written (recordError set when that failed). While `scanned` runs
+    // nothing is written; after it returns the tree is only read, so the
+    // interface may show and browse it meanwhile.
+    bool start(const QUrl& folder, std::function<void(Outcome)> scanned, std::function<void(Outcome)> stored);
     // The same on the calling thread: scan, wait, notify, store.
     Outcome scanAndRecord(const QUrl& folder);
 
@@ -92,6 +104,10 @@ private:
     struct Destination;
     TALVENScanRecorder(std::shared_ptr<const Destination> destination, Messages messages);
 
+    // The walk, the wait and the notification; a completed scan in history
+    // mode also gets its record and the folder's bookmark.
+    Outcome scan(const QUrl& folder);
+    void prepareRecord(const QUrl& folder, Outcome& outcome) const;
     void store(const QUrl& folder, Outcome& outcome) const;
 
     std::shared_ptr<const Destination> destination_;

@@ -140,3 +140,43 @@ TEST(TALVENScanCellFiller, anEmptyCellIsFilledWithoutItsParts)
 }
 
 } // namespace
+
+// The trash icon's one rule: ".Trash" anywhere, "Trash" in the scanned
+// folder's ".local/share", ".Trash-<uid>" and ".Trash" at a volume's top.
+TEST(TALVENScanCellFiller, trashFoldersByPlace)
+{
+    using Place = TALVENScanCellFiller::TrashPlace;
+    const Place nowhere{false, false};
+    const Place volumeTop{true, false};
+    const Place homeShare{false, true};
+    struct Case {
+        const char* name;
+        Place place;
+        bool trash;
+    } cases[] = {
+        {".Trash", nowhere, true},        {".Trash", volumeTop, true},       {"Trash", homeShare, true},
+        {"Trash", nowhere, false},        {"Trash", volumeTop, false},       {".Trash-1000", volumeTop, true},
+        {".Trash-0", volumeTop, true},    {".Trash-1000", nowhere, false},   {".Trash-1000", homeShare, false},
+        {".Trash-", volumeTop, false},    {".Trash-10a", volumeTop, false},  {"trash", homeShare, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.place.volumeTop ? " at a volume top" : "")
+                     + (c.place.homeShare ? " in .local/share" : ""));
+        EXPECT_EQ(TALVENScanCellFiller::isTrashFolder(c.name, c.place), c.trash);
+        EXPECT_EQ(TALVENScanCellFiller::iconName(row(c.name, 5, true), c.place).toStdString(),
+                  c.trash ? "trash_full.png" : "folder.png");
+    }
+
+    // The places of levels: "share" in ".local" right below the root, and "/".
+    auto root = VNTFileContainer::make("/home/someone", 0);
+    VNTFileContainer* local = root->appendContainer(".local", 0);
+    VNTFileContainer* share = local->appendContainer("share", 0);
+    VNTFileContainer* deeper = share->appendContainer(".local", 0)->appendContainer("share", 0);
+    EXPECT_TRUE(TALVENScanCellFiller::trashPlaceOfLevel(*share, "/home/someone/.local/share").homeShare);
+    EXPECT_FALSE(TALVENScanCellFiller::trashPlaceOfLevel(*deeper, "/x/.local/share/.local/share").homeShare);
+    EXPECT_FALSE(TALVENScanCellFiller::trashPlaceOfLevel(*local, "/home/someone/.local").homeShare);
+    auto top = VNTFileContainer::make("/", 0);
+    EXPECT_TRUE(TALVENScanCellFiller::trashPlaceOfLevel(*top, "/").volumeTop);
+    EXPECT_TRUE(TALVENScanCellFiller::trashPlaceOfLevel(*top, "/proc").volumeTop) << "a mount point";
+    EXPECT_FALSE(TALVENScanCellFiller::trashPlaceOfLevel(*top, "/usr/share").volumeTop);
+}

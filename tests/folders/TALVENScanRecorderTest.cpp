@@ -291,3 +291,63 @@ TEST_F(TALVENScanRecorderTest, WithoutAThreadNothingStartsAndNothingIsStored)
 }
 
 } // namespace
+
+// In two steps the outcome comes first with nothing written yet (a history
+// record already has its key and bookmark, for previews), then again once
+// the result is stored; a cancelled scan has only the first step.
+TEST_F(TALVENScanRecorderTest, TheOutcomeComesBeforeTheResultIsWrittenAndAgainAfter)
+{
+    TemporaryFolder documents;
+    DataHome home(documents.path());
+    auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+    const std::string resultFile = results_.file("scanhome.archive");
+    struct Case {
+        const char* name;
+        std::shared_ptr<TALVENScanRecorder> recorder;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"own result file", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages), false},
+        {"history", TALVENScanRecorder::recordingInHistory(*store, defaults_, kFolderMessages), false},
+        {"cancelled", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mutex mutex;
+        std::vector<std::string> steps;
+        auto note = [&](const std::string& step) {
+            std::lock_guard lock(mutex);
+            steps.push_back(step);
+        };
+        if (c.cancel)
+            c.recorder->cancel();
+        const bool started = c.recorder->start(
+            urlOf(folder_),
+            [&](TALVENScanRecorder::Outcome outcome) {
+                const bool written = outcome.record ? QFile::exists(outcome.record->scanFilePath())
+                                                    : QFile::exists(QString::fromStdString(resultFile));
+                const bool bookmarked = outcome.record && !Bookmark::URLByResolvingBookmarkForKey(
+                                                              defaults_, outcome.record->scanKey())
+                                                              .isEmpty();
+                note(std::string("scanned") + (outcome.cancelled ? " cancelled" : "") + (written ? " written" : "")
+                     + (bookmarked ? " bookmarked" : "")
+                     + (!outcome.cancelled && outcome.root->valueOfSubitems() == 18 ? " 18" : ""));
+            },
+            [&](TALVENScanRecorder::Outcome outcome) {
+                const bool written = outcome.record ? QFile::exists(outcome.record->scanFilePath())
+                                                    : QFile::exists(QString::fromStdString(resultFile));
+                note(std::string("stored") + (outcome.recorded() ? " recorded" : "") + (written ? " written" : ""));
+            });
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(waitForBackgroundThreads(std::chrono::seconds(30)));
+        std::lock_guard lock(mutex);
+        if (c.cancel)
+            EXPECT_EQ(steps, (std::vector<std::string>{"scanned cancelled"}));
+        else if (std::string(c.name) == "history")
+            EXPECT_EQ(steps, (std::vector<std::string>{"scanned bookmarked 18", "stored recorded written"}));
+        else
+            EXPECT_EQ(steps, (std::vector<std::string>{"scanned 18", "stored recorded written"}));
+        QFile::remove(QString::fromStdString(resultFile));
+    }
+    ASSERT_EQ(store->allItems().size(), 1u);
+}

@@ -142,11 +142,15 @@ protected:
               const std::function<void()>& whileRunning = {})
     {
         QSignalSpy installed(&section, &TALVENScanViewController::resultInstalled);
+        QSignalSpy stored(&section, &TALVENScanViewController::resultStored);
         if (!startScan(section, folder))
             return false;
         if (whileRunning)
             whileRunning();
-        return QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs);
+        // A completed result is shown first and recorded after; a
+        // cancelled one leaves no level and is not recorded.
+        return QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs)
+               && QTest::qWaitFor([&] { return stored.count() > 0 || !section.drillResults(); }, kWaitMs);
     }
 
     TALVENFolderCellView* cellAt(TALVENScanViewController& section, int row)

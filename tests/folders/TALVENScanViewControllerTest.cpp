@@ -122,6 +122,7 @@ protected:
               const std::function<void()>& whileRunning = {})
     {
         QSignalSpy installed(&section, &TALVENScanViewController::resultInstalled);
+        QSignalSpy stored(&section, &TALVENScanViewController::resultStored);
         section.scanButtonPressed();
         QWidget* window = section.view()->window();
         if (!QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }, kWaitMs))
@@ -132,7 +133,10 @@ protected:
             return false;
         if (whileRunning)
             whileRunning();
-        return QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs);
+        // A completed result is shown first and recorded after; a
+        // cancelled one leaves no level and is not recorded.
+        return QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs)
+               && QTest::qWaitFor([&] { return stored.count() > 0 || !section.drillResults(); }, kWaitMs);
     }
 
     bool waitForStartLoad(TALVENScanViewController& section)

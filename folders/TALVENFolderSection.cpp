@@ -1,0 +1,578 @@
+// The shared side of the folder sections: the scan with its progress line,
+// and the level on screen, built at once when small and on a background
+// thread when large, sorted, drilled through and drawn in cells.
+
+#include "folders/TALVENFolderSection.h"
+
+#include "folders/FoldersRegistration.h"
+#include "folders/TALVENFolderCellView.h"
+#include "folders/TALVENScanCellFiller.h"
+#include "platform/AppPreferences.h"
+#include "platform/Threads.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+const QString kCellNib = QStringLiteral("TALVENFolderCell");
+constexpr int kProgressIntervalMs = 250;
+// A level of this many entries builds and sorts in a few milliseconds; above
+// it the work leaves the main thread.
+constexpr std::size_t kDefaultLargeLevel = 4000;
+// Freeing fewer rows than this costs less than handing them over.
+constexpr std::size_t kReleaseInPlaceRows = 2000;
+
+std::atomic<std::size_t> largeLevel{kDefaultLargeLevel};
+
+} // namespace
+
+// One change of the level on screen: the level, the path it is shown
+// under, what else changes, and in which order the rows come.
+struct TALVENFolderSection::LevelRequest {
+    std::shared_ptr<VNTFileContainer> level;
+    std::optional<std::string> path;
+    LevelChange change = LevelChange::Drill;
+    bool bySize = true;
+    std::function<void()> shown;
+};
+
+TALVENFolderSection::TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent)
+    : TALVENViewController(nibName, parent)
+    , flags_(std::make_shared<Flags>())
+    , cellIdentifier_(cellIdentifier)
+{
+    registerFolderClasses();
+}
+
+TALVENFolderSection::~TALVENFolderSection()
+{
+    if (recorder_)
+        recorder_->cancel();
+    // The trees and rows may be large; they need not hold up the window.
+    releaseInBackground(std::move(scanArray_));
+    releaseInBackground(std::move(drillResults_));
+    releaseInBackground(std::move(scanResults_));
+}
+
+bool TALVENFolderSection::isScanRunningNow() const
+{
+    return flags_->isScanRunningNow.load();
+}
+
+bool TALVENFolderSection::lockDrillDown() const
+{
+    return flags_->lockDrillDown.load();
+}
+
+std::size_t TALVENFolderSection::largeLevelSize()
+{
+    return largeLevel.load();
+}
+
+void TALVENFolderSection::setLargeLevelSize(std::size_t entries)
+{
+    largeLevel = entries == 0 ? kDefaultLargeLevel : entries;
+}
+
+void TALVENFolderSection::setUpResultsPage(bool oldSystem)
+{
+    setSortBySize(true);
+    setText(dateLabel_, QString());
+    if (tableView_) {
+        if (!oldSystem)
+            tableView_->registerNib(kCellNib, cellIdentifier_);
+        tableView_->setDataSource(this);
+        tableView_->setDelegate(this);
+    }
+    drillDownPath_.reset();
+    setShown(backButton_, false);
+    setShown(folderLabel_, true);
+    setShown(scanButton_, true);
+    setShown(cancelButton_, false);
+    setShown(scanProgress_, false);
+    setShown(scanCountLabel_, false);
+    showNote(QString());
+    setText(totalLabel_, QString());
+
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(kProgressIntervalMs);
+    connect(progressTimer_, &QTimer::timeout, this, &TALVENFolderSection::updateProgressLine);
+
+    if (oldSystem) {
+        for (TALVENButton* button : {backButton_, sortButton_, scanButton_, cancelButton_}) {
+            if (button)
+                button->set10p7Mode();
+        }
+    }
+}
+
+// --- Scanning ---------------------------------------------------------------
+
+bool TALVENFolderSection::startScan(std::shared_ptr<TALVENScanRecorder> recorder, const QUrl& folder)
+{
+    std::shared_ptr<Flags> flags = flags_;
+    QPointer<TALVENFolderSection> self(this);
+    // Both steps reach the section through the main thread's queue, in
+    // order, so neither can arrive before this call has set the section up.
+    const bool started = recorder->start(
+        folder,
+        [flags, self](TALVENScanRecorder::Outcome outcome) {
+            flags->lockDrillDown = true;
+            runOnMainThread([self, outcome = std::move(outcome)]() mutable {
+                if (self)
+                    self->installScanOutcome(std::move(outcome));
+            });
+        },
+        [self](TALVENScanRecorder::Outcome outcome) {
+            runOnMainThread([self, outcome = std::move(outcome)] {
+                if (self)
+                    self->scanStored(outcome);
+            });
+        });
+    if (!started) {
+        showNote(noThreadForScanText());
+        return false;
+    }
+
+    recorder_ = std::move(recorder);
+    flags_->isScanRunningNow = true;
+    scanFolder_ = folder;
+    // The level on screen keeps its own tree alive and stays browsable.
+    releaseInBackground(std::move(scanResults_));
+    scanResults_.reset();
+    showNote(QString());
+    setShown(scanButton_, false);
+    setShown(sortButton_, false);
+    setShown(scanProgress_, true);
+    setShown(cancelButton_, true);
+    if (cancelButton_)
+        cancelButton_->setEnabled(true);
+    setText(scanCountLabel_, progressText(VNTScanProgress{}));
+    setShown(scanCountLabel_, true);
+    if (progressTimer_)
+        progressTimer_->start();
+    return true;
+}
+
+void TALVENFolderSection::cancelClicked()
+{
+    if (recorder_)
+        recorder_->cancel();
+}
+
+void TALVENFolderSection::cancelScan()
+{
+    cancelClicked();
+}
+
+void TALVENFolderSection::installScanOutcome(TALVENScanRecorder::Outcome outcome)
+{
+    recorder_.reset();
+    scanEnded(outcome);
+    if (outcome.cancelled) {
+        installCancelledScan(std::move(outcome.root));
+        return;
+    }
+    std::shared_ptr<VNTFileContainer> root = outcome.root;
+    showResult(std::move(root), [this, outcome = std::move(outcome)] {
+        // The note was cleared when the scan began; one about the storing
+        // may already be there, when the rows took longer than the write.
+        if (outcome.unreadableFolders > 0)
+            appendNote(unreadableFoldersText(outcome.unreadableFolders));
+        scanShown(outcome);
+        emit resultInstalled();
+    });
+}
+
+void TALVENFolderSection::scanEnded(const TALVENScanRecorder::Outcome& outcome)
+{
+    (void)outcome;
+}
+
+void TALVENFolderSection::scanShown(const TALVENScanRecorder::Outcome& outcome)
+{
+    (void)outcome;
+}
+
+void TALVENFolderSection::scanStored(const TALVENScanRecorder::Outcome& outcome)
+{
+    (void)outcome;
+    emit resultStored();
+}
+
+void TALVENFolderSection::installCancelledScan(std::shared_ptr<VNTFileContainer> root)
+{
+    // The partial tree is kept as the newest root but never shown; the level
+    // shown before the scan goes too, so that a later refresh cannot bring
+    // its rows back under the cancelled folder's path.
+    pending_.reset();
+    releaseInBackground(std::move(scanResults_));
+    scanResults_ = std::move(root);
+    setLevel(nullptr);
+    setRows({}, 0.0f);
+    cancelledScanResults();
+    emit resultInstalled();
+}
+
+void TALVENFolderSection::updateProgressLine()
+{
+    if (recorder_)
+        setText(scanCountLabel_, progressText(recorder_->progress()));
+}
+
+// --- Showing a level ----------------------------------------------------------
+
+void TALVENFolderSection::showResult(std::shared_ptr<VNTFileContainer> root, std::function<void()> shown)
+{
+    if (scanResults_ != root) {
+        releaseInBackground(std::move(scanResults_));
+        scanResults_ = root;
+    }
+    requestLevel(std::move(root), std::nullopt, LevelChange::Result, true, std::move(shown));
+}
+
+void TALVENFolderSection::showNoResult(const std::string& pathBytes)
+{
+    pending_.reset();
+    releaseInBackground(std::move(scanResults_));
+    scanResults_.reset();
+    setLevel(nullptr);
+    setRows({}, 0.0f);
+    drillDownPath_.reset();
+    setShown(backButton_, false);
+    setShown(folderLabel_, true);
+    setFolderPath(pathBytes);
+    setText(totalLabel_, QString());
+    setSortBySize(true);
+    reloadAndScrollToTop();
+}
+
+void TALVENFolderSection::requestLevel(std::shared_ptr<VNTFileContainer> level, std::optional<std::string> path,
+                                       LevelChange change, bool bySize, std::function<void()> shown)
+{
+    auto request = std::make_shared<LevelRequest>();
+    request->level = std::move(level);
+    request->path = std::move(path);
+    request->change = change;
+    request->bySize = bySize;
+    request->shown = std::move(shown);
+    pending_.reset();
+
+    const uint64_t hidden = compareHiddenItem();
+    const uint64_t large = compareLargeFile();
+    if (request->level && request->level->subitems().size() > largeLevelSize()) {
+        QPointer<TALVENFolderSection> self(this);
+        std::shared_ptr<const LevelRequest> asked = request;
+        const bool started = runInBackground([self, asked, hidden, large] {
+            auto rows = std::make_shared<TALVENScanRows::Level>(TALVENScanRows::populate(*asked->level, hidden, large));
+            if (!asked->bySize)
+                TALVENScanRows::sortByName(rows->rows);
+            runOnMainThread([self, asked, rows]() mutable {
+                if (self && self->pending_ == asked) {
+                    self->pending_.reset();
+                    self->installLevel(*asked, std::move(*rows));
+                    emit self->levelShown();
+                } else {
+                    // Replaced by a newer change: freed off the main thread.
+                    releaseInBackground(std::move(rows->rows));
+                }
+            });
+        });
+        if (started) {
+            pending_ = std::move(asked);
+            return;
+        }
+        // Without a thread the rows are built here, as for a small level.
+    }
+    TALVENScanRows::Level rows;
+    if (request->level) {
+        rows = TALVENScanRows::populate(*request->level, hidden, large);
+        if (!bySize)
+            TALVENScanRows::sortByName(rows.rows);
+    }
+    installLevel(*request, std::move(rows));
+}
+
+void TALVENFolderSection::installLevel(const LevelRequest& request, TALVENScanRows::Level rows)
+{
+    setLevel(request.level);
+    setRows(std::move(rows.rows), rows.total);
+    std::string levelPath;
+    if (request.change == LevelChange::Result)
+        levelPath = request.level ? std::string(request.level->itemName()) : std::string();
+    else
+        levelPath = (request.change == LevelChange::Drill ? request.path : drillDownPath_).value_or(std::string());
+    trashPlace_ = request.level ? TALVENScanCellFiller::trashPlaceOfLevel(*request.level, levelPath)
+                                : TALVENScanCellFiller::TrashPlace{};
+    switch (request.change) {
+    case LevelChange::Result:
+        updateScanResults();
+        break;
+    case LevelChange::Drill: {
+        const bool top = !request.level || !request.level->parentContainer();
+        setShown(backButton_, !top);
+        setShown(folderLabel_, top);
+        drillDownPath_ = request.path;
+        updateScanResultsDrillDown();
+        break;
+    }
+    case LevelChange::Sort:
+        setSortBySize(request.bySize);
+        reloadAndScrollToTop();
+        break;
+    }
+    if (request.shown)
+        request.shown();
+}
+
+void TALVENFolderSection::setRows(TALVENFolderRows rows, float total)
+{
+    releaseInBackground(std::move(scanArray_));
+    scanArray_ = std::move(rows);
+    scanTotal_ = total;
+}
+
+void TALVENFolderSection::setLevel(std::shared_ptr<VNTFileContainer> level)
+{
+    std::shared_ptr<VNTFileContainer> old = std::move(drillResults_);
+    drillResults_ = std::move(level);
+    // Leaving a tree for good frees all of it: millions of nodes.
+    if (old && !drillResults_)
+        releaseInBackground(std::move(old));
+    else if (old && drillResults_ && old.owner_before(drillResults_) != drillResults_.owner_before(old))
+        releaseInBackground(std::move(old));
+}
+
+void TALVENFolderSection::updateScanResults()
+{
+    scanFinishedOrCancelled();
+    drillDownPath_ = std::string(drillResults_ ? drillResults_->itemName() : std::string_view());
+    setFolderPath(*drillDownPath_);
+    setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_))));
+    setSortBySize(true);
+    reloadAndScrollToTop();
+    flags_->isScanRunningNow = false;
+    flags_->lockDrillDown = false;
+}
+
+void TALVENFolderSection::cancelledScanResults()
+{
+    scanFinishedOrCancelled();
+    setFolderPath(pathBytesOfURL(scanFolder_));
+    drillDownPath_.reset();
+    setText(totalLabel_, QString());
+    setText(dateLabel_, QString());
+    reloadAndScrollToTop();
+    flags_->lockDrillDown = false;
+    flags_->isScanRunningNow = false;
+}
+
+void TALVENFolderSection::scanFinishedOrCancelled()
+{
+    if (progressTimer_)
+        progressTimer_->stop();
+    setShown(scanProgress_, false);
+    setShown(scanCountLabel_, false);
+    setShown(cancelButton_, false);
+    if (cancelButton_)
+        cancelButton_->setEnabled(false);
+    setShown(scanButton_, true);
+    setShown(sortButton_, true);
+    setShown(backButton_, false);
+    setShown(folderLabel_, true);
+}
+
+void TALVENFolderSection::updateScanResultsDrillDown()
+{
+    setFolderPath(drillDownPath_.value_or(std::string()));
+    setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_))));
+    setSortBySize(true);
+    reloadAndScrollToTop();
+}
+
+void TALVENFolderSection::reloadAndScrollToTop()
+{
+    if (!tableView_)
+        return;
+    tableView_->reloadData();
+    tableView_->scrollToTop();
+}
+
+void TALVENFolderSection::showNote(const QString& text)
+{
+    setText(noteLabel_, text);
+    setShown(noteLabel_, !text.isEmpty());
+}
+
+void TALVENFolderSection::appendNote(const QString& text)
+{
+    const QString before = noteLabel_ ? noteLabel_->text() : QString();
+    showNote(before.isEmpty() ? text : before + QLatin1Char(' ') + text);
+}
+
+void TALVENFolderSection::refreshTable()
+{
+    if (pending_) {
+        // The change still being built is built again with the new thresholds.
+        const LevelRequest again = *pending_;
+        requestLevel(again.level, again.path, again.change, again.bySize, again.shown);
+    } else if (drillResults_) {
+        requestLevel(drillResults_, drillDownPath_, LevelChange::Drill, true, {});
+    }
+    // Without a level there are no rows to rebuild; the cells on screen
+    // still take a changed colour preference.
+    if (tableView_)
+        tableView_->reloadData();
+}
+
+// --- Sorting and drilling -------------------------------------------------------
+
+void TALVENFolderSection::sortClicked()
+{
+    // A sort asked while another is being built turns that one round.
+    const bool current = pending_ && pending_->change == LevelChange::Sort ? pending_->bySize : sortBySizeFlag_;
+    const bool bySize = !current;
+    if (drillResults_ && drillResults_->subitems().size() > largeLevelSize()) {
+        requestLevel(drillResults_, drillDownPath_, LevelChange::Sort, bySize, {});
+        return;
+    }
+    // A small level is put in order where it stands; a change still being
+    // built is dropped, as the user now sorts what is on screen.
+    pending_.reset();
+    setSortBySize(bySize);
+    if (bySize)
+        TALVENScanRows::sortBySize(scanArray_);
+    else
+        TALVENScanRows::sortByName(scanArray_);
+    reloadAndScrollToTop();
+}
+
+void TALVENFolderSection::setSortBySize(bool bySize)
+{
+    sortBySizeFlag_ = bySize;
+    // The button offers the other order.
+    if (sortButton_)
+        sortButton_->setTitle(bySize ? QStringLiteral("Sort by name") : QStringLiteral("Sort by size"));
+}
+
+void TALVENFolderSection::drillDownOneLevel(const std::string& name)
+{
+    if (lockDrillDown() || !drillResults_)
+        return;
+    VNTFileContainer* child = TALVENScanRows::childContainerNamed(*drillResults_, name);
+    if (!child)
+        return;
+    requestLevel(std::shared_ptr<VNTFileContainer>(drillResults_, child),
+                 TALVENScanRows::pathByAppending(drillDownPath_, name), LevelChange::Drill, true, {});
+}
+
+void TALVENFolderSection::drillUpOneLevel()
+{
+    if (lockDrillDown() || !drillResults_)
+        return;
+    VNTFileContainer* parent = drillResults_->parentContainer();
+    if (!parent)
+        return;
+    requestLevel(std::shared_ptr<VNTFileContainer>(drillResults_, parent),
+                 TALVENScanRows::pathByDeletingLastComponent(drillDownPath_.value_or(std::string())),
+                 LevelChange::Drill, true, {});
+}
+
+// --- The table ------------------------------------------------------------------
+
+int TALVENFolderSection::numberOfRowsInTableView(TableView* table)
+{
+    (void)table;
+    return static_cast<int>(scanArray_.size());
+}
+
+QWidget* TALVENFolderSection::viewForTableColumn(TableView* table, int column, int row)
+{
+    (void)column;
+    if (row < 0 || static_cast<std::size_t>(row) >= scanArray_.size())
+        return nullptr;
+    const AppPreferences* preferences = AppPreferences::current();
+    auto* cell = qobject_cast<TALVENFolderCellView*>(table->makeViewWithIdentifier(cellIdentifier_, this));
+    if (!cell) {
+        if (preferences && preferences->run10p7Mode())
+            cell = TALVENFolderCellView::tableCellViewWithNibNamed(kCellNib, this);
+        if (!cell)
+            cell = new TALVENFolderCellView();
+        cell->setIdentifier(cellIdentifier_);
+    }
+    TALVENScanCellFiller::fill(*cell, *scanArray_[static_cast<std::size_t>(row)], scanTotal_,
+                               preferences ? preferences->folderGraphColorPreference() : 0, this, trashPlace_);
+    return cell;
+}
+
+// --- Helpers ----------------------------------------------------------------------
+
+std::string TALVENFolderSection::pathBytesOfURL(const QUrl& url)
+{
+    std::string path = pathBytesOf(url.toLocalFile());
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string TALVENFolderSection::pathBytesOf(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    return std::string(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+}
+
+void TALVENFolderSection::setShown(QWidget* widget, bool shown)
+{
+    if (widget)
+        widget->setVisible(shown);
+}
+
+void TALVENFolderSection::setText(QLabel* label, const QString& text)
+{
+    if (label)
+        label->setText(text);
+}
+
+void TALVENFolderSection::releaseInBackground(std::shared_ptr<VNTFileContainer> tree)
+{
+    if (!tree)
+        return;
+    // A refused thread leaves the tree to be freed here, when `tree` goes.
+    runInBackground([tree = std::move(tree)]() mutable { tree.reset(); });
+}
+
+void TALVENFolderSection::releaseInBackground(TALVENFolderRows rows)
+{
+    if (rows.size() < kReleaseInPlaceRows)
+        return;
+    auto held = std::make_shared<TALVENFolderRows>(std::move(rows));
+    runInBackground([held = std::move(held)]() mutable { held.reset(); });
+}
+
+// --- Texts ----------------------------------------------------------------------
+
+QString TALVENFolderSection::progressText(const VNTScanProgress& progress)
+{
+    const QString items = QLocale().toString(static_cast<qulonglong>(progress.entries));
+    return QStringLiteral("%1 items, %2").arg(items, buildString(VNTNumber::fromUnsigned(progress.bytes)));
+}
+
+QString TALVENFolderSection::unreadableFoldersText(uint64_t count)
+{
+    if (count == 1)
+        return QStringLiteral("1 folder could not be read.");
+    return QStringLiteral("%1 folders could not be read.").arg(QLocale().toString(static_cast<qulonglong>(count)));
+}
+
+QString TALVENFolderSection::unreadableResultText()
+{
+    return QStringLiteral("The stored result of this scan could not be read.");
+}
+
+QString TALVENFolderSection::noThreadForScanText()
+{
+    return QStringLiteral("The scan could not be started: the system refused a new thread.");
+}

@@ -1,0 +1,214 @@
+// What the two folder sections share: the results page's outlets, the scan
+// of a folder through a TALVENScanRecorder with its live progress line, and
+// the level on screen, its rows, their two orders, drilling down and up,
+// and the cells. A level of many entries is built and sorted on a
+// background thread and swapped in when ready; until then the table keeps
+// showing the level before, and a newer drill or sort replaces one still
+// being built. Main thread only, apart from isScanRunningNow() and
+// lockDrillDown(), which any thread may read.
+#pragma once
+
+#include "controls/TALVENButton.h"
+#include "folders/TALVENFolderObject.h"
+#include "folders/TALVENScanCellFiller.h"
+#include "folders/TALVENScanRecorder.h"
+#include "folders/TALVENScanRows.h"
+#include "folders/TALVENViewController.h"
+#include "platform/TableView.h"
+#include "platform/TableViewDataSource.h"
+#include "scan/VNTFileContainer.h"
+#include "scan/VNTScanProgress.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QTimer;
+
+class TALVENFolderSection : public TALVENViewController, public TableViewDataSource {
+    Q_OBJECT
+    Q_PROPERTY(QLabel* folderLabel MEMBER folderLabel_)
+    Q_PROPERTY(QLabel* totalLabel MEMBER totalLabel_)
+    Q_PROPERTY(QLabel* dateLabel MEMBER dateLabel_)
+    Q_PROPERTY(QLabel* noteLabel MEMBER noteLabel_)
+    Q_PROPERTY(QLabel* scanCountLabel MEMBER scanCountLabel_)
+    Q_PROPERTY(TALVENButton* scanButton MEMBER scanButton_)
+    Q_PROPERTY(TALVENButton* cancelButton MEMBER cancelButton_)
+    Q_PROPERTY(TALVENButton* sortButton MEMBER sortButton_)
+    Q_PROPERTY(TALVENButton* backButton MEMBER backButton_)
+    Q_PROPERTY(QProgressBar* scanProgress MEMBER scanProgress_)
+    Q_PROPERTY(TableView* tableView MEMBER tableView_)
+    Q_PROPERTY(QFrame* scrollView MEMBER scrollView_)
+
+public:
+    // `cellIdentifier` is what the table pools the section's cells under;
+    // they are made from the interface file "TALVENFolderCell".
+    TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent = nullptr);
+    // A scan still running is cancelled; its thread ends on its own.
+    ~TALVENFolderSection() override;
+
+    // True from the start of a scan until its result or its cancellation is shown.
+    bool isScanRunningNow() const;
+    // True while a new result is being installed; drilling is refused then.
+    bool lockDrillDown() const;
+    bool sortBySizeFlag() const { return sortBySizeFlag_; }
+    // Total bytes of the level shown, every child counted, as a float.
+    float scanTotal() const { return scanTotal_; }
+    // The rows of the level shown, in display order.
+    const TALVENFolderRows& scanArray() const { return scanArray_; }
+    // The newest result's root, and the level shown (sharing its tree's ownership).
+    std::shared_ptr<VNTFileContainer> scanResults() const { return scanResults_; }
+    std::shared_ptr<VNTFileContainer> drillResults() const { return drillResults_; }
+    // Full path of the level shown, as bytes; none before any result.
+    const std::optional<std::string>& drillDownPath() const { return drillDownPath_; }
+    // True while the rows of a level are being built away from the main thread.
+    bool isBuildingLevel() const { return pending_ != nullptr; }
+
+    // Builds the rows of the level shown again, so changed thresholds and
+    // colours apply. Without a level the rows stay empty and the labels
+    // keep their texts.
+    void refreshTable();
+    // Cancels the scan in progress, if any; the section shows the
+    // cancellation once the scan's thread has stopped. What the end of the
+    // application calls before it waits for the background threads.
+    void cancelScan();
+
+    // A folder row's name, bytes: shows that child level. Refused while a
+    // result is being installed and when no folder of that name is listed.
+    void drillDownOneLevel(const std::string& name) override;
+
+    int numberOfRowsInTableView(TableView* table) override;
+    QWidget* viewForTableColumn(TableView* table, int column, int row) override;
+
+    // What the live line beside the progress indicator says, and the note
+    // under a result some of whose folders could not be read.
+    static QString progressText(const VNTScanProgress& progress);
+    static QString unreadableFoldersText(uint64_t count);
+    // The note shown in place of a stored result that cannot be read.
+    static QString unreadableResultText();
+    // The note when no thread could be had for a scan: it did not start,
+    // and what was on screen stays.
+    static QString noThreadForScanText();
+
+    // Levels with more entries than this are built on a background thread;
+    // smaller ones at once. Tests lower it to reach the background path
+    // with small fixtures; 0 restores the built-in size.
+    static std::size_t largeLevelSize();
+    static void setLargeLevelSize(std::size_t entries);
+
+public slots:
+    void cancelClicked();
+    void sortClicked();
+    void drillUpOneLevel();
+
+signals:
+    // A result, a cancellation or an unreadable stored result has just been shown.
+    void resultInstalled();
+    // The storing of a completed result that was shown has ended, stored or not.
+    void resultStored();
+    // The rows of a level built on a background thread have been swapped in.
+    void levelShown();
+
+protected:
+    struct Flags {
+        std::atomic<bool> isScanRunningNow{false};
+        std::atomic<bool> lockDrillDown{false};
+    };
+
+    // The common part of the first awakeFromNib: titles, the table's cell
+    // file, the buttons' and labels' first states, the progress line.
+    void setUpResultsPage(bool oldSystem);
+    // Runs `recorder` on `folder`. False when no thread could be had: the
+    // section then says so and what was on screen stays.
+    bool startScan(std::shared_ptr<TALVENScanRecorder> recorder, const QUrl& folder);
+    // Called on the main thread when a scan's walk has ended, cancelled or
+    // not, before anything is shown.
+    virtual void scanEnded(const TALVENScanRecorder::Outcome& outcome);
+    // Called on the main thread once a completed scan's result is on
+    // screen, and once its storing has ended.
+    virtual void scanShown(const TALVENScanRecorder::Outcome& outcome);
+    virtual void scanStored(const TALVENScanRecorder::Outcome& outcome);
+
+    // Makes `root` the newest result and shows its top level (built in the
+    // background when it is large); `shown` runs once it is on screen.
+    void showResult(std::shared_ptr<VNTFileContainer> root, std::function<void()> shown);
+    // No result: empty rows and total, `pathBytes` in the folder field.
+    void showNoResult(const std::string& pathBytes);
+    void showNote(const QString& text);
+    void appendNote(const QString& text);
+    void setSortBySize(bool bySize);
+    void reloadAndScrollToTop();
+    // The path bytes of a file URL, without trailing slashes (so that
+    // drilling down and up again meets the same path, as a scan's root name does).
+    static std::string pathBytesOfURL(const QUrl& url);
+    static std::string pathBytesOf(const QString& path);
+    static void setShown(QWidget* widget, bool shown);
+    static void setText(QLabel* label, const QString& text);
+    // Hands a large tree or row list to a background thread to be freed
+    // there, so that the main thread does not stall on it.
+    static void releaseInBackground(std::shared_ptr<VNTFileContainer> tree);
+    static void releaseInBackground(TALVENFolderRows rows);
+
+    std::shared_ptr<Flags> flags_;
+    // The scan in progress; none between scans.
+    std::shared_ptr<TALVENScanRecorder> recorder_;
+    std::shared_ptr<VNTFileContainer> scanResults_;
+    std::shared_ptr<VNTFileContainer> drillResults_;
+    // The folder of the result on screen, or of the scan running.
+    QUrl scanFolder_;
+    std::optional<std::string> drillDownPath_;
+
+    // Outlets: plain references into the view.
+    QLabel* folderLabel_ = nullptr;
+    QLabel* totalLabel_ = nullptr;
+    QLabel* dateLabel_ = nullptr;
+    QLabel* noteLabel_ = nullptr;
+    QLabel* scanCountLabel_ = nullptr;
+    TALVENButton* scanButton_ = nullptr;
+    TALVENButton* cancelButton_ = nullptr;
+    TALVENButton* sortButton_ = nullptr;
+    TALVENButton* backButton_ = nullptr;
+    QProgressBar* scanProgress_ = nullptr;
+    TableView* tableView_ = nullptr;
+    QFrame* scrollView_ = nullptr;
+
+private:
+    // What a change of level does once its rows are in.
+    enum class LevelChange { Result, Drill, Sort };
+    struct LevelRequest;
+
+    void requestLevel(std::shared_ptr<VNTFileContainer> level, std::optional<std::string> path, LevelChange change,
+                      bool bySize, std::function<void()> shown);
+    void installLevel(const LevelRequest& request, TALVENScanRows::Level rows);
+    void installScanOutcome(TALVENScanRecorder::Outcome outcome);
+    void installCancelledScan(std::shared_ptr<VNTFileContainer> root);
+    void setRows(TALVENFolderRows rows, float total);
+    void setLevel(std::shared_ptr<VNTFileContainer> level);
+    void updateScanResults();
+    void updateScanResultsDrillDown();
+    void cancelledScanResults();
+    void scanFinishedOrCancelled();
+    void updateProgressLine();
+
+    QString cellIdentifier_;
+    bool sortBySizeFlag_ = true;
+    float scanTotal_ = 0.0f;
+    TALVENFolderRows scanArray_;
+    // Where the level shown lies, for the trash icons of its rows.
+    TALVENScanCellFiller::TrashPlace trashPlace_{};
+    // The change whose rows are being built in the background; none when
+    // the rows on screen are the newest asked for. Rows built for a change
+    // that is no longer this one are dropped.
+    std::shared_ptr<const LevelRequest> pending_;
+    QTimer* progressTimer_ = nullptr;
+};
