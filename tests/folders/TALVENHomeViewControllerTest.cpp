@@ -16,7 +16,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "quicklook/TALVENQuicklookController.h"
 #include "scan/VNTTreeArchive.h"
-#include "tests/support/qt/FakeNotificationService.h"
+#include "tests/support/qt/FakeDesktopServices.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/TemporaryFolder.h"
@@ -39,7 +39,7 @@
 
 namespace {
 
-using vantory::test::FakeNotificationService;
+using vantory::test::FakeDesktopServices;
 using vantory::test::FullFileSystem;
 using vantory::test::PrivateSessionBus;
 using vantory::test::TemporaryFolder;
@@ -90,7 +90,7 @@ protected:
         PrivateSessionBus& bus = PrivateSessionBus::instance();
         center_.emplace(bus.isRunning() ? bus.address() : QStringLiteral("unix:path=/nonexistent/vantory-test/bus"));
         if (bus.isRunning()) {
-            server_ = std::make_unique<FakeNotificationService>(bus.address());
+            server_ = std::make_unique<FakeDesktopServices>(bus.address(), FakeDesktopServices::Notifications);
             if (!server_->isRegistered())
                 server_.reset();
         }
@@ -189,7 +189,7 @@ protected:
     TemporaryFolder home_;
     QByteArray oldHome_;
     std::optional<UserNotificationCenter> center_;
-    std::unique_ptr<FakeNotificationService> server_;
+    std::unique_ptr<FakeDesktopServices> server_;
     std::optional<UserDefaults> defaults_;
     std::unique_ptr<TALVENAppDelegate> delegate_;
     std::vector<std::unique_ptr<TALVENHomeViewController>> sections_;
@@ -312,8 +312,8 @@ TEST_F(TALVENHomeViewControllerTest, scansStoresBrowsesAndShowsTheStoredResultAt
     ASSERT_TRUE(created.isValid());
     EXPECT_EQ(text(section, "dateLabel"), TALVENViewController::formatDate(created).toStdString());
     if (server_) {
-        ASSERT_TRUE(server_->waitForCount(1));
-        EXPECT_EQ(server_->received().back().body.toStdString(), "Home folders scan completed");
+        ASSERT_TRUE(server_->waitForNotifications(1));
+        EXPECT_EQ(server_->notifications().back().body.toStdString(), "Home folders scan completed");
     }
 
     // A file previews through the shared controller; a folder drills.
@@ -384,8 +384,8 @@ TEST_F(TALVENHomeViewControllerTest, aCancelledScanLeavesTheStoredFileAndClearsT
     EXPECT_EQ(text(section, "folderNameField"), home_.path());
     EXPECT_EQ(Bookmark::accessCount(section.homeFolder()), 0);
     if (server_) {
-        ASSERT_TRUE(server_->waitForCount(2));
-        EXPECT_EQ(server_->received().back().body.toStdString(), "Home folders scan canceled");
+        ASSERT_TRUE(server_->waitForNotifications(2));
+        EXPECT_EQ(server_->notifications().back().body.toStdString(), "Home folders scan canceled");
     }
     // With no level shown a refresh leaves the rows empty and the labels as they are.
     section.refreshTable();
