@@ -101,6 +101,8 @@ void TALVENDriveCellView::fill(const TALVENDriveObject& row, int32_t diskGraphCo
     const QString used = QString::fromStdString(row.diskUsedAsString());
     const QString total = QString::fromStdString(row.diskTotalAsString());
     const float fraction = static_cast<float>(row.sizeAsPercent().doubleValue());
+    const QString fill = std::isnan(fraction) ? QStringLiteral("size unknown")
+                                              : QStringLiteral("%1% full").arg(std::lround(100.0 * fraction));
 
     if (driveName_) {
         PlainText::setLabelText(driveName_, volumeName_);
@@ -118,6 +120,8 @@ void TALVENDriveCellView::fill(const TALVENDriveObject& row, int32_t diskGraphCo
         case BarColor::Red: driveGraph_->setColorsRed(); break;
         }
         driveGraph_->setToolTip(barToolTip(fraction));
+        // A screen reader says what the bar shows, as the cell's name ends.
+        driveGraph_->setAccessibleName(fill);
         driveGraph_->update();
     }
     if (driveImage_) {
@@ -144,8 +148,6 @@ void TALVENDriveCellView::fill(const TALVENDriveObject& row, int32_t diskGraphCo
         PlainText::setLabelText(ejectLabel_, verb);
         ejectLabel_->setVisible(ejectable);
     }
-    const QString fill = std::isnan(fraction) ? QStringLiteral("size unknown")
-                                              : QStringLiteral("%1% full").arg(std::lround(100.0 * fraction));
     setAccessibleName(QStringLiteral("%1, Free %2, Used %3, Total %4, %5").arg(volumeName_, free, used, total, fill));
 }
 

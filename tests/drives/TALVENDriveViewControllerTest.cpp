@@ -167,6 +167,7 @@ TEST(TALVENDriveViewController, cellsShowNamesAsPlainTextAndNameTheirEjectButton
         EXPECT_TRUE(cell->driveImage()->toolTip().contains(e.iconTip));
         EXPECT_FALSE(cell->driveImage()->pixmap().isNull());
         EXPECT_EQ(cell->accessibleName(), e.accessible);
+        EXPECT_TRUE(e.accessible.endsWith(", " + cell->driveGraph()->accessibleName())) << "the bar says the fill";
         EXPECT_FALSE(cell->driveName()->toolTip().contains("<b>"));
         // The mount point as written, a line feed as a new line, and the
         // same wrapper (with its break chances) as every other tooltip.
