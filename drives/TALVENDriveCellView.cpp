@@ -167,8 +167,8 @@ void TALVENDriveCellView::ejectDrive()
                                Alert alert;
                                alert.addButtonWithTitle(QStringLiteral("ok"));
                                alert.setMessageText(QStringLiteral("Vantory Message"));
-                               // The fixed first line keeps the sheet from taking the
-                               // service's message (which may quote "<b>") as rich text.
+                               // The service's message (which may quote "<b>") follows
+                               // on its own line; the alert shows both as plain text.
                                alert.setInformativeText(failureText(removable) + QLatin1Char('\n') + outcome.message);
                                alert.setAlertStyle(Alert::Warning);
                                alert.beginSheetModalForWindow(window, [](int) {});
