@@ -141,8 +141,11 @@ void TALVENDriveCellView::fill(const TALVENDriveObject& row, int32_t diskGraphCo
     if (ejectButton_) {
         ejectButton_->setVisible(ejectable);
         ejectButton_->setEnabled(ejectable);
-        ejectButton_->setAccessibleName(QStringLiteral("%1 %2").arg(verb, volumeName_));
-        ejectButton_->setToolTip(PlainText::toolTip(QStringLiteral("%1 %2").arg(verb, volumeName_)));
+        // A hidden button still stands in the accessible tree: it names no
+        // action the volume does not have.
+        const QString action = ejectable ? QStringLiteral("%1 %2").arg(verb, volumeName_) : QString();
+        ejectButton_->setAccessibleName(action);
+        ejectButton_->setToolTip(PlainText::toolTip(action));
     }
     if (ejectLabel_) {
         PlainText::setLabelText(ejectLabel_, verb);

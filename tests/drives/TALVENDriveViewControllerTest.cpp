@@ -163,6 +163,9 @@ TEST(TALVENDriveViewController, cellsShowNamesAsPlainTextAndNameTheirEjectButton
             EXPECT_EQ(cell->ejectLabel()->text(), e.verb);
             EXPECT_EQ(cell->ejectButton()->accessibleName(), e.verb + " " + e.name);
             EXPECT_FALSE(cell->ejectButton()->toolTip().contains("<b>")) << "a label's markup must be escaped";
+        } else {
+            EXPECT_EQ(cell->ejectButton()->accessibleName(), QString()) << "a hidden button names no action";
+            EXPECT_EQ(cell->ejectButton()->toolTip(), QString());
         }
         EXPECT_TRUE(cell->driveImage()->toolTip().contains(e.iconTip));
         EXPECT_FALSE(cell->driveImage()->pixmap().isNull());
