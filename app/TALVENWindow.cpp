@@ -70,7 +70,10 @@ QRect TALVENWindow::constrainFrameRect(const QRect& frame, const QScreen* screen
     if (constrainingToScreenSuspended_ || !screen)
         return frame;
     const QRect area = screen->availableGeometry();
-    QRect fitted(frame.topLeft(), frame.size().boundedTo(area.size()));
+    // Placed at the size the window will take: never below its minimum (a
+    // smaller stored frame, placed as it stands, would be widened past the
+    // screen's edge afterwards), never above the screen.
+    QRect fitted(frame.topLeft(), frame.size().expandedTo(minimumSize()).boundedTo(area.size()));
     if (fitted.right() > area.right())
         fitted.moveRight(area.right());
     if (fitted.bottom() > area.bottom())

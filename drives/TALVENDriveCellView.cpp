@@ -7,6 +7,7 @@
 #include "platform/Alert.h"
 #include "platform/FileManager.h"
 #include "platform/NibLoader.h"
+#include "platform/PlainText.h"
 #include "platform/SystemLog.h"
 #include "platform/VolumeEject.h"
 #include "platform/VolumeIcon.h"
@@ -20,10 +21,9 @@
 
 namespace {
 
-QString plainToolTip(const QString& text)
+QString decoded(const std::string& bytes)
 {
-    // A tooltip is rich text when it looks like it; a label may hold "<b>".
-    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 std::string startupDiskName()
@@ -51,10 +51,12 @@ TALVENDriveCellView* TALVENDriveCellView::tableCellViewWithNibNamed(const QStrin
 
 QString TALVENDriveCellView::displayName(const std::string& bytes)
 {
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // Line feeds and the other C0 controls get the marks every other name in
+    // the application gets; the C1 controls, which have no picture, U+FFFD.
+    QString text = PlainText::singleLine(decoded(bytes));
     for (QChar& c : text) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029)
+        if (u >= 0x80 && u < 0xa0)
             c = QChar(QChar::ReplacementCharacter);
     }
     return text;
@@ -93,22 +95,21 @@ QString TALVENDriveCellView::iconNameFor(const TALVENDriveObject& row)
 void TALVENDriveCellView::fill(const TALVENDriveObject& row, int32_t diskGraphColorPreference)
 {
     volumeName_ = displayName(row.diskName());
-    const QString mountPointText = displayName(row.diskFullPath());
+    // The tooltip shows the mount point as written, a line feed as a new line.
+    const QString mountPointText = decoded(row.diskFullPath());
     const QString free = QString::fromStdString(row.diskFreeAsString());
     const QString used = QString::fromStdString(row.diskUsedAsString());
     const QString total = QString::fromStdString(row.diskTotalAsString());
     const float fraction = static_cast<float>(row.sizeAsPercent().doubleValue());
+    const QString fill = std::isnan(fraction) ? QStringLiteral("size unknown")
+                                              : QStringLiteral("%1% full").arg(std::lround(100.0 * fraction));
 
     if (driveName_) {
-        driveName_->setTextFormat(Qt::PlainText);
-        driveName_->setText(volumeName_);
-        driveName_->setToolTip(plainToolTip(mountPointText));
+        PlainText::setLabelText(driveName_, volumeName_);
+        driveName_->setToolTip(PlainText::toolTip(mountPointText));
     }
     for (auto [label, text] : {std::pair{driveFree_, free}, std::pair{driveUsed_, used}, std::pair{driveTotal_, total}}) {
-        if (label) {
-            label->setTextFormat(Qt::PlainText);
-            label->setText(text);
-        }
+        PlainText::setLabelText(label, text);
     }
     if (driveGraph_) {
         driveGraph_->setBarPercent(fraction);
@@ -119,13 +120,15 @@ void TALVENDriveCellView::fill(const TALVENDriveObject& row, int32_t diskGraphCo
         case BarColor::Red: driveGraph_->setColorsRed(); break;
         }
         driveGraph_->setToolTip(barToolTip(fraction));
+        // A screen reader says what the bar shows, as the cell's name ends.
+        driveGraph_->setAccessibleName(fill);
         driveGraph_->update();
     }
     if (driveImage_) {
         const QIcon& icon = VolumeIcon::named(iconNameFor(row));
         driveImage_->setPixmap(icon.pixmap(driveImage_->maximumSize().boundedTo(QSize(64, 64)),
                                            driveImage_->devicePixelRatioF()));
-        driveImage_->setToolTip(plainToolTip(QString::fromStdString(row.fileSystemTypeName())));
+        driveImage_->setToolTip(PlainText::toolTip(QString::fromStdString(row.fileSystemTypeName())));
     }
 
     isRemoveable_ = row.isRemoveable();
@@ -138,16 +141,16 @@ void TALVENDriveCellView::fill(const TALVENDriveObject& row, int32_t diskGraphCo
     if (ejectButton_) {
         ejectButton_->setVisible(ejectable);
         ejectButton_->setEnabled(ejectable);
-        ejectButton_->setAccessibleName(QStringLiteral("%1 %2").arg(verb, volumeName_));
-        ejectButton_->setToolTip(plainToolTip(QStringLiteral("%1 %2").arg(verb, volumeName_)));
+        // A hidden button still stands in the accessible tree: it names no
+        // action the volume does not have.
+        const QString action = ejectable ? QStringLiteral("%1 %2").arg(verb, volumeName_) : QString();
+        ejectButton_->setAccessibleName(action);
+        ejectButton_->setToolTip(PlainText::toolTip(action));
     }
     if (ejectLabel_) {
-        ejectLabel_->setTextFormat(Qt::PlainText);
-        ejectLabel_->setText(verb);
+        PlainText::setLabelText(ejectLabel_, verb);
         ejectLabel_->setVisible(ejectable);
     }
-    const QString fill = std::isnan(fraction) ? QStringLiteral("size unknown")
-                                              : QStringLiteral("%1% full").arg(std::lround(100.0 * fraction));
     setAccessibleName(QStringLiteral("%1, Free %2, Used %3, Total %4, %5").arg(volumeName_, free, used, total, fill));
 }
 
@@ -167,8 +170,8 @@ void TALVENDriveCellView::ejectDrive()
                                Alert alert;
                                alert.addButtonWithTitle(QStringLiteral("ok"));
                                alert.setMessageText(QStringLiteral("Vantory Message"));
-                               // The fixed first line keeps the sheet from taking the
-                               // service's message (which may quote "<b>") as rich text.
+                               // The service's message (which may quote "<b>") follows
+                               // on its own line; the alert shows both as plain text.
                                alert.setInformativeText(failureText(removable) + QLatin1Char('\n') + outcome.message);
                                alert.setAlertStyle(Alert::Warning);
                                alert.beginSheetModalForWindow(window, [](int) {});

@@ -36,8 +36,9 @@ public:
     // nullptr when the file does not load or holds no such cell.
     static TALVENDriveCellView* tableCellViewWithNibNamed(const QString& name, QObject* owner);
 
-    // A name's bytes as shown: UTF-8 decoded (bad bytes as U+FFFD) and
-    // control characters, line feeds among them, shown as U+FFFD too.
+    // A name's bytes as shown: UTF-8 decoded (bad bytes as U+FFFD), on one
+    // line as PlainText::singleLine() shows it (a line feed as its mark), and
+    // the C1 control characters as U+FFFD.
     static QString displayName(const std::string& bytes);
     // What eject failures say before the service's own message.
     static QString failureText(bool removable);

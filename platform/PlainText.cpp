@@ -20,6 +20,10 @@ const char* const kFullTextProperty = "vantoryFittedText";
 // keeps a tooltip of a 255-byte name within a few hundred pixels.
 constexpr int kLongestRun = 32;
 
+// A tooltip line of up to this many columns (a wide character takes two)
+// stays on one line: within 800 pixels in any usual font.
+constexpr int kLongestUnwrappedLine = 48;
+
 QChar controlPicture(QChar c)
 {
     const char16_t code = c.unicode();
@@ -148,20 +152,33 @@ QString PlainText::toolTip(const QString& text)
 {
     if (text.isEmpty())
         return QString();
-    const QString broken = breakable(text);
-    QString escaped = broken.toHtmlEscaped();
-    // One line per line of the text; tabs and the like as their pictures.
-    QString html;
-    html.reserve(escaped.size() + 16);
-    for (QChar c : std::as_const(escaped)) {
-        if (c == QLatin1Char('\n') || breaksLine(c))
-            html.append(QLatin1String("<br>"));
-        else if (isControl(c))
-            html.append(pictureOf(c));
-        else
-            html.append(c);
+    // A label that wraps (Qt wraps every rich-text tooltip) picks a width of
+    // a quarter or a half of 80 characters when the text would fit in a few
+    // lines, which breaks even a short path at its slashes. A line short
+    // enough for any screen is therefore kept whole; a longer one wraps, with
+    // its break chances.
+    QString html = QStringLiteral("<qt>");
+    int start = 0;
+    while (start <= text.size()) {
+        int end = start;
+        while (end < text.size() && text[end] != QLatin1Char('\n') && !breaksLine(text[end]))
+            ++end;
+        const QString line = text.mid(start, end - start);
+        int columns = 0;
+        for (QChar c : line)
+            columns += c.unicode() >= 0x1100 ? 2 : 1;
+        const bool whole = columns <= kLongestUnwrappedLine;
+        QString escaped = (whole ? line : breakable(line)).toHtmlEscaped();
+        // Tabs and the like as their pictures.
+        for (QChar& c : escaped) {
+            if (isControl(c))
+                c = pictureOf(c);
+        }
+        html += whole ? QStringLiteral("<p style='margin:0; white-space:pre'>") : QStringLiteral("<p style='margin:0'>");
+        html += escaped + QStringLiteral("</p>");
+        start = end + 1;
     }
-    return QStringLiteral("<qt>") + html + QStringLiteral("</qt>");
+    return html + QStringLiteral("</qt>");
 }
 
 QString PlainText::elided(const QString& text, const QFontMetrics& metrics, int width)

@@ -30,9 +30,10 @@ public:
     static QString windowTitle(const QString& text);
     // A tooltip that shows the text as written, on one line per line of the
     // text and within the screen: escaped inside a rich-text wrapper (Qt reads
-    // every tooltip as markup when it looks like markup), with a chance to
-    // break after every few characters of a long unbroken run. Empty text
-    // gives no tooltip.
+    // every tooltip as markup when it looks like markup). A line of up to 48
+    // columns is never wrapped; a longer one wraps, with a chance to break
+    // after every few characters of a long unbroken run. Empty text gives no
+    // tooltip.
     static QString toolTip(const QString& text);
     // `text` shortened in the middle with "…" to `width` pixels of `metrics`;
     // the whole text when it fits or when the width is not known (0 or less).

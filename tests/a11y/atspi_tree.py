@@ -2,16 +2,21 @@
 """Lists the AT-SPI tree of one running application and checks what it holds.
 
 Usage: atspi_tree.py APP_NAME [--expect ROLE:NAME ...] [--selected NAME]
-                     [--table-rows N] [--timeout SECONDS]
+                     [--table-rows N] [--keys KEYS --window TITLE]
+                     [--timeout SECONDS]
 
 Waits for APP_NAME to appear on the accessibility bus, prints its tree (one
 line per object: role, name, states of interest) and exits 0 when every
 --expect pair (an object with that role name whose name contains NAME), the
 --selected object and a table of --table-rows rows were found, 1 when something is missing, 77 when the
-accessibility bus cannot be reached.
+accessibility bus cannot be reached. With --keys, the keys (in xdotool's
+words, such as ctrl+comma) go to the window titled TITLE once the application
+is there, and the tree is read after what they open has come up.
 """
 
 import argparse
+import shutil
+import subprocess
 import sys
 import time
 
@@ -60,8 +65,13 @@ def main():
     parser.add_argument("--expect", action="append", default=[])
     parser.add_argument("--selected")
     parser.add_argument("--table-rows", type=int)
+    parser.add_argument("--keys")
+    parser.add_argument("--window", default="")
     parser.add_argument("--timeout", type=float, default=20.0)
     args = parser.parse_args()
+    if args.keys and not shutil.which("xdotool"):
+        print("SKIP: xdotool is not installed")
+        return 77
 
     try:
         app = find_application(args.app, args.timeout)
@@ -71,6 +81,15 @@ def main():
     if app is None:
         print(f"FAIL: no application named {args.app!r} appeared on the accessibility bus")
         return 1
+
+    if args.keys:
+        # Without a window manager nothing has the focus: it is given first.
+        sent = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{args.window}$",
+                               "windowfocus", "--sync", "key", args.keys], timeout=args.timeout)
+        if sent.returncode != 0:
+            print(f"FAIL: the keys {args.keys!r} could not be sent to {args.window!r}")
+            return 1
+        time.sleep(2)
 
     lines = []
     walk(app, 0, lines)

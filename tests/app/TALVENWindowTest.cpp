@@ -197,6 +197,36 @@ TEST_F(TALVENWindowTest, frameConstraintHonoursTheSuspension)
     EXPECT_EQ(window_->constrainFrameRect(huge, screen), huge);
 }
 
+// A stored frame smaller than the window can be (an edited settings file, an
+// older version's frame) off the screen's far corner: placed at the size the
+// window takes, so that all of it lands on the screen.
+TEST_F(TALVENWindowTest, aFrameBelowTheMinimumSizeIsPlacedAtTheMinimum)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect area = screen->availableGeometry();
+    const QSize minimum(area.width() / 2, area.height() / 2);
+    const QSize oldMinimum = window_->minimumSize();
+    window_->setMinimumSize(minimum);
+    struct Case {
+        const char* name;
+        QRect frame;
+    };
+    const Case cases[] = {
+        {"past the bottom right", QRect(area.right() + 2000, area.bottom() + 2000, 100, 80)},
+        {"at the right edge", QRect(area.right() - 100, area.top() + 10, 100, 80)},
+        {"past the top left", QRect(area.left() - 3000, area.top() - 3000, 100, 80)},
+    };
+    for (const Case& c : cases) {
+        const QRect fitted = window_->constrainFrameRect(c.frame, screen);
+        EXPECT_EQ(fitted.size(), minimum) << c.name;
+        EXPECT_TRUE(area.contains(fitted)) << c.name;
+    }
+    window_->setConstrainedFrame(cases[0].frame);
+    EXPECT_TRUE(area.contains(window_->geometry()));
+    window_->setMinimumSize(oldMinimum);
+}
+
 TEST_F(TALVENWindowTest, centresOnItsScreenAndFitsIt)
 {
     const QRect area = window_->screen()->availableGeometry();

@@ -8,6 +8,7 @@
 #include "controls/TALVENButton.h"
 #include "drives/TALVENDriveCellView.h"
 #include "platform/Launcher.h"
+#include "platform/PlainText.h"
 #include "platform/VolumeSizeReader.h"
 #include "tests/drives/DrivesTestSupport.h"
 
@@ -135,14 +136,17 @@ TEST(TALVENDriveViewController, cellsShowNamesAsPlainTextAndNameTheirEjectButton
         QString iconTip;
         QString accessible;
     };
+    const QString lineFeedName = PlainText::singleLine(QStringLiteral("line\nfeed \uFFFD"));
     const Expect expected[] = {
         {"/media/ann/<b>Stick</b>", "<b>Stick</b> & co", true, "Eject", "vfat",
          "<b>Stick</b> & co, Free 0.25 KB, Used 0.75 KB, Total 1.00 KB, 75% full"},
         {"/mnt/backup", "Backup", true, "Unmount", "ext4", "Backup, Free 0.50 KB, Used 0.50 KB, Total 1.00 KB, 50% full"},
         {"/", "Debian GNU/Linux", false, "Unmount", "ext4",
          "Debian GNU/Linux, Free 0.40 KB, Used 0.60 KB, Total 1.00 KB, 60% full"},
-        {"/media/line\nfeed", QStringLiteral("line\uFFFDfeed \uFFFD"), true, "Unmount", "fuse.sshfs",
-         QStringLiteral("line\uFFFDfeed \uFFFD, Free 0.60 KB, Used 0.40 KB, Total 1.00 KB, 40% full")},
+        // The line feed gets the mark every name in the application gets;
+        // the byte that is not UTF-8 is U+FFFD.
+        {"/media/line\nfeed", lineFeedName, true, "Unmount", "fuse.sshfs",
+         lineFeedName + ", Free 0.60 KB, Used 0.40 KB, Total 1.00 KB, 40% full"},
     };
     for (const Expect& e : expected) {
         SCOPED_TRACE(e.mountPoint);
@@ -159,11 +163,18 @@ TEST(TALVENDriveViewController, cellsShowNamesAsPlainTextAndNameTheirEjectButton
             EXPECT_EQ(cell->ejectLabel()->text(), e.verb);
             EXPECT_EQ(cell->ejectButton()->accessibleName(), e.verb + " " + e.name);
             EXPECT_FALSE(cell->ejectButton()->toolTip().contains("<b>")) << "a label's markup must be escaped";
+        } else {
+            EXPECT_EQ(cell->ejectButton()->accessibleName(), QString()) << "a hidden button names no action";
+            EXPECT_EQ(cell->ejectButton()->toolTip(), QString());
         }
         EXPECT_TRUE(cell->driveImage()->toolTip().contains(e.iconTip));
         EXPECT_FALSE(cell->driveImage()->pixmap().isNull());
         EXPECT_EQ(cell->accessibleName(), e.accessible);
+        EXPECT_TRUE(e.accessible.endsWith(", " + cell->driveGraph()->accessibleName())) << "the bar says the fill";
         EXPECT_FALSE(cell->driveName()->toolTip().contains("<b>"));
+        // The mount point as written, a line feed as a new line, and the
+        // same wrapper (with its break chances) as every other tooltip.
+        EXPECT_EQ(cell->driveName()->toolTip(), PlainText::toolTip(QString::fromUtf8(e.mountPoint)));
     }
 }
 

@@ -105,6 +105,42 @@ TEST_P(PlainTextHostileNameTest, aTooltipSaysTheNameAsWrittenWithinTheScreen)
     QToolTip::hideText();
 }
 
+// A short text's tooltip is as many lines as the text, not wrapped at its
+// spaces or slashes into a narrow column; a long one wraps.
+TEST(PlainText, aShortTooltipKeepsEachLineWhole)
+{
+    QWidget anchor;
+    anchor.resize(100, 30);
+    anchor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
+    struct Case {
+        QString text;
+        int lines; // at most, as shown
+    };
+    const Case cases[] = {
+        {QStringLiteral("Unmount Debian GNU/Linux"), 1},
+        {QStringLiteral("/mnt/sandboxing/model_tools_env/v1/python"), 1},
+        {QStringLiteral("Eject <b>Stick</b> & co"), 1},
+        {QStringLiteral("/media/ann/line\nfeed/and more"), 2},
+        {QStringLiteral("\u30c9\u30e9\u30a4\u30d6 \u306e \u540d\u524d"), 1},
+        {QString(300, QLatin1Char('x')), 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QToolTip::showText(anchor.mapToGlobal(QPoint(5, 5)), PlainText::toolTip(c.text), &anchor);
+        QLabel* tip = visibleToolTip();
+        ASSERT_TRUE(tip);
+        EXPECT_EQ(shownText(tip), c.text);
+        const int lineSpacing = tip->fontMetrics().lineSpacing();
+        EXPECT_LT(tip->sizeHint().height(), (c.lines + 1) * lineSpacing);
+        EXPECT_LE(tip->sizeHint().width(), anchor.screen()->availableSize().width());
+        if (c.lines > 2) {
+            EXPECT_GT(tip->sizeHint().height(), 2 * lineSpacing) << "a long run must wrap";
+        }
+        QToolTip::hideText();
+    }
+}
+
 TEST_P(PlainTextHostileNameTest, aFittedLabelShowsOneLineAndNeverWidensItsWindow)
 {
     const QString name = QString::fromStdString(GetParam().name);
