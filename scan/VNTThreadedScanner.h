@@ -35,7 +35,9 @@ public:
     std::shared_ptr<VNTFileContainer> scanRootFolder(const std::string& path);
 
     // Activities not yet finished: the first-level listing while it runs, plus
-    // one for every first-level folder whose walk has not finished.
+    // one for every first-level folder whose walk has not finished, plus one
+    // for every batch of the root's own file sizes not yet read (a first level
+    // of more than 1024 files has its sizes read in batches by the pool).
     int32_t scanThreadCount() const;
     bool scanInProgress() const;
 

@@ -1,5 +1,8 @@
 // Both directions walk the tree with an explicit stack, so a deep tree costs
-// heap, not call stack. Reading goes straight from the token stream into the
+// heap, not call stack, and any depth is stored. The reader's depth is bounded
+// by the file itself: every open folder took at least 3 bytes of it (tag,
+// class, key), and a level costs a fixed 40 bytes of stack, so a hostile file
+// cannot make the stack outgrow a fixed multiple of its own size. Reading goes straight from the token stream into the
 // tree (no intermediate values): a node's name and size come first in the
 // stream, so each node is made in place with its final name.
 #include "scan/VNTTreeArchive.h"
@@ -57,11 +60,6 @@ bool writeTree(const VNTFileContainer& root, VNTKeyedArchiver& a)
         }
         const VNTFileItem* child = children[frame.next++];
         if (const VNTFileContainer* folder = child->asContainer()) {
-            if (stack.size() >= F::kMaxTreeDepth) {
-                a.failWithError("the tree is deeper than " + std::to_string(F::kMaxTreeDepth) +
-                                " folder levels, more than the format allows");
-                break;
-            }
             const uint64_t number = a.beginObject({}, kContainerClass);
             writeNodeFields(a, *folder);
             a.beginArray(kSubitems, folder->subitems().size());
@@ -215,8 +213,6 @@ bool TreeReader::beginNode(VNTFileContainer* parent)
             root_ = VNTFileContainer::make(name_, size);
             folder = root_.get();
         }
-        if (stack_.size() >= F::kMaxTreeDepth)
-            return r_.fail("folders nest deeper than " + std::to_string(F::kMaxTreeDepth) + " levels");
         stack_.push_back(Frame{folder, number, 0, false, seen, !atEnd, key});
         if (atEnd)
             stack_.back().hasPendingKey = false;

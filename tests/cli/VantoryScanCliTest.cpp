@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -156,6 +157,39 @@ TEST_F(VantoryScanCliTest, ArchiveWrittenThenReadGivesTheSameResult)
     EXPECT_EQ(children(readBack.out), children(scanned.out));
     EXPECT_NE(readBack.out.find("\"total\":5013,\"files\":5,\"folders\":2,\"unreadable\":null"), std::string::npos)
         << readBack.out;
+}
+
+// A tree deeper than any path the system takes in one call, scanned, stored and read back.
+TEST_F(VantoryScanCliTest, ATreeOf5000LevelsIsStoredAndReadBack)
+{
+    constexpr int kDepth = 5000;
+    const char* name = "level";
+    std::vector<int> fds{open(tmp.file("tree").c_str(), O_RDONLY | O_DIRECTORY)};
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(mkdirat(fds.back(), name, 0755), 0);
+        fds.push_back(openat(fds.back(), name, O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(fds.back(), 0);
+    }
+    const int file = openat(fds.back(), "bottom", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(file, "12345", 5), 5);
+    close(file);
+
+    const std::string archive = tmp.file("deep.archive");
+    const ScanRun scanned = runScan({"--json", "--archive", archive, tmp.file("tree")});
+    const ScanRun readBack = runScan({"--json", "--read", archive});
+
+    // The temporary folder's own clean-up works by path; take the chain down here.
+    unlinkat(fds.back(), "bottom", 0);
+    for (int i = kDepth; i > 0; --i) {
+        close(fds[i]);
+        unlinkat(fds[i - 1], name, AT_REMOVEDIR);
+    }
+    close(fds[0]);
+
+    ASSERT_EQ(scanned.exitCode, 0) << scanned.err;
+    ASSERT_EQ(readBack.exitCode, 0) << readBack.err;
+    EXPECT_EQ(children(readBack.out), children(scanned.out));
+    EXPECT_NE(readBack.out.find("\"total\":5018,\"files\":6,\"folders\":5002,"), std::string::npos) << readBack.out;
 }
 
 TEST_F(VantoryScanCliTest, BadInputExitCodes)
