@@ -52,10 +52,13 @@ struct VNTScanState {
     // The root listing's block comes first, then one per worker.
     std::unique_ptr<Counters[]> counters;
 
-    // How folders cross file systems: openat2 with RESOLVE_NO_XDEV where the
-    // kernel allows it, else a device comparison after opening.
+    // How the walk stays inside the root's mount: openat2 with RESOLVE_NO_XDEV
+    // where the kernel allows it, else a comparison of mount ids after
+    // opening (of devices on kernels without mount ids).
     std::atomic<bool> useOpenat2{true};
     uint64_t rootDevice = 0;
+    uint64_t rootMountId = 0;
+    bool haveRootMountId = false;
     // The tree's change count, stamped on every folder total the walk completes.
     uint32_t totalStamp = 0;
 

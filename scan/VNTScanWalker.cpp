@@ -45,6 +45,21 @@ bool isUnreadable(int error)
 
 } // namespace
 
+bool VNTScanWalker::mountIdOf(int fd, uint64_t& id)
+{
+    // glibc's struct statx leaves the kernel's stx_mnt_id (at byte 0x90) in its padding.
+    static_assert(sizeof(struct statx) >= 0x98, "struct statx holds stx_mnt_id");
+    struct statx sx;
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID))
+        return false;
+    std::memcpy(&id, reinterpret_cast<const char*>(&sx) + 0x90, sizeof id);
+    return true;
+}
+
+namespace {
+
+} // namespace
+
 VNTScanWalker::VNTScanWalker(VNTScanState& state, VNTScanState::Counters& counters)
     : state_(state),
       counters_(counters),
@@ -311,8 +326,18 @@ int VNTScanWalker::openFolder(const VNTScanJob& job)
         return fd;
     if (refused)
         state_.useOpenat2.store(false, std::memory_order_relaxed);
-    struct stat st;
-    if (fstat(fd, &st) == 0 && uint64_t(st.st_dev) != state_.rootDevice) {
+    // The same rule as RESOLVE_NO_XDEV: a mount point of any kind (a bind
+    // mount of the same file system too) is not entered, and a folder inside
+    // the root's mount is, whatever its device (btrfs subvolumes).
+    uint64_t mountId = 0;
+    bool other;
+    if (state_.haveRootMountId && mountIdOf(fd, mountId)) {
+        other = mountId != state_.rootMountId;
+    } else {
+        struct stat st;
+        other = fstat(fd, &st) == 0 && uint64_t(st.st_dev) != state_.rootDevice;
+    }
+    if (other) {
         close(fd);
         errno = EXDEV;
         return -1;

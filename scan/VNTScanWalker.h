@@ -32,6 +32,10 @@ public:
     // A pool thread's loop: walks jobs until the scan has finished.
     void runWorker();
 
+    // The id of the mount that the open file `fd` lies in, where the kernel
+    // tells it (Linux 5.8 and later).
+    static bool mountIdOf(int fd, uint64_t& id);
+
 private:
     enum class CheckCancel { No, Yes };
 

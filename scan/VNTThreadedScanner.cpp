@@ -149,6 +149,7 @@ std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::
     struct stat st;
     if (fd >= 0 && fstat(fd, &st) == 0) {
         state.rootDevice = uint64_t(st.st_dev);
+        state.haveRootMountId = VNTScanWalker::mountIdOf(fd, state.rootMountId);
         lister.listRoot(fd);
     } else {
         if (fd >= 0)
@@ -222,6 +223,11 @@ void VNTThreadedScanner::setRootContainer(std::shared_ptr<VNTFileContainer> root
 {
     std::lock_guard lock(state_->mutex);
     state_->root = std::move(root);
+}
+
+void VNTThreadedScanner::setUseOpenat2(bool use)
+{
+    state_->useOpenat2.store(use, std::memory_order_relaxed);
 }
 
 unsigned VNTThreadedScanner::workerCount() const

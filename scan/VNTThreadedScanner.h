@@ -29,8 +29,10 @@ public:
     // Names the root by `path` exactly as given, lists the first level into it
     // and returns it; the walk of the folders below goes on in the pool. Every
     // list keeps the directory's listing order. Skipped: entries named exactly
-    // "Volumes"; links (a link to a folder is an empty folder node); folders on
-    // another file system than their parent's, which stay empty folder nodes.
+    // "Volumes"; links (a link to a folder is an empty folder node); mount
+    // points of any kind, bind mounts included, which stay empty folder nodes.
+    // A folder inside the root's mount is walked whatever its device (a btrfs
+    // subvolume that is not mounted).
     // When the system gives no thread at all, the whole walk runs here first.
     std::shared_ptr<VNTFileContainer> scanRootFolder(const std::string& path);
 
@@ -62,6 +64,12 @@ public:
     void setRootContainer(std::shared_ptr<VNTFileContainer> root);
 
     unsigned workerCount() const;
+
+    // How the walk keeps out of mount points: openat2 with RESOLVE_NO_XDEV
+    // (the default, where the kernel has it), or with false the way taken
+    // without it, a mount-id comparison after opening each folder. Both keep
+    // the same rule; tests run both. For an idle scanner.
+    void setUseOpenat2(bool use);
 
 private:
     std::shared_ptr<VNTScanState> state_;

@@ -4,15 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -540,6 +545,146 @@ TEST(VNTThreadedScannerTest, ScanWithoutAnyPoolThreadIsWalkedOnTheCallersThread)
     ASSERT_EQ(run.outcome, UnprivilegedRun::Outcome::Finished)
         << "could not become an unprivileged user with a process limit";
     EXPECT_EQ(run.result, "18 5");
+}
+
+// Runs `body` in a child process with a private mount namespace, so that its
+// mounts vanish with it whatever happens. Answers what the body returned, or
+// "SKIP: why" when this system does not allow mounting.
+std::string inPrivateMountNamespace(const std::function<std::string()>& body)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "SKIP: no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        std::string result;
+        if (unshare(CLONE_NEWNS) != 0)
+            result = std::string("SKIP: cannot make a mount namespace: ") + std::strerror(errno);
+        else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            result = std::string("SKIP: cannot make the mounts private: ") + std::strerror(errno);
+        else
+            result = body();
+        (void)!write(out[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, std::size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child process failed";
+    return result;
+}
+
+bool run(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// What a scan of `path` gives for every way of keeping out of mounts and two
+// thread counts: each first-level folder's total, or "empty" for an empty node.
+std::string mountSummary(const std::string& path)
+{
+    std::string out;
+    for (bool openat2 : {true, false}) {
+        for (unsigned threads : {1u, 4u}) {
+            VNTThreadedScanner scanner(threads);
+            scanner.setUseOpenat2(openat2);
+            auto root = scanner.scanRootFolder(path);
+            scanner.waitUntilFinished();
+            std::string line = openat2 ? "openat2" : "mount ids";
+            line += " " + std::to_string(threads) + ":";
+            std::vector<std::string> folders;
+            for (const VNTFileItem* item : root->subitems()) {
+                if (const VNTFileContainer* folder = item->asContainer())
+                    folders.push_back(" " + std::string(item->itemName()) + "=" +
+                                      (folder->subitems().empty() ? std::string("empty")
+                                                                  : std::to_string(folder->valueOfSubitems())));
+            }
+            std::sort(folders.begin(), folders.end());
+            for (const std::string& folder : folders)
+                line += folder;
+            line += " total=" + std::to_string(root->valueOfSubitems());
+            out += line + "\n";
+        }
+    }
+    return out;
+}
+
+std::string expectedForEveryWay(const std::string& line)
+{
+    std::string out;
+    for (const char* way : {"openat2 1:", "openat2 4:", "mount ids 1:", "mount ids 4:"})
+        out += way + line + "\n";
+    return out;
+}
+
+// One rule on both ways of walking: a mount point of any kind is an empty
+// folder node; a folder inside the same mount is walked whatever its device.
+TEST(VNTThreadedScannerTest, MountPointsStayEmptyAndFoldersOfTheSameMountAreWalked)
+{
+    TemporaryFolder tmp;
+    tmp.writeFile("tree/a plain/file", 10);
+    tmp.writeFile("tree/b source/file", 20);
+    tmp.makeFolder("tree/c bind");
+    tmp.makeFolder("tree/d tmpfs");
+    const std::string result = inPrivateMountNamespace([&] {
+        if (mount(tmp.file("tree/b source").c_str(), tmp.file("tree/c bind").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string("SKIP: cannot bind-mount: ") + std::strerror(errno);
+        if (mount("vantory-test", tmp.file("tree/d tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0)
+            return std::string("SKIP: cannot mount a tmpfs: ") + std::strerror(errno);
+        tmp.writeFile("tree/d tmpfs/inside", 30);
+        return mountSummary(tmp.file("tree"));
+    });
+    if (result.rfind("SKIP: ", 0) == 0)
+        GTEST_SKIP() << result.substr(6);
+    // The bind mount shows the 20 bytes of "b source" a second time, the
+    // tmpfs 30 more: neither is walked.
+    EXPECT_EQ(result, expectedForEveryWay(" a plain=10 b source=20 c bind=empty d tmpfs=empty total=30"));
+}
+
+// btrfs subvolumes have devices of their own but lie inside one mount: they
+// are walked, and the mount point of the btrfs itself is not.
+TEST(VNTThreadedScannerTest, BtrfsSubvolumesAreWalkedAndTheBtrfsMountIsNot)
+{
+    if (!run("command -v mkfs.btrfs") || !run("command -v btrfs"))
+        GTEST_SKIP() << "mkfs.btrfs and btrfs are not installed (Debian: btrfs-progs)";
+    TemporaryFolder tmp;
+    const std::string image = tmp.file("btrfs.img");
+    if (!run("truncate -s 128M '" + image + "' && mkfs.btrfs -q '" + image + "'"))
+        GTEST_SKIP() << "mkfs.btrfs cannot make an image here";
+    tmp.writeFile("tree/before", 5);
+    tmp.makeFolder("tree/volume");
+    const std::string volume = tmp.file("tree/volume");
+    const std::string result = inPrivateMountNamespace([&] {
+        if (!run("mount -o loop '" + image + "' '" + volume + "'"))
+            return std::string("SKIP: cannot mount a loop device here");
+        std::string summary;
+        if (run("btrfs subvolume create '" + volume + "/sub'") &&
+            run("btrfs subvolume create '" + volume + "/sub/nested'")) {
+            tmp.writeFile("tree/volume/top", 40);
+            tmp.writeFile("tree/volume/sub/file", 50);
+            tmp.writeFile("tree/volume/sub/nested/file", 60);
+            struct stat top {}, nested {};
+            stat(volume.c_str(), &top);
+            stat((volume + "/sub/nested").c_str(), &nested);
+            summary = top.st_dev != nested.st_dev ? "" : "the subvolume has the device of its parent\n";
+            summary += mountSummary(tmp.file("tree")) + "--\n" + mountSummary(volume);
+        } else {
+            summary = "cannot make the subvolumes";
+        }
+        run("umount '" + volume + "'");
+        return summary;
+    });
+    if (result.rfind("SKIP: ", 0) == 0)
+        GTEST_SKIP() << result.substr(6);
+    EXPECT_EQ(result, expectedForEveryWay(" volume=empty total=5") + "--\n" + expectedForEveryWay(" sub=110 total=150"));
 }
 
 } // namespace
