@@ -13,13 +13,17 @@
 
 #include "scan/VNTFileContainer.h"
 #include "scan/VNTScanProgress.h"
+#include "scan/VNTSizeMeasure.h"
 
 struct VNTScanState;
 
 class VNTThreadedScanner {
 public:
-    // threads == 0: one per core this process may run on.
-    explicit VNTThreadedScanner(unsigned threads = 0);
+    // threads == 0: one per core this process may run on. `measure` chooses
+    // what the sizes are: the files' lengths, or the space they take on disk
+    // (blocks; a file of several links counted once, on the link whose path
+    // sorts first, whatever the thread count).
+    explicit VNTThreadedScanner(unsigned threads = 0, VNTSizeMeasure measure = VNTSizeMeasure::FileSize);
     // Ends nothing: a scan still running goes on and keeps what it uses alive.
     // May run inside the completion handler, on the thread that finished the scan.
     ~VNTThreadedScanner();
@@ -64,6 +68,7 @@ public:
     void setRootContainer(std::shared_ptr<VNTFileContainer> root);
 
     unsigned workerCount() const;
+    VNTSizeMeasure sizeMeasure() const;
 
     // How the walk keeps out of mount points: openat2 with RESOLVE_NO_XDEV
     // (the default, where the kernel has it), or with false the way taken

@@ -687,4 +687,151 @@ TEST(VNTThreadedScannerTest, BtrfsSubvolumesAreWalkedAndTheBtrfsMountIsNot)
     EXPECT_EQ(result, expectedForEveryWay(" volume=empty total=5") + "--\n" + expectedForEveryWay(" sub=110 total=150"));
 }
 
+std::shared_ptr<VNTFileContainer> scanDiskUsage(const std::string& path, unsigned threads = 4)
+{
+    VNTThreadedScanner scanner(threads, VNTSizeMeasure::DiskUsage);
+    auto root = scanner.scanRootFolder(path);
+    scanner.waitUntilFinished();
+    EXPECT_EQ(root->sizeMeasure(), VNTSizeMeasure::DiskUsage);
+    return root;
+}
+
+// du's answer for `path`: the bytes of the blocks below it, each inode once.
+uint64_t duBytes(const std::string& path)
+{
+    FILE* pipe = popen(("du -s -x -B1 '" + path + "' 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return 0;
+    unsigned long long bytes = 0;
+    if (std::fscanf(pipe, "%llu", &bytes) != 1)
+        bytes = 0;
+    pclose(pipe);
+    return bytes;
+}
+
+uint64_t blocksOf(const std::string& path)
+{
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return uint64_t(st.st_blocks) * 512;
+}
+
+void writeAt(const std::string& path, off_t offset, std::string_view data)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(pwrite(fd, data.data(), data.size(), offset), ssize_t(data.size()));
+    close(fd);
+}
+
+// Disk usage of small, sparse, multi-link, link and folder fixtures against
+// du -s -x -B1 and against each file's own st_blocks.
+TEST(VNTThreadedScannerTest, DiskUsageEqualsDuOnAwkwardFixtures)
+{
+    if (std::system("du --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "du is not installed";
+    TemporaryFolder tmp;
+    struct Fixture {
+        const char* name;
+        std::function<void(const std::string& root, const std::string& at)> make; // relative, absolute
+    };
+    const Fixture fixtures[] = {
+        {"small files", [&](const std::string& root, const std::string&) {
+             for (int i = 0; i < 300; ++i)
+                 tmp.writeFile(root + "/d" + std::to_string(i % 7) + "/f" + std::to_string(i), 100);
+         }},
+        {"sparse files", [&](const std::string& root, const std::string& at) {
+             tmp.makeFolder(root);
+             writeAt(at + "/huge", off_t(1) << 40, "end");      // 1 TiB long, one block
+             writeAt(at + "/holes", 10 << 20, "x");
+             writeAt(at + "/holes", 0, "start");
+             const int fd = open((at + "/empty sparse").c_str(), O_WRONLY | O_CREAT, 0644);
+             (void)!ftruncate(fd, off_t(5) << 40);
+             close(fd);
+         }},
+        {"multi-link files", [&](const std::string& root, const std::string& at) {
+             tmp.writeFile(root + "/a/original", 50000);
+             for (int i = 0; i < 2000; ++i) {
+                 const std::string folder = at + "/s" + std::to_string(i % 40);
+                 mkdir(folder.c_str(), 0755);
+                 ASSERT_EQ(link((at + "/a/original").c_str(), (folder + "/l" + std::to_string(i)).c_str()), 0);
+             }
+             // Links whose other names lie outside the scanned folder count once inside it.
+             tmp.writeFile(root + "-outside/twice", 9000);
+             ASSERT_EQ(link((at + "-outside/twice").c_str(), (at + "/inside").c_str()), 0);
+         }},
+        {"links and folders", [&](const std::string& root, const std::string& at) {
+             tmp.writeFile(root + "/deep/er/still/file", 3000);
+             tmp.makeFolder(root + "/empty");
+             tmp.makeLink(root + "/short", "deep");
+             tmp.makeLink(root + "/long", std::string(300, 'x'));  // a link that takes a block of its own
+             tmp.makeLink(root + "/deep/folder link", "er");
+             mkfifo((at + "/fifo").c_str(), 0644);
+             for (int i = 0; i < 400; ++i) // a folder of several blocks
+                 tmp.writeFile(root + "/wide/" + std::string(100, 'n') + std::to_string(i), 1);
+         }},
+    };
+    for (const Fixture& fixture : fixtures) {
+        const std::string root = tmp.file(fixture.name);
+        fixture.make(fixture.name, root);
+        const uint64_t du = duBytes(root);
+        ASSERT_GT(du, 0u) << fixture.name;
+        for (unsigned threads : {1u, 4u})
+            EXPECT_EQ(scanDiskUsage(root, threads)->valueOfSubitems(), du) << fixture.name << ", " << threads << " threads";
+        // The length measure is unchanged by all this.
+        EXPECT_EQ(scan(root)->sizeMeasure(), VNTSizeMeasure::FileSize);
+    }
+
+    auto sparse = scanDiskUsage(tmp.file("sparse files"));
+    EXPECT_EQ(child(*sparse, "huge")->itemSize(), blocksOf(tmp.file("sparse files/huge")));
+    EXPECT_LT(child(*sparse, "huge")->itemSize(), uint64_t(1) << 20);
+    EXPECT_EQ(child(*sparse, "empty sparse")->itemSize(), 0u);
+    EXPECT_EQ(scan(tmp.file("sparse files"))->valueOfSubitems(), (uint64_t(1) << 40) + 3 + (10 << 20) + 1 + (uint64_t(5) << 40));
+
+    auto links = scanDiskUsage(tmp.file("links and folders"));
+    EXPECT_EQ(links->itemSize(), blocksOf(tmp.file("links and folders")) + blocksOf(tmp.file("links and folders/long")))
+        << "a folder's own size is its blocks and those of the links it holds";
+    const VNTFileItem* wide = child(*links, "wide");
+    EXPECT_EQ(wide->itemSize(), blocksOf(tmp.file("links and folders/wide")));
+    EXPECT_GT(wide->itemSize(), 4096u);
+    EXPECT_EQ(child(*links, "short")->itemSize(), 0u) << "a link to a folder stays an empty node of size 0";
+}
+
+// Which link of a multi-link file gets its size does not depend on threads
+// or timing: always the one whose path sorts first.
+TEST(VNTThreadedScannerTest, MultiLinkFilesCountOnceOnTheFirstPathAtEveryThreadCount)
+{
+    TemporaryFolder tmp;
+    tmp.writeFile("tree/m/original", 40000);
+    tmp.writeFile("tree/other", 1000);
+    for (int i = 0; i < 10000; ++i) {
+        const std::string folder = tmp.file("tree/f" + std::to_string(i % 64));
+        mkdir(folder.c_str(), 0755);
+        ASSERT_EQ(link(tmp.file("tree/m/original").c_str(), (folder + "/link" + std::to_string(i)).c_str()), 0);
+    }
+    const uint64_t size = blocksOf(tmp.file("tree/m/original"));
+    std::string first;
+    for (unsigned threads : {1u, 2u, 32u}) {
+        for (int run = 0; run < 10; ++run) {
+            auto root = scanDiskUsage(tmp.file("tree"), threads);
+            const std::string now = fingerprint(*root);
+            if (first.empty())
+                first = now;
+            ASSERT_EQ(now, first) << threads << " threads, run " << run;
+        }
+    }
+    auto root = scanDiskUsage(tmp.file("tree"));
+    // "f0/link0" sorts before every other path of the inode, "m/original" included.
+    const VNTFileContainer* f0 = child(*root, "f0")->asContainer();
+    EXPECT_EQ(child(*f0, "link0")->itemSize(), size);
+    EXPECT_EQ(child(*f0, "link64")->itemSize(), 0u);
+    EXPECT_EQ(child(*child(*root, "m")->asContainer(), "original")->itemSize(), 0u);
+    uint64_t folders = root->itemSize();
+    for (const VNTFileItem* item : root->subitems())
+        if (item->isContainer())
+            folders += item->itemSize();
+    EXPECT_EQ(root->valueOfSubitems(), folders + size + blocksOf(tmp.file("tree/other")));
+    EXPECT_EQ(f0->valueOfSubitems(), f0->itemSize() + size) << "the totals above the chosen link are corrected";
+}
+
 } // namespace

@@ -174,6 +174,34 @@ void node(VNTKeyedArchiver& a, const char* cls, std::string_view name, uint64_t 
     a.encodeUnsigned("itemSize", size);
 }
 
+// The measure is the tree's: kept through a save, FileSize for a file
+// without it (every file written before there was a second measure).
+TEST(VNTTreeArchive, TheSizeMeasureIsStoredWithTheTree)
+{
+    auto tree = sampleTree();
+    for (VNTSizeMeasure measure : {VNTSizeMeasure::DiskUsage, VNTSizeMeasure::FileSize}) {
+        tree->setSizeMeasure(measure);
+        VNTArchiveStringSink sink;
+        std::string error;
+        ASSERT_TRUE(VNTTreeArchive::writeRoot(*tree, sink, &error)) << error;
+        VNTArchiveMemorySource source(sink.bytes());
+        auto read = VNTTreeArchive::readRoot(source, &error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(read->sizeMeasure(), measure);
+        expectSameTree(*tree, *read);
+    }
+
+    std::string error;
+    const std::string withoutKey = archived([](VNTKeyedArchiver& a) {
+        node(a, "VNTFileContainer", "/old", 0);
+        a.endObject();
+    });
+    VNTArchiveMemorySource source(withoutKey);
+    auto old = VNTTreeArchive::readRoot(source, &error);
+    ASSERT_TRUE(old) << error;
+    EXPECT_EQ(old->sizeMeasure(), VNTSizeMeasure::FileSize);
+}
+
 TEST(VNTTreeArchive, HostileTreeFilesAreRefusedWithTheirFault)
 {
     ArchivePayloadBuilder deepNesting;
@@ -200,6 +228,16 @@ TEST(VNTTreeArchive, HostileTreeFilesAreRefusedWithTheirFault)
         {"greedy nested counts", greedyNesting.file(), "more than the rest of the file can hold"},
         {"root is a file", archived([](VNTKeyedArchiver& a) { node(a, "VNTFileItem", "f", 1); a.endObject(); }),
          "root object is not a VNTFileContainer"},
+        {"unknown measure", archived([](VNTKeyedArchiver& a) {
+             node(a, "VNTFileContainer", "/", 0);
+             a.encodeText("sizeMeasure", "inodes");
+             a.endObject();
+         }), "measures \"inodes\""},
+        {"measure not a text", archived([](VNTKeyedArchiver& a) {
+             node(a, "VNTFileContainer", "/", 0);
+             a.encodeUnsigned("sizeMeasure", 1);
+             a.endObject();
+         }), "sizeMeasure of object 1 is not a text"},
         {"root is an array", archived([](VNTKeyedArchiver& a) { a.beginArray({}, 0); a.endArray(); }),
          "root value is not an object"},
         {"unknown class", archived([](VNTKeyedArchiver& a) {
