@@ -282,6 +282,10 @@ std::string VNTScanReport::jsonText(const VNTFileContainer& tree) const
     std::snprintf(seconds, sizeof seconds, "%.6f", this->seconds);
     out += ",\"seconds\":";
     out += seconds;
+    if (archiveSeconds) {
+        std::snprintf(seconds, sizeof seconds, ",\"archiveSeconds\":%.6f", *archiveSeconds);
+        out += seconds;
+    }
     out += ",\"children\":[";
     bool first = true;
     for (const Row& row : rowsOf(root, top)) {

@@ -17,6 +17,7 @@ struct VNTScanReport {
     uint64_t folders = 0;
     std::optional<uint64_t> unreadableFolders; // unknown for a tree read from an archive
     double seconds = 0;
+    std::optional<double> archiveSeconds;      // writing --archive, when asked
     std::optional<std::size_t> top;            // list only this many children
     // --level: the folder listed instead of the root's first level, and the
     // names that lead to it.

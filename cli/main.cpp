@@ -159,8 +159,12 @@ int main(int argc, char** argv)
     }
     report.seconds = secondsSince(start);
 
-    if (!options->archivePath.empty() && !VNTTreeArchive::writeRootToFile(*root, options->archivePath, &error))
-        return fail("cannot write archive " + options->archivePath + ": " + error);
+    if (!options->archivePath.empty()) {
+        const auto writing = std::chrono::steady_clock::now();
+        if (!VNTTreeArchive::writeRootToFile(*root, options->archivePath, &error))
+            return fail("cannot write archive " + options->archivePath + ": " + error);
+        report.archiveSeconds = secondsSince(writing);
+    }
 
     if (options->level) {
         std::size_t failed = 0;
