@@ -62,12 +62,6 @@ def timed(command, cpus):
     return seconds, rss, done.stdout
 
 
-def measure(command, cpus, runs):
-    timed(command, cpus)  # warm cache, untimed
-    results = [timed(command, cpus) for _ in range(runs)]
-    return statistics.median(r[0] for r in results), max(r[1] for r in results), results[-1][2]
-
-
 def independent_walk(root):
     """(total, {first-level folder: bytes}, files, folders) of regular files' logical sizes."""
     root_dev = os.stat(root).st_dev
@@ -157,6 +151,7 @@ def bench_tree(binary, floor, tree, runs, peers_ok, wanted, measures):
         exact &= check_disk_usage(binary, tree)
     cores = len(os.sched_getaffinity(0))
     for label, cpus, threads in settings(cores, wanted):
+        print("  (%s: load average %s)" % (label, " ".join("%.1f" % l for l in os.getloadavg())), flush=True)
         ours = []
         if "file-size" in measures:
             # --top keeps the printing of a huge first level out of the timing.
@@ -173,14 +168,19 @@ def bench_tree(binary, floor, tree, runs, peers_ok, wanted, measures):
             tools += [("ncdu -0 -o /dev/null", ["ncdu", "-0", "-o", "/dev/null", tree]),
                       ("du -s -b --apparent-size", ["du", "-s", "-b", "--apparent-size", tree]),
                       ("du -s -x -B1", ["du", "-s", "-x", "-B1", tree])]
-        rows = []
-        for name, command in tools:
-            if not shutil.which(command[0]) and not os.path.exists(command[0]):
-                continue
-            if name.startswith(("gdu", "ncdu", "du")) and not peers_ok:
-                continue
-            seconds, rss = measure(command, cpus, runs)[:2]
-            rows.append((name, seconds, rss))
+        tools = [(name, command) for name, command in tools
+                 if (shutil.which(command[0]) or os.path.exists(command[0])) and
+                 (peers_ok or not name.startswith(("gdu", "ncdu", "du")))]
+        # Run by run, every tool once in turn: on a shared machine the load
+        # changes by the second, and taking turns gives each tool the same share.
+        for _, command in tools:
+            timed(command, cpus)  # warm cache, untimed
+        times = {name: [] for name, _ in tools}
+        for _ in range(runs):
+            for name, command in tools:
+                times[name].append(timed(command, cpus)[:2])
+        rows = [(name, statistics.median(t for t, _ in times[name]), max(r for _, r in times[name]))
+                for name, _ in tools]
         print("\n%s, %s (%d entries, median of %d):" % (tree, label, entries, runs))
         mine = [(name, seconds) for name, seconds, _ in rows[:len(ours)]]
         for name, seconds, rss in rows:
@@ -192,7 +192,7 @@ def bench_tree(binary, floor, tree, runs, peers_ok, wanted, measures):
                 ratio = "  ".join("%s = %.2f x" % ("vantory" if n == "vantory-scan" else "--disk-usage", t / seconds)
                                   for n, t in mine)
             print("  %-26s %8.3f s %8.1f MB %6.1f B/entry  %s" %
-                  (name, seconds, rss / 1024, rss * 1024 / max(entries, 1), ratio))
+                  (name, seconds, rss / 1024, rss * 1024 / max(entries, 1), ratio), flush=True)
     return exact
 
 
