@@ -92,6 +92,8 @@ std::string VNTCompareReport::changeText(int64_t change)
 std::vector<VNTTreeDiff::Entry> VNTCompareReport::sortedEntries() const
 {
     std::vector<VNTTreeDiff::Entry> entries = VNTTreeDiff::compareLevel(oldLevel, newLevel);
+    if (foldersOnly)
+        std::erase_if(entries, [](const VNTTreeDiff::Entry& entry) { return !entry.isFolder; });
     // Stable: entries of equal change stay in name order, as compareLevel gives them.
     std::stable_sort(entries.begin(), entries.end(), [](const VNTTreeDiff::Entry& a, const VNTTreeDiff::Entry& b) {
         return magnitude(a.change()) > magnitude(b.change());

@@ -16,6 +16,7 @@ struct VNTCompareReport {
     const VNTFileContainer* newLevel = nullptr;
     std::optional<std::string> levelPath;       // --level as given
     std::optional<std::size_t> top;
+    bool foldersOnly = false;
     double readSeconds = 0;    // reading or scanning both
     double compareSeconds = 0; // the diff itself
 

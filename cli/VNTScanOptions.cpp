@@ -9,7 +9,7 @@ const char* VNTScanOptions::usage()
            "                    [--archive FILE] PATH\n"
            "       vantory-scan [--json] [--top N] [--level SUBPATH] [--archive FILE] --read FILE\n"
            "       vantory-scan [--threads N] [--disk-usage] [--json] [--top N] [--level SUBPATH]\n"
-           "                    --compare OLD NEW\n"
+           "                    [--folders] --compare OLD NEW\n"
            "\n"
            "Scans the folder PATH and prints its first level, largest first, with the\n"
            "total, the number of files and folders, the folders that could not be read\n"
@@ -31,6 +31,7 @@ const char* VNTScanOptions::usage()
            "                  (old, new, change, state: new, gone, grown, shrunk, same),\n"
            "                  the folders whose own files grew most and the folders\n"
            "                  that grew most with the growth spread over their entries\n"
+           "  --folders       with --compare, list only the level's folders\n"
            "  -h, --help      print this text\n"
            "\n"
            "In JSON, names are UTF-8 text; a name that is not valid UTF-8 shows each\n"
@@ -95,6 +96,8 @@ std::optional<VNTScanOptions> VNTScanOptions::parse(const std::vector<std::strin
             if (!text)
                 return std::nullopt;
             options.archivePath = *text;
+        } else if (argument == "--folders") {
+            options.foldersOnly = true;
         } else if (argument == "--disk-usage") {
             options.diskUsage = true;
         } else if (argument == "--level") {
@@ -145,6 +148,10 @@ std::optional<VNTScanOptions> VNTScanOptions::parse(const std::vector<std::strin
             return std::nullopt;
         }
         return options;
+    }
+    if (options.foldersOnly) {
+        error = "--folders goes with --compare";
+        return std::nullopt;
     }
     if (options.diskUsage && !options.readPath.empty()) {
         error = "--disk-usage measures a scan; a stored result keeps the measure it was made with";

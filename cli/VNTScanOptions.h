@@ -22,6 +22,7 @@ struct VNTScanOptions {
     bool compare = false;
     std::string compareOld;
     std::string compareNew;
+    bool foldersOnly = false; // --folders: with --compare, list only the level's folders
 
     // The options, or nothing with `error` saying what is wrong.
     static std::optional<VNTScanOptions> parse(const std::vector<std::string>& arguments, std::string& error);

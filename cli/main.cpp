@@ -96,6 +96,7 @@ int compare(const VNTScanOptions& options)
     report.oldPath = std::string(oldRoot->itemName());
     report.newPath = std::string(newRoot->itemName());
     report.top = options.top;
+    report.foldersOnly = options.foldersOnly;
     const auto compared = std::chrono::steady_clock::now();
     auto diff = VNTTreeDiff::compare(oldRoot, newRoot, error);
     if (!diff)

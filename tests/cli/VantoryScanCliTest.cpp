@@ -214,6 +214,7 @@ TEST_F(VantoryScanCliTest, BadInputExitCodes)
         {"corrupt-archive", {"--read", tmp.file("garbage.archive")}, 1},
         {"unwritable-archive", {"--archive", tmp.file("no/such/dir/x.archive"), tmp.file("tree")}, 1},
         {"disk-usage-of-a-stored-result", {"--disk-usage", "--read", tmp.file("garbage.archive")}, 2},
+        {"folders-without-compare", {"--folders", tmp.file("tree")}, 2},
         {"compare-one-value", {"--compare", tmp.file("tree")}, 2},
         {"compare-and-path", {"--compare", tmp.file("tree"), tmp.file("tree"), tmp.file("tree")}, 2},
         {"compare-and-archive", {"--archive", tmp.file("x.archive"), "--compare", tmp.file("tree"), tmp.file("tree")}, 2},
@@ -328,6 +329,14 @@ TEST_F(VantoryScanCliTest, CompareListsChangesAndWhereTheGrowthWent)
     EXPECT_NE(level.out.find("-2.00 KB  gone    deeper/\n"), std::string::npos) << level.out;
     EXPECT_NE(level.out.find("+2.00 KB  new     renamed/\n"), std::string::npos) << level.out;
     EXPECT_NE(level.out.find("Level:      big (5.00 KB to 11.00 KB)\n"), std::string::npos) << level.out;
+
+    const ScanRun folders = runScan({"--json", "--folders", "--compare", before, tmp.file("tree")});
+    ASSERT_EQ(folders.exitCode, 0) << folders.err;
+    EXPECT_NE(folders.out.find("\"children\":[{\"name\":\"big\",\"old\":5000,\"new\":11000,\"change\":6000,\"state\":"
+                               "\"grown\",\"isFolder\":true},{\"name\":\"added\",\"old\":0,\"new\":200,\"change\":200,"
+                               "\"state\":\"new\",\"isFolder\":true}],"),
+              std::string::npos)
+        << folders.out;
 }
 
 TEST_F(VantoryScanCliTest, CompareOfOtherFoldersAndOtherMeasures)
