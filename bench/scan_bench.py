@@ -1,23 +1,28 @@
 #!/usr/bin/env python3
 """Times vantory-scan against the syscall floor and the usual disk-usage tools
-on the same trees, and checks that its totals are exact.
+on the same trees, in both of its measures, and checks that its totals are exact.
 
 For every tree and every CPU setting (all cores, 2 cores with taskset -c 0,1,
-one thread) each tool gets one untimed warm-up run, then --runs timed runs; the
-median wall time and the peak resident memory (/usr/bin/time -v) are printed,
-with vantory-scan's time as a ratio of each peer's.
+one thread; --settings picks some) each tool gets one untimed warm-up run, then
+--runs timed runs; the median wall time and the peak resident memory
+(/usr/bin/time -v) are printed, with vantory-scan's time in each measure as a
+ratio of each peer's, and its disk-usage time as a ratio of its file-size time.
+Then the stored result of each measure: bytes per node, write and read times.
 
 Exactness: vantory-scan's total and its first-level folder sizes must equal
 the sum of the regular files' logical sizes found by an independent walk
 (os.scandir, links not followed: a link to a file counts nothing, a link to a
 folder is an empty folder) and, for generated trees, the manifest's
-file_bytes_apparent. du, ncdu and gdu also count folders' and links' own
-sizes, so they are speed peers only.
+file_bytes_apparent. With --disk-usage its total must equal du -s -x -B1's
+(a tree without entries named "Volumes"). du, ncdu and gdu are speed peers.
+
+The trees and the tools folder (gen_tree.py, floor.c) are arguments; keep
+generated trees outside the repository.
 
 Usage:
-  bench/scan_bench.py --binary build/vantory-scan --tree /work/bench-data/home1m [--tree /usr]
-  bench/scan_bench.py --generate /work/bench-data/home1m   # makes the tree once (gen_tree.py --no-data)
-  bench/scan_bench.py --big-folder /work/bench-data/million  # one folder of 1,000,000 files
+  bench/scan_bench.py --tools DIR --binary build/vantory-scan --tree TREE [--tree /usr]
+  bench/scan_bench.py --tools DIR --generate TREE [--files 5000000]  # makes TREE once (gen_tree.py --no-data)
+  bench/scan_bench.py --tools DIR --big-folder FOLDER  # one folder of 1,000,000 files
 """
 import argparse
 import json
@@ -29,7 +34,9 @@ import sys
 import tempfile
 import time
 
-SHARED_BENCH = "/work/shared/bench"
+# gen_tree.py and floor.c: --tools, else $VANTORY_BENCH_TOOLS, else ../shared/bench beside the repository.
+DEFAULT_TOOLS = os.environ.get("VANTORY_BENCH_TOOLS") or os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "bench")
 
 
 def build_floor(source):
@@ -53,12 +60,6 @@ def timed(command, cpus):
         if "Maximum resident set size" in line:
             rss = int(line.split(":")[1])
     return seconds, rss, done.stdout
-
-
-def measure(command, cpus, runs):
-    timed(command, cpus)  # warm cache, untimed
-    results = [timed(command, cpus) for _ in range(runs)]
-    return statistics.median(r[0] for r in results), max(r[1] for r in results), results[-1][2]
 
 
 def independent_walk(root):
@@ -129,44 +130,93 @@ def check_exact(binary, tree):
     return entries, not problems
 
 
-def settings(cores):
-    return [("all %d cores" % cores, None, cores), ("2 cores", "0,1", 2), ("1 thread", "0", 1)]
+def check_disk_usage(binary, tree):
+    """vantory-scan --disk-usage's total against du -s -x -B1's."""
+    ours = json.loads(subprocess.run([binary, "--json", "--top", "0", "--disk-usage", tree], check=True,
+                                     stdout=subprocess.PIPE).stdout)["total"]
+    du = int(subprocess.run(["du", "-s", "-x", "-B1", tree], check=True, stdout=subprocess.PIPE).stdout.split()[0])
+    print("disk usage on %s: %s (vantory-scan --disk-usage %d bytes, du -s -x -B1 %d bytes)" %
+          (tree, "OK" if ours == du else "MISMATCH", ours, du))
+    return ours == du
 
 
-def bench_tree(binary, floor, tree, runs, peers_ok):
+def settings(cores, wanted):
+    every = {"all": ("all %d cores" % cores, None, cores), "2": ("2 cores", "0,1", 2), "1": ("1 thread", "0", 1)}
+    return [every[w] for w in wanted]
+
+
+def bench_tree(binary, floor, tree, runs, peers_ok, wanted, measures):
     entries, exact = check_exact(binary, tree)
+    if "disk-usage" in measures:
+        exact &= check_disk_usage(binary, tree)
     cores = len(os.sched_getaffinity(0))
-    for label, cpus, threads in settings(cores):
-        tools = [
+    for label, cpus, threads in settings(cores, wanted):
+        print("  (%s: load average %s)" % (label, " ".join("%.1f" % l for l in os.getloadavg())), flush=True)
+        ours = []
+        if "file-size" in measures:
             # --top keeps the printing of a huge first level out of the timing.
-            ("vantory-scan", [binary, "--json", "--top", "10", "--threads", str(threads), tree]),
+            ours.append(("vantory-scan", [binary, "--json", "--top", "10", "--threads", str(threads), tree]))
+        if "disk-usage" in measures:
+            ours.append(("vantory-scan --disk-usage",
+                         [binary, "--json", "--top", "10", "--disk-usage", "--threads", str(threads), tree]))
+        tools = ours + [
             ("floor -T", [floor, "-T", "-t", str(threads), tree]),
             ("floor", [floor, "-t", str(threads), tree]),
             ("gdu -n -p", ["gdu", "-n", "-p", tree]),
         ]
         if threads != 2:
             tools += [("ncdu -0 -o /dev/null", ["ncdu", "-0", "-o", "/dev/null", tree]),
-                      ("du -s -b --apparent-size", ["du", "-s", "-b", "--apparent-size", tree])]
-        rows = []
-        for name, command in tools:
-            if not shutil.which(command[0]) and not os.path.exists(command[0]):
-                continue
-            if name.startswith(("gdu", "ncdu", "du")) and not peers_ok:
-                continue
-            seconds, rss, _ = measure(command, cpus, runs)
-            rows.append((name, seconds, rss))
-        ours = rows[0][1]
+                      ("du -s -b --apparent-size", ["du", "-s", "-b", "--apparent-size", tree]),
+                      ("du -s -x -B1", ["du", "-s", "-x", "-B1", tree])]
+        tools = [(name, command) for name, command in tools
+                 if (shutil.which(command[0]) or os.path.exists(command[0])) and
+                 (peers_ok or not name.startswith(("gdu", "ncdu", "du")))]
+        # Run by run, every tool once in turn: on a shared machine the load
+        # changes by the second, and taking turns gives each tool the same share.
+        for _, command in tools:
+            timed(command, cpus)  # warm cache, untimed
+        times = {name: [] for name, _ in tools}
+        for _ in range(runs):
+            for name, command in tools:
+                times[name].append(timed(command, cpus)[:2])
+        rows = [(name, statistics.median(t for t, _ in times[name]), max(r for _, r in times[name]))
+                for name, _ in tools]
         print("\n%s, %s (%d entries, median of %d):" % (tree, label, entries, runs))
+        mine = [(name, seconds) for name, seconds, _ in rows[:len(ours)]]
         for name, seconds, rss in rows:
-            ratio = "" if name == "vantory-scan" else "vantory = %.2f x" % (ours / seconds)
+            if name.startswith("vantory-scan"):
+                ratio = ""
+                if name != mine[0][0]:
+                    ratio = "= %.3f x %s" % (seconds / mine[0][1], mine[0][0])
+            else:
+                ratio = "  ".join("%s = %.2f x" % ("vantory" if n == "vantory-scan" else "--disk-usage", t / seconds)
+                                  for n, t in mine)
             print("  %-26s %8.3f s %8.1f MB %6.1f B/entry  %s" %
-                  (name, seconds, rss / 1024, rss * 1024 / max(entries, 1), ratio))
+                  (name, seconds, rss / 1024, rss * 1024 / max(entries, 1), ratio), flush=True)
     return exact
 
 
-def archive_figures(binary, tree, runs):
-    """Archive write and read times of the scanned tree (filled in with the archive format)."""
-    return
+def archive_figures(binary, tree, runs, measures, folder):
+    """The stored result of each measure: bytes per node, write and read times (medians)."""
+    os.makedirs(folder, exist_ok=True)
+    for measure in measures:
+        path = os.path.join(folder, "scan-bench-%s.archive" % measure)
+        extra = ["--disk-usage"] if measure == "disk-usage" else []
+        writes, reads = [], []
+        nodes = 0
+        for _ in range(runs):
+            out = json.loads(subprocess.run([binary, "--json", "--top", "0", "--archive", path] + extra + [tree],
+                                            check=True, stdout=subprocess.PIPE).stdout)
+            writes.append(out["archiveSeconds"])
+            nodes = out["files"] + out["folders"] + 1
+        for _ in range(runs):
+            out = json.loads(subprocess.run([binary, "--json", "--top", "0", "--read", path], check=True,
+                                            stdout=subprocess.PIPE).stdout)
+            reads.append(out["seconds"])
+        size = os.path.getsize(path)
+        print("  stored result, %-10s %8.1f MB %5.1f B/node  write %.3f s  read %.3f s (median of %d)" %
+              (measure, size / 1e6, size / nodes, statistics.median(writes), statistics.median(reads), runs))
+        os.unlink(path)
 
 
 def make_big_folder(path, count=1_000_000):
@@ -186,21 +236,33 @@ def make_big_folder(path, count=1_000_000):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", default=os.path.join(os.path.dirname(__file__), "..", "build", "vantory-scan"))
+    parser.add_argument("--tools", default=DEFAULT_TOOLS, help="folder of gen_tree.py and floor.c")
     parser.add_argument("--tree", action="append", default=[])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--generate", metavar="DIR", help="make DIR with gen_tree.py --no-data first")
+    parser.add_argument("--files", type=int, help="files of the generated tree (gen_tree.py's default otherwise)")
     parser.add_argument("--big-folder", metavar="DIR", help="make DIR holding 1,000,000 files and bench it")
     parser.add_argument("--no-peers", action="store_true", help="time only vantory-scan and the floor")
+    parser.add_argument("--settings", default="all,2,1", help="CPU settings: all, 2, 1 (comma-separated)")
+    parser.add_argument("--measure", choices=["file-size", "disk-usage", "both"], default="both")
+    parser.add_argument("--archive-folder", metavar="DIR",
+                        help="also time the stored result, written to DIR (on the disk it would live on)")
     args = parser.parse_args()
 
     binary = os.path.abspath(args.binary)
-    floor = build_floor(os.path.join(SHARED_BENCH, "floor.c"))
-    print("cores: %d (affinity), %d online; runs: %d" % (len(os.sched_getaffinity(0)), os.cpu_count(), args.runs))
+    tools = os.path.abspath(args.tools)
+    floor = build_floor(os.path.join(tools, "floor.c"))
+    measures = ["file-size", "disk-usage"] if args.measure == "both" else [args.measure]
+    wanted = [w for w in args.settings.split(",") if w]
+    print("cores: %d (affinity), %d online; runs: %d; load average %s" %
+          (len(os.sched_getaffinity(0)), os.cpu_count(), args.runs, " ".join("%.1f" % l for l in os.getloadavg())))
     trees = list(args.tree)
     if args.generate:
         if not os.path.exists(args.generate):
-            subprocess.run([sys.executable, os.path.join(SHARED_BENCH, "gen_tree.py"), "--no-data", args.generate],
-                           check=True)
+            command = [sys.executable, os.path.join(tools, "gen_tree.py"), "--no-data"]
+            if args.files:
+                command += ["--files", str(args.files)]
+            subprocess.run(command + [args.generate], check=True)
         trees.append(args.generate)
     if args.big_folder:
         make_big_folder(args.big_folder)
@@ -209,8 +271,9 @@ def main():
         parser.error("give --tree DIR (or --generate DIR)")
     exact = True
     for tree in trees:
-        exact &= bench_tree(binary, floor, tree, args.runs, not args.no_peers)
-        archive_figures(binary, tree, args.runs)
+        exact &= bench_tree(binary, floor, tree, args.runs, not args.no_peers, wanted, measures)
+        if args.archive_folder:
+            archive_figures(binary, tree, args.runs, measures, args.archive_folder)
     return 0 if exact else 1
 
 

@@ -5,18 +5,33 @@
 
 const char* VNTScanOptions::usage()
 {
-    return "usage: vantory-scan [--threads N] [--json] [--top N] [--archive FILE] PATH\n"
-           "       vantory-scan [--json] [--top N] [--archive FILE] --read FILE\n"
+    return "usage: vantory-scan [--threads N] [--disk-usage] [--json] [--top N] [--level SUBPATH]\n"
+           "                    [--archive FILE] PATH\n"
+           "       vantory-scan [--json] [--top N] [--level SUBPATH] [--archive FILE] --read FILE\n"
+           "       vantory-scan [--threads N] [--disk-usage] [--json] [--top N] [--level SUBPATH]\n"
+           "                    [--folders] --compare OLD NEW\n"
            "\n"
            "Scans the folder PATH and prints its first level, largest first, with the\n"
            "total, the number of files and folders, the folders that could not be read\n"
            "and the time taken.\n"
            "\n"
            "  --threads N     scan with N threads (default: one per core)\n"
+           "  --disk-usage    measure the space the files take on disk (blocks, as du\n"
+           "                  counts them: a file of several links once, folders' own\n"
+           "                  blocks too) instead of their lengths\n"
            "  --json          print one JSON object instead of the table\n"
-           "  --top N         list only the N largest first-level entries\n"
+           "  --top N         list only the N largest entries of the level\n"
+           "  --level SUBPATH list the folder SUBPATH (names below the scanned folder,\n"
+           "                  separated by \"/\") instead of the first level\n"
            "  --archive FILE  also write the tree to the archive FILE\n"
            "  --read FILE     read the tree from the archive FILE instead of scanning\n"
+           "  --compare OLD NEW\n"
+           "                  compare two results, each an archive FILE or a folder to\n"
+           "                  scan now: the level's entries by the size of their change\n"
+           "                  (old, new, change, state: new, gone, grown, shrunk, same),\n"
+           "                  the folders whose own files grew most and the folders\n"
+           "                  that grew most with the growth spread over their entries\n"
+           "  --folders       with --compare, list only the level's folders\n"
            "  --version       print the version\n"
            "  -h, --help      print this text\n"
            "\n"
@@ -24,8 +39,8 @@ const char* VNTScanOptions::usage()
            "invalid byte as U+FFFD in \"name\" and gives its exact bytes in hex in\n"
            "\"nameHex\" (likewise \"path\" and \"pathHex\"). In the table, control\n"
            "characters and bytes that are not UTF-8 show as \\xNN, a backslash as \\\\.\n"
-           "Exit status: 0 done, 1 the folder or an archive could not be read or\n"
-           "written, 2 bad arguments.\n";
+           "Exit status: 0 done, 1 the folder, an archive or the --level folder could\n"
+           "not be read, found or written, 2 bad arguments.\n";
 }
 
 std::optional<VNTScanOptions> VNTScanOptions::parse(const std::vector<std::string>& arguments, std::string& error)
@@ -84,6 +99,40 @@ std::optional<VNTScanOptions> VNTScanOptions::parse(const std::vector<std::strin
             if (!text)
                 return std::nullopt;
             options.archivePath = *text;
+        } else if (argument == "--folders") {
+            options.foldersOnly = true;
+        } else if (argument == "--disk-usage") {
+            options.diskUsage = true;
+        } else if (argument == "--level") {
+            const std::string* text = value("--level");
+            if (!text)
+                return std::nullopt;
+            std::vector<std::string> parts;
+            for (std::size_t start = 0;;) {
+                const std::size_t slash = text->find('/', start);
+                parts.push_back(text->substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+                if (slash == std::string::npos)
+                    break;
+                start = slash + 1;
+            }
+            for (const std::string& part : parts) {
+                if (part.empty() || part == "." || part == "..") {
+                    error = part.empty() ? "--level takes names separated by single \"/\", with none empty"
+                                         : "--level takes names below the scanned folder; \"" + part +
+                                               "\" is not one";
+                    return std::nullopt;
+                }
+            }
+            options.level = std::move(parts);
+            options.levelText = *text;
+        } else if (argument == "--compare") {
+            if (i + 2 >= arguments.size() || arguments[i + 1].empty() || arguments[i + 2].empty()) {
+                error = "--compare needs two values, OLD and NEW";
+                return std::nullopt;
+            }
+            options.compare = true;
+            options.compareOld = arguments[++i];
+            options.compareNew = arguments[++i];
         } else if (argument == "--read") {
             const std::string* text = value("--read");
             if (!text)
@@ -96,6 +145,21 @@ std::optional<VNTScanOptions> VNTScanOptions::parse(const std::vector<std::strin
     }
     if (options.help || options.version)
         return options;
+    if (options.compare) {
+        if (havePath || !options.readPath.empty() || !options.archivePath.empty()) {
+            error = "--compare takes no PATH, --read or --archive";
+            return std::nullopt;
+        }
+        return options;
+    }
+    if (options.foldersOnly) {
+        error = "--folders goes with --compare";
+        return std::nullopt;
+    }
+    if (options.diskUsage && !options.readPath.empty()) {
+        error = "--disk-usage measures a scan; a stored result keeps the measure it was made with";
+        return std::nullopt;
+    }
     if (options.readPath.empty() == !havePath) {
         error = havePath ? "give either PATH or --read FILE, not both" : "no PATH given";
         return std::nullopt;

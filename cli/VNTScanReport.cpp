@@ -212,8 +212,29 @@ void VNTScanReport::countEntries(const VNTFileContainer& root, uint64_t& files, 
     }
 }
 
-std::string VNTScanReport::tableText(const VNTFileContainer& root) const
+VNTScanReport::LevelFound VNTScanReport::findLevel(const VNTFileContainer& root, const std::vector<std::string>& names,
+                                                   const VNTFileContainer*& folder, std::size_t& failedPart)
 {
+    folder = &root;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const VNTFileItem* found = nullptr;
+        for (const VNTFileItem* child : folder->subitems()) {
+            if (child->itemName() == names[i] && (!found || child->isContainer()))
+                found = child;
+        }
+        if (!found || !found->isContainer()) {
+            failedPart = i;
+            folder = nullptr;
+            return found ? LevelFound::File : LevelFound::Missing;
+        }
+        folder = found->asContainer();
+    }
+    return LevelFound::Folder;
+}
+
+std::string VNTScanReport::tableText(const VNTFileContainer& tree) const
+{
+    const VNTFileContainer& root = level ? *level : tree;
     const uint64_t total = root.valueOfSubitems();
     std::string out;
     char line[128];
@@ -229,6 +250,10 @@ std::string VNTScanReport::tableText(const VNTFileContainer& root) const
     }
     out += "\n";
     out += "Folder:     " + terminalText(path) + "\n";
+    if (level)
+        out += "Level:      " + terminalText(levelPath) + "\n";
+    out += std::string("Measure:    ") +
+           (tree.sizeMeasure() == VNTSizeMeasure::DiskUsage ? "disk usage" : "file size") + "\n";
     out += "Total:      " + VNTSizeText(VNTNumber::fromUnsigned(total), kVNTRowSizeMarkers) + " (" + number(total) + " bytes)\n";
     out += "Files:      " + number(files) + "\n";
     out += "Folders:    " + number(folders) + "\n";
@@ -238,11 +263,18 @@ std::string VNTScanReport::tableText(const VNTFileContainer& root) const
     return out;
 }
 
-std::string VNTScanReport::jsonText(const VNTFileContainer& root) const
+std::string VNTScanReport::jsonText(const VNTFileContainer& tree) const
 {
+    const VNTFileContainer& root = level ? *level : tree;
     std::string out = "{";
     appendNameKeys(out, "path", path);
-    out += ",\"total\":" + number(root.valueOfSubitems());
+    out += ",\"measure\":\"" + std::string(VNTSizeMeasureName(tree.sizeMeasure())) + "\"";
+    if (level) {
+        out += ',';
+        appendNameKeys(out, "level", levelPath);
+        out += ",\"levelTotal\":" + number(root.valueOfSubitems());
+    }
+    out += ",\"total\":" + number(tree.valueOfSubitems());
     out += ",\"files\":" + number(files);
     out += ",\"folders\":" + number(folders);
     out += ",\"unreadable\":" + (unreadableFolders ? number(*unreadableFolders) : std::string("null"));
@@ -250,6 +282,10 @@ std::string VNTScanReport::jsonText(const VNTFileContainer& root) const
     std::snprintf(seconds, sizeof seconds, "%.6f", this->seconds);
     out += ",\"seconds\":";
     out += seconds;
+    if (archiveSeconds) {
+        std::snprintf(seconds, sizeof seconds, ",\"archiveSeconds\":%.6f", *archiveSeconds);
+        out += seconds;
+    }
     out += ",\"children\":[";
     bool first = true;
     for (const Row& row : rowsOf(root, top)) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "scan/VNTFileContainer.h"
 
 struct VNTScanReport {
@@ -15,10 +17,22 @@ struct VNTScanReport {
     uint64_t folders = 0;
     std::optional<uint64_t> unreadableFolders; // unknown for a tree read from an archive
     double seconds = 0;
+    std::optional<double> archiveSeconds;      // writing --archive, when asked
     std::optional<std::size_t> top;            // list only this many children
+    // --level: the folder listed instead of the root's first level, and the
+    // names that lead to it.
+    const VNTFileContainer* level = nullptr;
+    std::string levelPath;
 
     std::string tableText(const VNTFileContainer& root) const;
     std::string jsonText(const VNTFileContainer& root) const;
+
+    enum class LevelFound { Folder, Missing, File };
+    // Follows `names` down from `root` by exact bytes; `folder` is the folder
+    // reached, else `failedPart` the index of the name that is missing or
+    // names a file.
+    static LevelFound findLevel(const VNTFileContainer& root, const std::vector<std::string>& names,
+                                const VNTFileContainer*& folder, std::size_t& failedPart);
 
     // Counts the files and folders below `root` (the root itself not counted).
     static void countEntries(const VNTFileContainer& root, uint64_t& files, uint64_t& folders);

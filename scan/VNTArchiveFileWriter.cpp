@@ -1,17 +1,43 @@
-// The temporary file is made with mkstemp next to the target (a rename is
-// only atomic within one file system) and synced before the rename; the
-// folder is synced after it so that the new name itself survives a crash.
+// The temporary file is made next to the target (a rename is only atomic
+// within one file system) and synced before the rename; the folder is synced
+// after it so that the new name itself survives a crash. An O_TMPFILE file is
+// given a name only once it is complete (linkat through /proc/self/fd), for
+// the instant before the rename; a crash in that instant, or with a named
+// mkstemp temporary, leaves a file that the next save of the name removes.
 #include "scan/VNTArchiveFileWriter.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kTemporarySuffixLength = 6; // mkstemp's XXXXXX
+
+std::atomic<bool> namedTemporariesOnly{false};
+
+std::string temporaryPrefix(const std::string& baseName)
+{
+    return "." + baseName + std::string(kTemporaryMark);
+}
+
+std::string randomSuffix()
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 engine{std::random_device{}() ^ (uint64_t(::getpid()) << 32)};
+    std::string suffix(kTemporarySuffixLength, 'x');
+    for (char& c : suffix)
+        c = letters[engine() % (sizeof letters - 1)];
+    return suffix;
+}
 
 std::string folderOf(const std::string& path)
 {
@@ -47,6 +73,78 @@ bool VNTArchiveFileWriter::fail(const std::string& what)
     return false;
 }
 
+void VNTArchiveFileWriter::useNamedTemporariesOnly(bool only)
+{
+    namedTemporariesOnly.store(only, std::memory_order_relaxed);
+}
+
+// A temporary of this name whose lock can be taken has no live writer: its
+// writer died (a named mkstemp file, or an O_TMPFILE file killed between its
+// link and its rename). Files of other names, and links, are left alone.
+void VNTArchiveFileWriter::removeStaleTemporaries()
+{
+    const std::string folder = folderOf(targetPath_);
+    const std::string prefix = temporaryPrefix(baseNameOf(targetPath_));
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + kTemporarySuffixLength || name.substr(0, prefix.size()) != prefix)
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+            named.st_dev == held.st_dev)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+bool VNTArchiveFileWriter::openAnonymous()
+{
+    // linkat needs /proc to name the file; without it the named path is taken.
+    if (namedTemporariesOnly.load(std::memory_order_relaxed) || ::access("/proc/self/fd", X_OK) != 0)
+        return false;
+    fd_ = ::open(folderOf(targetPath_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        return false;
+    ::flock(fd_, LOCK_EX); // held through the instant it has a name
+    return true;
+}
+
+bool VNTArchiveFileWriter::openNamed()
+{
+    const std::string pattern = folderOf(targetPath_) + "/" + temporaryPrefix(baseNameOf(targetPath_)) + "XXXXXX";
+    // Between mkstemp and flock another save may see the file unlocked and
+    // remove it; the name is checked after locking and a lost one made anew.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string path = pattern;
+        fd_ = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            return false;
+        struct stat held {}, named {};
+        if (::flock(fd_, LOCK_EX) == 0 && ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+            temporaryPath_ = std::move(path);
+            return true;
+        }
+        ::close(fd_);
+        fd_ = -1;
+    }
+    errno = EEXIST;
+    return false;
+}
+
 bool VNTArchiveFileWriter::open()
 {
     if (targetPath_.empty() || targetPath_.back() == '/') {
@@ -54,19 +152,34 @@ bool VNTArchiveFileWriter::open()
         failed_ = true;
         return false;
     }
-    std::string pattern = folderOf(targetPath_) + "/." + baseNameOf(targetPath_) + ".tmp-XXXXXX";
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0)
+    removeStaleTemporaries();
+    if (!openAnonymous() && !openNamed())
         return fail("cannot create a temporary file in " + folderOf(targetPath_));
-    temporaryPath_ = pattern;
 
     // Keep the permissions of the file being replaced; a new file stays
-    // private to the user (mkstemp's 0600), as it lists the user's files.
+    // private to the user (0600), as it lists the user's files.
     struct stat st {};
     if (::stat(targetPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         ::fchmod(fd_, st.st_mode & 07777);
     buffer_.reserve(kBufferSize);
     return true;
+}
+
+// Gives the complete anonymous file a temporary name next to the target.
+bool VNTArchiveFileWriter::linkAnonymous()
+{
+    const std::string source = "/proc/self/fd/" + std::to_string(fd_);
+    const std::string prefix = folderOf(targetPath_) + "/" + temporaryPrefix(baseNameOf(targetPath_));
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string path = prefix + randomSuffix();
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporaryPath_ = std::move(path);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 bool VNTArchiveFileWriter::flushBuffer()
@@ -109,14 +222,17 @@ bool VNTArchiveFileWriter::commit()
     if (!flushBuffer())
         return false;
     if (::fsync(fd_) != 0)
-        return fail("cannot flush " + temporaryPath_ + " to disk");
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-        return fail("cannot close " + temporaryPath_);
+        return fail("cannot flush " + (temporaryPath_.empty() ? targetPath_ + "'s temporary file" : temporaryPath_) +
+                    " to disk");
+    if (temporaryPath_.empty() && !linkAnonymous())
+        return fail("cannot name the temporary file of " + targetPath_);
     if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0)
         return fail("cannot replace " + targetPath_);
     temporaryPath_.clear();
+    // Closed after the rename: the lock keeps cleaners off the named file
+    // until then. The data was synced, so a failing close loses nothing.
+    ::close(fd_);
+    fd_ = -1;
 
     // The data is safe already; a folder that cannot be synced only risks the
     // rename itself being undone by a crash, so this is not a failure.
@@ -130,13 +246,14 @@ bool VNTArchiveFileWriter::commit()
 
 void VNTArchiveFileWriter::abandon()
 {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    // The name goes first, while the lock still says that it is in use.
     if (!temporaryPath_.empty()) {
         ::unlink(temporaryPath_.c_str());
         temporaryPath_.clear();
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
     buffer_.clear();
 }

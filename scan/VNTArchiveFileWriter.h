@@ -1,6 +1,10 @@
 // Crash-safe saving of one file: the bytes go to a temporary file in the same
 // folder, which is flushed to disk and then renamed over the target, so the
-// target is always either the old file or the complete new one.
+// target is always either the old file or the complete new one. Where the
+// file system allows it the temporary file has no name until it is complete
+// (O_TMPFILE), so a crash leaves nothing behind; elsewhere it is a named
+// ".<name>.tmp-XXXXXX" that its writer holds locked, and every save first
+// removes this name's temporaries that no live writer holds.
 // One thread at a time.
 #pragma once
 
@@ -34,11 +38,20 @@ public:
                      std::string* error);
 
     const std::string& errorText() const override { return error_; }
+    // The temporary file's name; empty while it has none (O_TMPFILE).
     const std::string& temporaryPath() const { return temporaryPath_; }
+
+    // Named temporaries only, as on file systems without O_TMPFILE; for the
+    // tests of that path. Process-wide.
+    static void useNamedTemporariesOnly(bool only);
 
 private:
     bool flushBuffer();
     bool fail(const std::string& what);
+    bool openAnonymous();
+    bool openNamed();
+    bool linkAnonymous();
+    void removeStaleTemporaries();
 
     std::string targetPath_;
     std::string temporaryPath_;

@@ -37,6 +37,5 @@ inline constexpr uint32_t kMaxClassNames = 1u << 16;
 inline constexpr uint32_t kMaxKeyNames = 1u << 16;
 inline constexpr uint64_t kMaxStringLength = 1ull << 30;     // one text or byte string
 inline constexpr std::size_t kMaxGeneralNesting = 256;       // objects and arrays, general reader
-inline constexpr std::size_t kMaxTreeDepth = 4096;           // folder levels in a scan tree
 
 } // namespace VNTArchiveFormat

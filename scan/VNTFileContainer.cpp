@@ -63,6 +63,16 @@ VNTFileContainer* VNTFileContainer::appendContainer(std::string_view name, uint6
     return container;
 }
 
+VNTSizeMeasure VNTFileContainer::sizeMeasure() const
+{
+    return storage().sizeMeasure();
+}
+
+void VNTFileContainer::setSizeMeasure(VNTSizeMeasure measure)
+{
+    storage().setSizeMeasure(measure);
+}
+
 bool VNTFileContainer::totalIsCurrent(uint32_t stamp) const
 {
     return totalStamp_.load(std::memory_order_acquire) == stamp;

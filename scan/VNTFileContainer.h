@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "scan/VNTFileItem.h"
+#include "scan/VNTSizeMeasure.h"
 
 // The children of a folder, in listing order: size(), operator[], begin/end.
 using VNTSubitems = std::span<VNTFileItem* const>;
@@ -61,6 +62,11 @@ public:
     // the way; after that it costs O(1). A tree made by VNTThreadedScanner has
     // every total cached when the scan ends.
     uint64_t valueOfSubitems() const;
+
+    // What the sizes of this container's whole tree measure (kept once per
+    // tree, not per node). FileSize unless set.
+    VNTSizeMeasure sizeMeasure() const;
+    void setSizeMeasure(VNTSizeMeasure measure);
 
 private:
     friend class VNTTreeStorage;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "scan/VNTFileContainer.h"
+#include "scan/VNTSizeMeasure.h"
 
 // An open folder whose sub-folders are still to be opened from it.
 struct VNTDirectoryHandle {
@@ -34,6 +35,17 @@ struct VNTScanJob {
     uint32_t sizeCount = 0;
 };
 
+// A file of more than one link met by a scan measuring disk usage: it holds
+// the size 0 until the scan has ended, when the link whose path sorts first
+// among those of its inode gets `size`.
+struct VNTHardLink {
+    uint64_t device;
+    uint64_t inode;
+    VNTFileItem* item;
+    VNTFileContainer* container; // the folder that lists it
+    uint64_t size;
+};
+
 struct VNTScanState {
     // One writer per block, so a reader sums them without slowing the writer.
     struct alignas(64) Counters {
@@ -45,17 +57,24 @@ struct VNTScanState {
 
     std::shared_ptr<VNTFileContainer> root;
     unsigned threads = 1;
+    VNTSizeMeasure measure = VNTSizeMeasure::FileSize;
 
     std::atomic<int32_t> threadCount{0};
     std::atomic<int32_t> cancelScanFlag{0};
 
     // The root listing's block comes first, then one per worker.
     std::unique_ptr<Counters[]> counters;
+    // Multi-link files, one list per Counters block and with its one writer;
+    // read once every activity has ended.
+    std::unique_ptr<std::vector<VNTHardLink>[]> hardLinks;
 
-    // How folders cross file systems: openat2 with RESOLVE_NO_XDEV where the
-    // kernel allows it, else a device comparison after opening.
+    // How the walk stays inside the root's mount: openat2 with RESOLVE_NO_XDEV
+    // where the kernel allows it, else a comparison of mount ids after
+    // opening (of devices on kernels without mount ids).
     std::atomic<bool> useOpenat2{true};
     uint64_t rootDevice = 0;
+    uint64_t rootMountId = 0;
+    bool haveRootMountId = false;
     // The tree's change count, stamped on every folder total the walk completes.
     uint32_t totalStamp = 0;
 

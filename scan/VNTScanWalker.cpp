@@ -36,6 +36,11 @@ void release(VNTDirectoryHandle* handle)
     }
 }
 
+uint64_t blocksOf(const struct stat& st)
+{
+    return uint64_t(st.st_blocks) * 512;
+}
+
 // Folders that changed or went away between listing and opening are not
 // counted as unreadable: there is nothing left to read.
 bool isUnreadable(int error)
@@ -45,9 +50,26 @@ bool isUnreadable(int error)
 
 } // namespace
 
+bool VNTScanWalker::mountIdOf(int fd, uint64_t& id)
+{
+    // glibc's struct statx leaves the kernel's stx_mnt_id (at byte 0x90) in its padding.
+    static_assert(sizeof(struct statx) >= 0x98, "struct statx holds stx_mnt_id");
+    struct statx sx;
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID))
+        return false;
+    std::memcpy(&id, reinterpret_cast<const char*>(&sx) + 0x90, sizeof id);
+    return true;
+}
+
+namespace {
+
+} // namespace
+
 VNTScanWalker::VNTScanWalker(VNTScanState& state, VNTScanState::Counters& counters)
     : state_(state),
       counters_(counters),
+      hardLinks_(state.hardLinks[&counters - state.counters.get()]),
+      diskUsage_(state.measure == VNTSizeMeasure::DiskUsage),
       arena_(VNTTreeStorage::of(state.root.get())),
       buffer_(new char[kBufferSize])
 {
@@ -81,6 +103,27 @@ VNTFileContainer* VNTScanWalker::addFolder(const char* name, std::size_t length,
     return folder;
 }
 
+uint64_t VNTScanWalker::measuredSize(const struct stat& st, VNTFileItem* item, VNTFileContainer* container)
+{
+    if (!diskUsage_)
+        return uint64_t(st.st_size);
+    const uint64_t size = blocksOf(st);
+    if (st.st_nlink <= 1 || !S_ISREG(st.st_mode))
+        return size;
+    hardLinks_.push_back({uint64_t(st.st_dev), uint64_t(st.st_ino), item, container, size});
+    return 0;
+}
+
+void VNTScanWalker::addFile(const char* name, std::size_t length, const struct stat* st)
+{
+    VNTFileItem* item = VNTTreeStorage::makeItem(arena_, std::string_view(name, length), 0);
+    const uint64_t size = st ? measuredSize(*st, item, listing_) : 0;
+    item->storeSize(size);
+    children_.push_back(item);
+    ++files_;
+    bytes_ += size;
+}
+
 void VNTScanWalker::addEntry(int fd, const char* name, std::size_t length, unsigned char type)
 {
     struct stat st;
@@ -92,30 +135,30 @@ void VNTScanWalker::addEntry(int fd, const char* name, std::size_t length, unsig
         break;
     case DT_LNK:
         // Only a link to a folder is kept, as an empty folder node; a link to a
-        // file and a broken link are left out.
+        // file and a broken link are left out. On disk a link's own blocks
+        // count as its folder's own size.
         if (fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode))
             addFolder(name, length, false);
+        if (diskUsage_ && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            linkBlocks_ += blocksOf(st);
         return;
     case DT_UNKNOWN:
         if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            st.st_mode = S_IFREG;
-            st.st_size = 0;
-        }
-        if (S_ISDIR(st.st_mode)) {
+            addFile(name, length, nullptr);
+        } else if (S_ISDIR(st.st_mode)) {
             addFolder(name, length, true);
         } else if (S_ISLNK(st.st_mode)) {
             addEntry(fd, name, length, DT_LNK);
+        } else if (S_ISREG(st.st_mode)) {
+            addFile(name, length, &st);
         } else {
-            const uint64_t size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
-            children_.push_back(VNTTreeStorage::makeItem(arena_, std::string_view(name, length), size));
-            ++files_;
-            bytes_ += size;
+            addFile(name, length, nullptr);
         }
         return;
     default:
-        // Pipes, sockets and devices report no length: a file of size 0, no query needed.
-        children_.push_back(VNTTreeStorage::makeItem(arena_, std::string_view(name, length), 0));
-        ++files_;
+        // Pipes, sockets and devices report no length and take no blocks: a
+        // file of size 0, no query needed.
+        addFile(name, length, nullptr);
         return;
     }
     if (sizesReadHere_ >= kSizesReadWhileListing && state_.threads > 1) {
@@ -130,10 +173,7 @@ void VNTScanWalker::addEntry(int fd, const char* name, std::size_t length, unsig
     }
     // A regular file: its own attributes; one that vanished counts with the size 0.
     ++sizesReadHere_;
-    const uint64_t size = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? uint64_t(st.st_size) : 0;
-    children_.push_back(VNTTreeStorage::makeItem(arena_, std::string_view(name, length), size));
-    ++files_;
-    bytes_ += size;
+    addFile(name, length, fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? &st : nullptr);
 }
 
 void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel checkCancel)
@@ -141,7 +181,7 @@ void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel 
     listing_ = container;
     children_.clear();
     subfolders_.clear();
-    files_ = folders_ = bytes_ = sizesReadHere_ = 0;
+    files_ = folders_ = bytes_ = sizesReadHere_ = linkBlocks_ = 0;
     anyPending_ = false;
     bool stopped = false;
     while (!stopped) {
@@ -192,6 +232,8 @@ void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel 
         container->count_ += static_cast<uint32_t>(listed);
     }
     container->total_.fetch_add(bytes_, std::memory_order_relaxed);
+    if (linkBlocks_)
+        container->storeSize(container->itemSize() + linkBlocks_);
 
     auto bump = [](std::atomic<uint64_t>& counter, uint64_t by) {
         counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
@@ -242,8 +284,9 @@ void VNTScanWalker::readSizes(const VNTScanJob& job)
             continue;
         item->flags_ &= static_cast<uint8_t>(~VNTFileItem::kSizePendingFlag);
         struct stat st;
-        const uint64_t size =
-            fstatat(fd, terminated(item->itemName()), &st, AT_SYMLINK_NOFOLLOW) == 0 ? uint64_t(st.st_size) : 0;
+        const uint64_t size = fstatat(fd, terminated(item->itemName()), &st, AT_SYMLINK_NOFOLLOW) == 0
+                                  ? measuredSize(st, item, container)
+                                  : 0;
         item->storeSize(size);
         bytes += size;
     }
@@ -259,6 +302,9 @@ void VNTScanWalker::readSizes(const VNTScanJob& job)
 void VNTScanWalker::listRoot(int fd)
 {
     VNTFileContainer* root = state_.root.get();
+    struct stat st;
+    if (diskUsage_ && fstat(fd, &st) == 0)
+        root->storeSize(blocksOf(st));
     listFolder(fd, root, CheckCancel::No);
     std::vector<VNTScanJob> jobs;
     const JobCounts counts = makeJobs(fd, root, jobs);
@@ -311,8 +357,18 @@ int VNTScanWalker::openFolder(const VNTScanJob& job)
         return fd;
     if (refused)
         state_.useOpenat2.store(false, std::memory_order_relaxed);
-    struct stat st;
-    if (fstat(fd, &st) == 0 && uint64_t(st.st_dev) != state_.rootDevice) {
+    // The same rule as RESOLVE_NO_XDEV: a mount point of any kind (a bind
+    // mount of the same file system too) is not entered, and a folder inside
+    // the root's mount is, whatever its device (btrfs subvolumes).
+    uint64_t mountId = 0;
+    bool other;
+    if (state_.haveRootMountId && mountIdOf(fd, mountId)) {
+        other = mountId != state_.rootMountId;
+    } else {
+        struct stat st;
+        other = fstat(fd, &st) == 0 && uint64_t(st.st_dev) != state_.rootDevice;
+    }
+    if (other) {
         close(fd);
         errno = EXDEV;
         return -1;
@@ -335,6 +391,15 @@ void VNTScanWalker::walk(const VNTScanJob& job)
     }
     const int fd = openFolder(job);
     const int error = errno;
+    struct stat st;
+    if (diskUsage_) {
+        // A folder's own blocks, as du counts them: also for one that cannot
+        // be listed, but not for a mount point, which du -x leaves out.
+        if (fd >= 0 ? fstat(fd, &st) == 0
+                    : isUnreadable(error) &&
+                          fstatat(job.directory->fd, terminated(container->itemName()), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            container->storeSize(blocksOf(st));
+    }
     release(job.directory);
     if (fd < 0) {
         // Unreadable, gone, or on another file system: an empty folder node.
@@ -423,10 +488,63 @@ void VNTScanWalker::finish(VNTFileContainer* container)
         endActivity();
 }
 
+void VNTScanWalker::settleHardLinks()
+{
+    std::vector<VNTHardLink> links;
+    for (unsigned i = 0; i <= state_.threads; ++i) {
+        std::vector<VNTHardLink>& part = state_.hardLinks[i];
+        links.insert(links.end(), part.begin(), part.end());
+        std::vector<VNTHardLink>().swap(part);
+    }
+    if (links.empty())
+        return;
+    std::sort(links.begin(), links.end(), [](const VNTHardLink& a, const VNTHardLink& b) {
+        return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+    });
+    // A link's path below the root, as its names from the top down.
+    const VNTFileContainer* const root = state_.root.get();
+    auto pathOf = [root](const VNTHardLink& link, std::vector<std::string_view>& path) {
+        path.clear();
+        path.push_back(link.item->itemName());
+        for (const VNTFileContainer* c = link.container; c && c != root; c = c->parent_)
+            path.push_back(c->itemName());
+        std::reverse(path.begin(), path.end());
+    };
+    std::vector<std::string_view> best, other;
+    uint64_t settled = 0;
+    for (std::size_t first = 0; first < links.size();) {
+        std::size_t end = first + 1;
+        while (end < links.size() && links[end].device == links[first].device && links[end].inode == links[first].inode)
+            ++end;
+        std::size_t winner = first;
+        if (end - first > 1) {
+            pathOf(links[first], best);
+            for (std::size_t i = first + 1; i < end; ++i) {
+                pathOf(links[i], other);
+                if (other < best) {
+                    best.swap(other);
+                    winner = i;
+                }
+            }
+        }
+        const VNTHardLink& link = links[winner];
+        link.item->storeSize(link.size);
+        for (VNTFileContainer* c = link.container; c; c = c->parent_)
+            c->total_.fetch_add(link.size, std::memory_order_relaxed);
+        settled += link.size;
+        first = end;
+    }
+    // Every activity has ended: the root listing's block has no writer now.
+    std::atomic<uint64_t>& bytes = state_.counters[0].bytes;
+    bytes.store(bytes.load(std::memory_order_relaxed) + settled, std::memory_order_relaxed);
+}
+
 void VNTScanWalker::endActivity()
 {
     if (state_.threadCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    if (diskUsage_)
+        settleHardLinks();
     std::function<void()> handler;
     {
         std::lock_guard lock(state_.mutex);

@@ -32,6 +32,10 @@ public:
     // A pool thread's loop: walks jobs until the scan has finished.
     void runWorker();
 
+    // The id of the mount that the open file `fd` lies in, where the kernel
+    // tells it (Linux 5.8 and later).
+    static bool mountIdOf(int fd, uint64_t& id);
+
 private:
     enum class CheckCancel { No, Yes };
 
@@ -46,6 +50,14 @@ private:
     // Lists `fd` into `container`; the folders to walk end up in subfolders_.
     void listFolder(int fd, VNTFileContainer* container, CheckCancel checkCancel);
     void addEntry(int fd, const char* name, std::size_t length, unsigned char type);
+    // Appends a regular file measured by `st` (or of size 0 without it).
+    void addFile(const char* name, std::size_t length, const struct stat* st);
+    // The size of a file by the scan's measure; a file of several links is
+    // noted for the end of the scan and holds 0 until then.
+    uint64_t measuredSize(const struct stat& st, VNTFileItem* item, VNTFileContainer* container);
+    // After the last activity: the first link by path of every multi-link
+    // file gets its size, and the totals above it are corrected.
+    void settleHardLinks();
     VNTFileContainer* addFolder(const char* name, std::size_t length, bool walked);
     // Gives the folders in subfolders_ and the sizes still to read their jobs.
     JobCounts makeJobs(int fd, VNTFileContainer* container, std::vector<VNTScanJob>& into);
@@ -61,6 +73,8 @@ private:
 
     VNTScanState& state_;
     VNTScanState::Counters& counters_;
+    std::vector<VNTHardLink>& hardLinks_;
+    const bool diskUsage_;
     VNTTreeStorage::Arena arena_;
     std::unique_ptr<char[]> buffer_;
     VNTFileContainer* listing_ = nullptr; // the folder listFolder is filling
@@ -71,6 +85,7 @@ private:
     uint64_t files_ = 0;
     uint64_t folders_ = 0;
     uint64_t bytes_ = 0;
+    uint64_t linkBlocks_ = 0;      // disk usage of the links the listing leaves out
     std::size_t listed_ = 0;       // entries the last listing appended
     uint64_t sizesReadHere_ = 0;  // regular files of the current listing sized at once
     std::size_t firstPending_ = 0; // index of the listing's first file with its size pending

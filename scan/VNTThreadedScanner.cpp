@@ -84,11 +84,14 @@ void endWorkers(std::vector<std::thread>& workers, bool join)
 
 } // namespace
 
-VNTThreadedScanner::VNTThreadedScanner(unsigned threads) : state_(std::make_shared<VNTScanState>())
+VNTThreadedScanner::VNTThreadedScanner(unsigned threads, VNTSizeMeasure measure)
+    : state_(std::make_shared<VNTScanState>())
 {
     state_->root = VNTFileContainer::make();
     state_->threads = threads ? threads : coresAvailable();
+    state_->measure = measure;
     state_->counters.reset(new VNTScanState::Counters[state_->threads + 1]);
+    state_->hardLinks.reset(new std::vector<VNTHardLink>[state_->threads + 1]);
 }
 
 VNTThreadedScanner::~VNTThreadedScanner()
@@ -120,6 +123,7 @@ std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::
     root->setItemName(path);
     root->setItemSize(0);
     root->setParentContainer(nullptr);
+    root->setSizeMeasure(state.measure);
     // A second scan on one scanner appends to what the first one found.
     root->total_.store(root->subitems().empty() ? 0 : root->valueOfSubitems(), std::memory_order_relaxed);
     // The walk stamps every folder's total; a later change to the tree must
@@ -149,6 +153,7 @@ std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::
     struct stat st;
     if (fd >= 0 && fstat(fd, &st) == 0) {
         state.rootDevice = uint64_t(st.st_dev);
+        state.haveRootMountId = VNTScanWalker::mountIdOf(fd, state.rootMountId);
         lister.listRoot(fd);
     } else {
         if (fd >= 0)
@@ -222,6 +227,16 @@ void VNTThreadedScanner::setRootContainer(std::shared_ptr<VNTFileContainer> root
 {
     std::lock_guard lock(state_->mutex);
     state_->root = std::move(root);
+}
+
+VNTSizeMeasure VNTThreadedScanner::sizeMeasure() const
+{
+    return state_->measure;
+}
+
+void VNTThreadedScanner::setUseOpenat2(bool use)
+{
+    state_->useOpenat2.store(use, std::memory_order_relaxed);
 }
 
 unsigned VNTThreadedScanner::workerCount() const

@@ -13,13 +13,17 @@
 
 #include "scan/VNTFileContainer.h"
 #include "scan/VNTScanProgress.h"
+#include "scan/VNTSizeMeasure.h"
 
 struct VNTScanState;
 
 class VNTThreadedScanner {
 public:
-    // threads == 0: one per core this process may run on.
-    explicit VNTThreadedScanner(unsigned threads = 0);
+    // threads == 0: one per core this process may run on. `measure` chooses
+    // what the sizes are: the files' lengths, or the space they take on disk
+    // (blocks; a file of several links counted once, on the link whose path
+    // sorts first, whatever the thread count).
+    explicit VNTThreadedScanner(unsigned threads = 0, VNTSizeMeasure measure = VNTSizeMeasure::FileSize);
     // Ends nothing: a scan still running goes on and keeps what it uses alive.
     // May run inside the completion handler, on the thread that finished the scan.
     ~VNTThreadedScanner();
@@ -29,13 +33,17 @@ public:
     // Names the root by `path` exactly as given, lists the first level into it
     // and returns it; the walk of the folders below goes on in the pool. Every
     // list keeps the directory's listing order. Skipped: entries named exactly
-    // "Volumes"; links (a link to a folder is an empty folder node); folders on
-    // another file system than their parent's, which stay empty folder nodes.
+    // "Volumes"; links (a link to a folder is an empty folder node); mount
+    // points of any kind, bind mounts included, which stay empty folder nodes.
+    // A folder inside the root's mount is walked whatever its device (a btrfs
+    // subvolume that is not mounted).
     // When the system gives no thread at all, the whole walk runs here first.
     std::shared_ptr<VNTFileContainer> scanRootFolder(const std::string& path);
 
     // Activities not yet finished: the first-level listing while it runs, plus
-    // one for every first-level folder whose walk has not finished.
+    // one for every first-level folder whose walk has not finished, plus one
+    // for every batch of the root's own file sizes not yet read (a first level
+    // of more than 1024 files has its sizes read in batches by the pool).
     int32_t scanThreadCount() const;
     bool scanInProgress() const;
 
@@ -60,6 +68,13 @@ public:
     void setRootContainer(std::shared_ptr<VNTFileContainer> root);
 
     unsigned workerCount() const;
+    VNTSizeMeasure sizeMeasure() const;
+
+    // How the walk keeps out of mount points: openat2 with RESOLVE_NO_XDEV
+    // (the default, where the kernel has it), or with false the way taken
+    // without it, a mount-id comparison after opening each folder. Both keep
+    // the same rule; tests run both. For an idle scanner.
+    void setUseOpenat2(bool use);
 
 private:
     std::shared_ptr<VNTScanState> state_;

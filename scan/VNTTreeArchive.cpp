@@ -1,5 +1,8 @@
 // Both directions walk the tree with an explicit stack, so a deep tree costs
-// heap, not call stack. Reading goes straight from the token stream into the
+// heap, not call stack, and any depth is stored. The reader's depth is bounded
+// by the file itself: every open folder took at least 3 bytes of it (tag,
+// class, key), and a level costs a fixed 40 bytes of stack, so a hostile file
+// cannot make the stack outgrow a fixed multiple of its own size. Reading goes straight from the token stream into the
 // tree (no intermediate values): a node's name and size come first in the
 // stream, so each node is made in place with its final name.
 #include "scan/VNTTreeArchive.h"
@@ -24,6 +27,7 @@ constexpr std::string_view kItemName = "itemName";
 constexpr std::string_view kItemSize = "itemSize";
 constexpr std::string_view kSubitems = "subitems";
 constexpr std::string_view kParentContainer = "parentContainer";
+constexpr std::string_view kSizeMeasure = "sizeMeasure";
 
 void writeNodeFields(VNTKeyedArchiver& a, const VNTFileItem& node)
 {
@@ -41,6 +45,7 @@ bool writeTree(const VNTFileContainer& root, VNTKeyedArchiver& a)
     std::vector<Frame> stack;
     stack.push_back({&root, a.beginObject({}, kContainerClass), 0});
     writeNodeFields(a, root);
+    a.encodeText(kSizeMeasure, VNTSizeMeasureName(root.sizeMeasure()));
     a.beginArray(kSubitems, root.subitems().size());
     while (!stack.empty() && !a.failed()) {
         Frame& frame = stack.back();
@@ -57,11 +62,6 @@ bool writeTree(const VNTFileContainer& root, VNTKeyedArchiver& a)
         }
         const VNTFileItem* child = children[frame.next++];
         if (const VNTFileContainer* folder = child->asContainer()) {
-            if (stack.size() >= F::kMaxTreeDepth) {
-                a.failWithError("the tree is deeper than " + std::to_string(F::kMaxTreeDepth) +
-                                " folder levels, more than the format allows");
-                break;
-            }
             const uint64_t number = a.beginObject({}, kContainerClass);
             writeNodeFields(a, *folder);
             a.beginArray(kSubitems, folder->subitems().size());
@@ -83,7 +83,7 @@ public:
     std::shared_ptr<VNTFileContainer> read();
 
 private:
-    enum class Key : uint8_t { Other, Name, Size, Subitems, Parent };
+    enum class Key : uint8_t { Other, Name, Size, Subitems, Parent, Measure };
     enum class Kind : uint8_t { Unknown, Item, Container };
     static constexpr uint8_t bit(Key k) { return uint8_t(1u << static_cast<unsigned>(k)); }
 
@@ -123,6 +123,7 @@ TreeReader::Key TreeReader::keyOf(uint32_t index)
                         : name == kItemSize         ? Key::Size
                         : name == kSubitems         ? Key::Subitems
                         : name == kParentContainer  ? Key::Parent
+                        : name == kSizeMeasure      ? Key::Measure
                                                     : Key::Other);
     }
     return keys_[index];
@@ -215,11 +216,10 @@ bool TreeReader::beginNode(VNTFileContainer* parent)
             root_ = VNTFileContainer::make(name_, size);
             folder = root_.get();
         }
-        if (stack_.size() >= F::kMaxTreeDepth)
-            return r_.fail("folders nest deeper than " + std::to_string(F::kMaxTreeDepth) + " levels");
-        stack_.push_back(Frame{folder, number, 0, false, seen, !atEnd, key});
+        // A folder of a name and a size only has been read to its end already.
         if (atEnd)
-            stack_.back().hasPendingKey = false;
+            return true;
+        stack_.push_back(Frame{folder, number, 0, false, seen, true, key});
         return true;
     } catch (const std::exception& e) {
         return r_.fail(std::string("cannot build the tree: ") + e.what());
@@ -253,8 +253,22 @@ bool TreeReader::readKeyValue(Frame* frame, VNTFileItem* node, uint64_t number, 
     Tag tag{};
     if (!r_.readTag(tag))
         return false;
-    if (!frame || k == Key::Other)
-        return r_.skipValue(tag);  // keys this reader does not know
+    // The measure is the whole tree's and only the root's key; elsewhere, and
+    // keys this reader does not know, are skipped.
+    if (k == Key::Measure && frame && stack_.size() == 1) {
+        if (tag != Tag::Text)
+            return r_.fail("the sizeMeasure of " + where(number) + " is not a text");
+        std::string_view name;
+        if (!r_.readStringBody(name, scratch_))
+            return false;
+        const auto measure = VNTSizeMeasureNamed(name);
+        if (!measure)
+            return r_.fail("the tree measures \"" + std::string(name) + "\", a size this reader does not know");
+        frame->container->setSizeMeasure(*measure);
+        return true;
+    }
+    if (!frame || k == Key::Other || k == Key::Measure)
+        return r_.skipValue(tag);
     if (k == Key::Subitems) {
         if (tag != Tag::Array)
             return r_.fail("the subitems of " + where(number) + " are not an array");

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scan/VNTSizeMeasure.h"
+
 class VNTFileItem;
 class VNTFileContainer;
 
@@ -77,6 +79,10 @@ public:
     // Bytes taken from the system for nodes and lists (chunks and heap blocks).
     std::size_t bytesReserved() const;
 
+    // What every size in the tree measures; one value for the whole tree.
+    VNTSizeMeasure sizeMeasure() const { return sizeMeasure_; }
+    void setSizeMeasure(VNTSizeMeasure measure) { sizeMeasure_ = measure; }
+
 private:
     char* newChunk();
 
@@ -87,5 +93,6 @@ private:
     std::unordered_map<const VNTFileItem*, std::string> longNames_;
     std::atomic<uint32_t> changeCount_{1};
     std::atomic<bool> totalsTaken_{false};
+    VNTSizeMeasure sizeMeasure_ = VNTSizeMeasure::FileSize;
     Arena mainArena_;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -165,6 +166,39 @@ TEST_F(VantoryScanCliTest, ArchiveWrittenThenReadGivesTheSameResult)
         << readBack.out;
 }
 
+// A tree deeper than any path the system takes in one call, scanned, stored and read back.
+TEST_F(VantoryScanCliTest, ATreeOf5000LevelsIsStoredAndReadBack)
+{
+    constexpr int kDepth = 5000;
+    const char* name = "level";
+    std::vector<int> fds{open(tmp.file("tree").c_str(), O_RDONLY | O_DIRECTORY)};
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(mkdirat(fds.back(), name, 0755), 0);
+        fds.push_back(openat(fds.back(), name, O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(fds.back(), 0);
+    }
+    const int file = openat(fds.back(), "bottom", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(file, "12345", 5), 5);
+    close(file);
+
+    const std::string archive = tmp.file("deep.archive");
+    const ScanRun scanned = runScan({"--json", "--archive", archive, tmp.file("tree")});
+    const ScanRun readBack = runScan({"--json", "--read", archive});
+
+    // The temporary folder's own clean-up works by path; take the chain down here.
+    unlinkat(fds.back(), "bottom", 0);
+    for (int i = kDepth; i > 0; --i) {
+        close(fds[i]);
+        unlinkat(fds[i - 1], name, AT_REMOVEDIR);
+    }
+    close(fds[0]);
+
+    ASSERT_EQ(scanned.exitCode, 0) << scanned.err;
+    ASSERT_EQ(readBack.exitCode, 0) << readBack.err;
+    EXPECT_EQ(children(readBack.out), children(scanned.out));
+    EXPECT_NE(readBack.out.find("\"total\":5018,\"files\":6,\"folders\":5002,"), std::string::npos) << readBack.out;
+}
+
 TEST_F(VantoryScanCliTest, BadInputExitCodes)
 {
     tmp.writeText("garbage.archive", "this is not an archive at all");
@@ -186,6 +220,13 @@ TEST_F(VantoryScanCliTest, BadInputExitCodes)
         {"missing-archive", {"--read", tmp.file("nowhere.archive")}, 1},
         {"corrupt-archive", {"--read", tmp.file("garbage.archive")}, 1},
         {"unwritable-archive", {"--archive", tmp.file("no/such/dir/x.archive"), tmp.file("tree")}, 1},
+        {"disk-usage-of-a-stored-result", {"--disk-usage", "--read", tmp.file("garbage.archive")}, 2},
+        {"folders-without-compare", {"--folders", tmp.file("tree")}, 2},
+        {"compare-one-value", {"--compare", tmp.file("tree")}, 2},
+        {"compare-and-path", {"--compare", tmp.file("tree"), tmp.file("tree"), tmp.file("tree")}, 2},
+        {"compare-and-archive", {"--archive", tmp.file("x.archive"), "--compare", tmp.file("tree"), tmp.file("tree")}, 2},
+        {"compare-damaged", {"--compare", tmp.file("garbage.archive"), tmp.file("tree")}, 1},
+        {"compare-missing", {"--compare", tmp.file("tree"), tmp.file("nowhere.archive")}, 1},
         {"help", {"--help"}, 0},
     };
     for (const Case& c : cases) {
@@ -197,6 +238,133 @@ TEST_F(VantoryScanCliTest, BadInputExitCodes)
             EXPECT_FALSE(run.err.empty()) << c.name;
         }
     }
+}
+
+TEST_F(VantoryScanCliTest, DiskUsageSaysItsMeasure)
+{
+    const ScanRun run = runScan({"--json", "--disk-usage", tmp.file("tree")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\"measure\":\"disk-usage\""), std::string::npos) << run.out;
+    // Every file takes at least one block, every folder its own blocks.
+    EXPECT_EQ(run.out.find("\"total\":5013,"), std::string::npos) << run.out;
+    const ScanRun lengths = runScan({tmp.file("tree")});
+    EXPECT_NE(lengths.out.find("Measure:    file size\n"), std::string::npos) << lengths.out;
+    const ScanRun blocks = runScan({"--disk-usage", "--archive", tmp.file("du.archive"), tmp.file("tree")});
+    EXPECT_NE(blocks.out.find("Measure:    disk usage\n"), std::string::npos) << blocks.out;
+    const ScanRun stored = runScan({"--json", "--read", tmp.file("du.archive")});
+    EXPECT_NE(stored.out.find("\"measure\":\"disk-usage\""), std::string::npos) << stored.out;
+}
+
+TEST_F(VantoryScanCliTest, LevelListsADeeperFolderForAScanAReadAndACompare)
+{
+    tmp.writeFile("tree/\xfe odd/inside", 4);
+    const std::string archive = tmp.file("tree.archive");
+    ASSERT_EQ(runScan({"--archive", archive, tmp.file("tree")}).exitCode, 0);
+    struct Case {
+        const char* name;
+        std::string level;
+        int exitCode;
+        std::string expected; // in stdout, or in stderr when the exit code is not 0
+    };
+    const Case cases[] = {
+        {"one level down", "big", 0, "\"children\":[{\"name\":\"one\",\"bytes\":3000,\"isFolder\":false},"
+                                     "{\"name\":\"deeper\",\"bytes\":2000,\"isFolder\":true}]"},
+        {"two levels down", "big/deeper", 0, "\"children\":[{\"name\":\"two\",\"bytes\":2000,\"isFolder\":false}]"},
+        {"bytes that are not UTF-8", "\xfe odd", 0, "\"levelHex\":\"fe206f6464\",\"levelTotal\":4,"},
+        {"unknown name", "big/nowhere", 1, "\"big\" has no entry named \"nowhere\""},
+        {"a file's name", "small", 1, "\"small\" in the scanned folder is a file, not a folder"},
+        {"a file on the way", "small/x", 1, "is a file, not a folder"},
+        {"parent", "..", 2, "\"..\" is not one"},
+        {"dot", "big/.", 2, "\".\" is not one"},
+        {"empty part", "big//deeper", 2, "with none empty"},
+        {"trailing slash", "big/", 2, "with none empty"},
+        {"leading slash", "/big", 2, "with none empty"},
+        {"empty", "", 2, "--level needs a value"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::vector<std::string>> ways = {
+            {"--json", "--level", c.level, tmp.file("tree")},
+            {"--json", "--level", c.level, "--read", archive},
+            {"--json", "--level", c.level, "--compare", archive, tmp.file("tree")},
+        };
+        for (const auto& arguments : ways) {
+            const ScanRun run = runScan(arguments);
+            const std::string way = arguments[3];
+            EXPECT_EQ(run.exitCode, c.exitCode) << c.name << " (" << way << ")\n" << run.err;
+            if (c.exitCode != 0) {
+                EXPECT_NE(run.err.find(c.expected), std::string::npos) << c.name << " (" << way << ")\n" << run.err;
+            } else if (way == "--compare") {
+                // The same names, all the same between the archive and the folder.
+                EXPECT_NE(run.out.find("\"state\":\"same\""), std::string::npos) << c.name << "\n" << run.out;
+                EXPECT_EQ(run.out.find("\"state\":\"new\""), std::string::npos) << c.name << "\n" << run.out;
+            } else {
+                EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.name << " (" << way << ")\n" << run.out;
+            }
+        }
+    }
+}
+
+TEST_F(VantoryScanCliTest, CompareListsChangesAndWhereTheGrowthWent)
+{
+    const std::string before = tmp.file("before.archive");
+    ASSERT_EQ(runScan({"--archive", before, tmp.file("tree")}).exitCode, 0);
+    tmp.writeFile("tree/big/one", 9000);          // grown
+    ASSERT_EQ(unlink(tmp.file("tree/small").c_str()), 0); // gone
+    tmp.writeFile("tree/added/a", 100);           // a folder added
+    tmp.writeFile("tree/added/b", 100);
+    ASSERT_EQ(rename(tmp.file("tree/big/deeper").c_str(), tmp.file("tree/big/renamed").c_str()), 0);
+
+    const ScanRun run = runScan({"--json", "--compare", before, tmp.file("tree")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\"sameFolder\":true,\"measure\":\"file-size\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"children\":["
+                           "{\"name\":\"big\",\"old\":5000,\"new\":11000,\"change\":6000,\"state\":\"grown\",\"isFolder\":true},"
+                           "{\"name\":\"added\",\"old\":0,\"new\":200,\"change\":200,\"state\":\"new\",\"isFolder\":true},"
+                           "{\"name\":\"small\",\"old\":10,\"new\":0,\"change\":-10,\"state\":\"gone\",\"isFolder\":false},"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"ownGrowth\":[{\"path\":\"big\",\"change\":6000},{\"path\":\"big/renamed\",\"change\":2000},"
+                           "{\"path\":\"added\",\"change\":200}]"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"spreadGrowth\":[{\"path\":\"added\",\"change\":200}]"), std::string::npos) << run.out;
+
+    // A rename is gone plus new, one level down.
+    const ScanRun level = runScan({"--level", "big", "--compare", before, tmp.file("tree")});
+    ASSERT_EQ(level.exitCode, 0) << level.err;
+    EXPECT_NE(level.out.find("+6.00 KB  grown   one\n"), std::string::npos) << level.out;
+    EXPECT_NE(level.out.find("-2.00 KB  gone    deeper/\n"), std::string::npos) << level.out;
+    EXPECT_NE(level.out.find("+2.00 KB  new     renamed/\n"), std::string::npos) << level.out;
+    EXPECT_NE(level.out.find("Level:      big (5.00 KB to 11.00 KB)\n"), std::string::npos) << level.out;
+
+    const ScanRun folders = runScan({"--json", "--folders", "--compare", before, tmp.file("tree")});
+    ASSERT_EQ(folders.exitCode, 0) << folders.err;
+    EXPECT_NE(folders.out.find("\"children\":[{\"name\":\"big\",\"old\":5000,\"new\":11000,\"change\":6000,\"state\":"
+                               "\"grown\",\"isFolder\":true},{\"name\":\"added\",\"old\":0,\"new\":200,\"change\":200,"
+                               "\"state\":\"new\",\"isFolder\":true}],"),
+              std::string::npos)
+        << folders.out;
+}
+
+TEST_F(VantoryScanCliTest, CompareOfOtherFoldersAndOtherMeasures)
+{
+    tmp.writeFile("elsewhere/big/one", 3000);
+    const ScanRun other = runScan({"--compare", tmp.file("tree"), tmp.file("elsewhere")});
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    EXPECT_NE(other.out.find("Note:       the two results are of different folders\n"), std::string::npos) << other.out;
+
+    const ScanRun itself = runScan({"--json", "--compare", tmp.file("tree"), tmp.file("tree")});
+    ASSERT_EQ(itself.exitCode, 0) << itself.err;
+    for (const char* state : {"\"new\"", "\"gone\"", "\"grown\"", "\"shrunk\""})
+        EXPECT_EQ(itself.out.find(std::string("\"state\":") + state), std::string::npos) << itself.out;
+    EXPECT_NE(itself.out.find("\"ownGrowth\":[],\"spreadGrowth\":[]}"), std::string::npos) << itself.out;
+
+    const std::string blocks = tmp.file("blocks.archive");
+    ASSERT_EQ(runScan({"--disk-usage", "--archive", blocks, tmp.file("tree")}).exitCode, 0);
+    const ScanRun mixed = runScan({"--compare", blocks, tmp.file("tree")});
+    EXPECT_EQ(mixed.exitCode, 1);
+    EXPECT_NE(mixed.err.find("only results of one measure can be compared"), std::string::npos) << mixed.err;
+    EXPECT_EQ(runScan({"--disk-usage", "--compare", blocks, tmp.file("tree")}).exitCode, 0);
 }
 
 TEST_F(VantoryScanCliTest, VersionIsTheBuildsAndWinsOverAMissingPath)

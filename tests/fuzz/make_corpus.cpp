@@ -38,6 +38,7 @@ int main(int argc, char** argv)
     docs->appendItem("\xff odd", 5);
     docs->appendContainer("empty", 0);
     root->appendContainer("deep", 0)->appendContainer("deeper", 0)->appendItem("x", 1ull << 40);
+    root->setSizeMeasure(VNTSizeMeasure::DiskUsage); // the tree's one key beyond its nodes' own
     VNTArchiveStringSink tree;
     VNTTreeArchive::writeRoot(*root, tree);
     save(folder, "tree", tree.bytes());

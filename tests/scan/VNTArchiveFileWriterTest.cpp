@@ -2,8 +2,12 @@
 // exactly as it was, reports why, and never leaves its temporary file behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <random>
+#include <sys/wait.h>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -11,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "scan/VNTArchiveFileWriter.h"
+#include "scan/VNTArchiveStringSink.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTTreeArchive.h"
 #include "tests/support/std/TemporaryFolder.h"
@@ -158,6 +164,111 @@ TEST(VNTArchiveFileWriter, AnUnwritableFolderLeavesTheOldFile)
     ::chmod(folder.file("locked").c_str(), 0755);
     EXPECT_EQ(entriesOf(folder.file("locked")), std::set<std::string>{"result.archive"});
     EXPECT_EQ(contentsOf(path), "the old result");
+}
+
+bool folderTakesAnonymousFiles(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+std::string bytesOf(const VNTFileContainer& tree)
+{
+    VNTArchiveStringSink sink;
+    EXPECT_TRUE(VNTTreeArchive::writeRoot(tree, sink));
+    return sink.takeBytes();
+}
+
+struct KillOutcomes {
+    int oldFile = 0;
+    int newFile = 0;
+    int leftovers = 0; // kills after which a temporary file was left in the folder
+};
+
+// Saves `tree` over `path` in a child and kills it with SIGKILL at a random
+// moment within about one save's time, `kills` times. After every kill the
+// target must hold the old bytes or the new ones, nothing in between.
+KillOutcomes killSavesAtRandomMoments(const std::string& folder, const std::string& path, const VNTFileContainer& tree,
+                                      const std::string& oldBytes, const std::string& newBytes, int kills)
+{
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(VNTTreeArchive::writeRootToFile(tree, path));
+    const auto saveTime = std::chrono::steady_clock::now() - started;
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int64_t> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(saveTime).count() * 5 / 4);
+    KillOutcomes outcomes;
+    for (int i = 0; i < kills; ++i) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << oldBytes;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            VNTTreeArchive::writeRootToFile(tree, path);
+            std::_Exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(moment(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const std::string now = contentsOf(path);
+        EXPECT_TRUE(now == oldBytes || now == newBytes) << "kill " << i << ": the target holds " << now.size()
+                                                        << " bytes, neither the old file nor the new one";
+        outcomes.oldFile += now == oldBytes;
+        outcomes.newFile += now == newBytes;
+        const std::string prefix = "." + fs::path(path).filename().string() + ".tmp-";
+        for (const std::string& name : entriesOf(folder))
+            if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+                ++outcomes.leftovers;
+                break;
+            }
+    }
+    return outcomes;
+}
+
+TEST(VNTArchiveFileWriter, KillsDuringSavesLeaveOnlyTheOldOrTheNewFile)
+{
+    vantory::test::TemporaryFolder folder;
+    if (!folderTakesAnonymousFiles(folder.path()))
+        GTEST_SKIP() << "the file system of " << folder.path() << " has no O_TMPFILE";
+    const std::string path = folder.file("scanhome.archive");
+    const auto tree = treeOfFiles(150000);
+    const std::string oldBytes = bytesOf(*treeOfFiles(3));
+    const std::string newBytes = bytesOf(*tree);
+
+    const KillOutcomes outcomes = killSavesAtRandomMoments(folder.path(), path, *tree, oldBytes, newBytes, 50);
+    EXPECT_EQ(outcomes.leftovers, 0) << "a killed save left a temporary file";
+    EXPECT_EQ(entriesOf(folder.path()), std::set<std::string>{"scanhome.archive"});
+    std::printf("50 kills: %d left the old file, %d the new one\n", outcomes.oldFile, outcomes.newFile);
+}
+
+// Without O_TMPFILE a killed save leaves its named temporary; the next save
+// of the same name removes it, but not the temporary of a save still running.
+TEST(VNTArchiveFileWriter, NamedTemporariesOfDeadWritersAreRemovedByTheNextSave)
+{
+    VNTArchiveFileWriter::useNamedTemporariesOnly(true);
+    vantory::test::TemporaryFolder folder;
+    const std::string path = folder.file("scanhome.archive");
+    const auto tree = treeOfFiles(150000);
+    const std::string oldBytes = bytesOf(*treeOfFiles(3));
+    const std::string newBytes = bytesOf(*tree);
+    folder.writeText(".other.archive.tmp-abcdef", "another file's temporary");
+    folder.writeText(".scanhome.archive.tmp-abcdefg", "not a temporary of this writer");
+
+    const KillOutcomes outcomes = killSavesAtRandomMoments(folder.path(), path, *tree, oldBytes, newBytes, 20);
+    std::printf("20 kills with named temporaries: %d left the old file, %d the new one, %d a temporary\n",
+                outcomes.oldFile, outcomes.newFile, outcomes.leftovers);
+
+    VNTArchiveFileWriter running(path);
+    ASSERT_TRUE(running.open()) << running.errorText();
+    const std::string live = fs::path(running.temporaryPath()).filename().string();
+    ASSERT_TRUE(VNTTreeArchive::writeRootToFile(*treeOfFiles(5), path));
+    EXPECT_EQ(entriesOf(folder.path()), (std::set<std::string>{"scanhome.archive", live, ".other.archive.tmp-abcdef",
+                                                               ".scanhome.archive.tmp-abcdefg"}));
+    ASSERT_TRUE(running.write(newBytes.data(), newBytes.size()));
+    ASSERT_TRUE(running.commit()) << running.errorText();
+    EXPECT_EQ(contentsOf(path), newBytes);
+    VNTArchiveFileWriter::useNamedTemporariesOnly(false);
 }
 
 } // namespace

@@ -4,15 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -540,6 +545,293 @@ TEST(VNTThreadedScannerTest, ScanWithoutAnyPoolThreadIsWalkedOnTheCallersThread)
     ASSERT_EQ(run.outcome, UnprivilegedRun::Outcome::Finished)
         << "could not become an unprivileged user with a process limit";
     EXPECT_EQ(run.result, "18 5");
+}
+
+// Runs `body` in a child process with a private mount namespace, so that its
+// mounts vanish with it whatever happens. Answers what the body returned, or
+// "SKIP: why" when this system does not allow mounting.
+std::string inPrivateMountNamespace(const std::function<std::string()>& body)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "SKIP: no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        std::string result;
+        if (unshare(CLONE_NEWNS) != 0)
+            result = std::string("SKIP: cannot make a mount namespace: ") + std::strerror(errno);
+        else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            result = std::string("SKIP: cannot make the mounts private: ") + std::strerror(errno);
+        else
+            result = body();
+        (void)!write(out[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, std::size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child process failed";
+    return result;
+}
+
+bool run(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// What a scan of `path` gives for every way of keeping out of mounts and two
+// thread counts: each first-level folder's total, or "empty" for an empty node.
+std::string mountSummary(const std::string& path)
+{
+    std::string out;
+    for (bool openat2 : {true, false}) {
+        for (unsigned threads : {1u, 4u}) {
+            VNTThreadedScanner scanner(threads);
+            scanner.setUseOpenat2(openat2);
+            auto root = scanner.scanRootFolder(path);
+            scanner.waitUntilFinished();
+            std::string line = openat2 ? "openat2" : "mount ids";
+            line += " " + std::to_string(threads) + ":";
+            std::vector<std::string> folders;
+            for (const VNTFileItem* item : root->subitems()) {
+                if (const VNTFileContainer* folder = item->asContainer())
+                    folders.push_back(" " + std::string(item->itemName()) + "=" +
+                                      (folder->subitems().empty() ? std::string("empty")
+                                                                  : std::to_string(folder->valueOfSubitems())));
+            }
+            std::sort(folders.begin(), folders.end());
+            for (const std::string& folder : folders)
+                line += folder;
+            line += " total=" + std::to_string(root->valueOfSubitems());
+            out += line + "\n";
+        }
+    }
+    return out;
+}
+
+std::string expectedForEveryWay(const std::string& line)
+{
+    std::string out;
+    for (const char* way : {"openat2 1:", "openat2 4:", "mount ids 1:", "mount ids 4:"})
+        out += way + line + "\n";
+    return out;
+}
+
+// One rule on both ways of walking: a mount point of any kind is an empty
+// folder node; a folder inside the same mount is walked whatever its device.
+TEST(VNTThreadedScannerTest, MountPointsStayEmptyAndFoldersOfTheSameMountAreWalked)
+{
+    TemporaryFolder tmp;
+    tmp.writeFile("tree/a plain/file", 10);
+    tmp.writeFile("tree/b source/file", 20);
+    tmp.makeFolder("tree/c bind");
+    tmp.makeFolder("tree/d tmpfs");
+    const std::string result = inPrivateMountNamespace([&] {
+        if (mount(tmp.file("tree/b source").c_str(), tmp.file("tree/c bind").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string("SKIP: cannot bind-mount: ") + std::strerror(errno);
+        if (mount("vantory-test", tmp.file("tree/d tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0)
+            return std::string("SKIP: cannot mount a tmpfs: ") + std::strerror(errno);
+        tmp.writeFile("tree/d tmpfs/inside", 30);
+        return mountSummary(tmp.file("tree"));
+    });
+    if (result.rfind("SKIP: ", 0) == 0)
+        GTEST_SKIP() << result.substr(6);
+    // The bind mount shows the 20 bytes of "b source" a second time, the
+    // tmpfs 30 more: neither is walked.
+    EXPECT_EQ(result, expectedForEveryWay(" a plain=10 b source=20 c bind=empty d tmpfs=empty total=30"));
+}
+
+// btrfs subvolumes have devices of their own but lie inside one mount: they
+// are walked, and the mount point of the btrfs itself is not.
+TEST(VNTThreadedScannerTest, BtrfsSubvolumesAreWalkedAndTheBtrfsMountIsNot)
+{
+    if (!run("command -v mkfs.btrfs") || !run("command -v btrfs"))
+        GTEST_SKIP() << "mkfs.btrfs and btrfs are not installed (Debian: btrfs-progs)";
+    TemporaryFolder tmp;
+    const std::string image = tmp.file("btrfs.img");
+    if (!run("truncate -s 128M '" + image + "' && mkfs.btrfs -q '" + image + "'"))
+        GTEST_SKIP() << "mkfs.btrfs cannot make an image here";
+    tmp.writeFile("tree/before", 5);
+    tmp.makeFolder("tree/volume");
+    const std::string volume = tmp.file("tree/volume");
+    const std::string result = inPrivateMountNamespace([&] {
+        if (!run("mount -o loop '" + image + "' '" + volume + "'"))
+            return std::string("SKIP: cannot mount a loop device here");
+        std::string summary;
+        if (run("btrfs subvolume create '" + volume + "/sub'") &&
+            run("btrfs subvolume create '" + volume + "/sub/nested'")) {
+            tmp.writeFile("tree/volume/top", 40);
+            tmp.writeFile("tree/volume/sub/file", 50);
+            tmp.writeFile("tree/volume/sub/nested/file", 60);
+            struct stat top {}, nested {};
+            stat(volume.c_str(), &top);
+            stat((volume + "/sub/nested").c_str(), &nested);
+            summary = top.st_dev != nested.st_dev ? "" : "the subvolume has the device of its parent\n";
+            summary += mountSummary(tmp.file("tree")) + "--\n" + mountSummary(volume);
+        } else {
+            summary = "cannot make the subvolumes";
+        }
+        run("umount '" + volume + "'");
+        return summary;
+    });
+    if (result.rfind("SKIP: ", 0) == 0)
+        GTEST_SKIP() << result.substr(6);
+    EXPECT_EQ(result, expectedForEveryWay(" volume=empty total=5") + "--\n" + expectedForEveryWay(" sub=110 total=150"));
+}
+
+std::shared_ptr<VNTFileContainer> scanDiskUsage(const std::string& path, unsigned threads = 4)
+{
+    VNTThreadedScanner scanner(threads, VNTSizeMeasure::DiskUsage);
+    auto root = scanner.scanRootFolder(path);
+    scanner.waitUntilFinished();
+    EXPECT_EQ(root->sizeMeasure(), VNTSizeMeasure::DiskUsage);
+    return root;
+}
+
+// du's answer for `path`: the bytes of the blocks below it, each inode once.
+uint64_t duBytes(const std::string& path)
+{
+    FILE* pipe = popen(("du -s -x -B1 '" + path + "' 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return 0;
+    unsigned long long bytes = 0;
+    if (std::fscanf(pipe, "%llu", &bytes) != 1)
+        bytes = 0;
+    pclose(pipe);
+    return bytes;
+}
+
+uint64_t blocksOf(const std::string& path)
+{
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return uint64_t(st.st_blocks) * 512;
+}
+
+void writeAt(const std::string& path, off_t offset, std::string_view data)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(pwrite(fd, data.data(), data.size(), offset), ssize_t(data.size()));
+    close(fd);
+}
+
+// Disk usage of small, sparse, multi-link, link and folder fixtures against
+// du -s -x -B1 and against each file's own st_blocks.
+TEST(VNTThreadedScannerTest, DiskUsageEqualsDuOnAwkwardFixtures)
+{
+    if (std::system("du --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "du is not installed";
+    TemporaryFolder tmp;
+    struct Fixture {
+        const char* name;
+        std::function<void(const std::string& root, const std::string& at)> make; // relative, absolute
+    };
+    const Fixture fixtures[] = {
+        {"small files", [&](const std::string& root, const std::string&) {
+             for (int i = 0; i < 300; ++i)
+                 tmp.writeFile(root + "/d" + std::to_string(i % 7) + "/f" + std::to_string(i), 100);
+         }},
+        {"sparse files", [&](const std::string& root, const std::string& at) {
+             tmp.makeFolder(root);
+             writeAt(at + "/huge", off_t(1) << 40, "end");      // 1 TiB long, one block
+             writeAt(at + "/holes", 10 << 20, "x");
+             writeAt(at + "/holes", 0, "start");
+             const int fd = open((at + "/empty sparse").c_str(), O_WRONLY | O_CREAT, 0644);
+             (void)!ftruncate(fd, off_t(5) << 40);
+             close(fd);
+         }},
+        {"multi-link files", [&](const std::string& root, const std::string& at) {
+             tmp.writeFile(root + "/a/original", 50000);
+             for (int i = 0; i < 2000; ++i) {
+                 const std::string folder = at + "/s" + std::to_string(i % 40);
+                 mkdir(folder.c_str(), 0755);
+                 ASSERT_EQ(link((at + "/a/original").c_str(), (folder + "/l" + std::to_string(i)).c_str()), 0);
+             }
+             // Links whose other names lie outside the scanned folder count once inside it.
+             tmp.writeFile(root + "-outside/twice", 9000);
+             ASSERT_EQ(link((at + "-outside/twice").c_str(), (at + "/inside").c_str()), 0);
+         }},
+        {"links and folders", [&](const std::string& root, const std::string& at) {
+             tmp.writeFile(root + "/deep/er/still/file", 3000);
+             tmp.makeFolder(root + "/empty");
+             tmp.makeLink(root + "/short", "deep");
+             tmp.makeLink(root + "/long", std::string(300, 'x'));  // a link that takes a block of its own
+             tmp.makeLink(root + "/deep/folder link", "er");
+             mkfifo((at + "/fifo").c_str(), 0644);
+             for (int i = 0; i < 400; ++i) // a folder of several blocks
+                 tmp.writeFile(root + "/wide/" + std::string(100, 'n') + std::to_string(i), 1);
+         }},
+    };
+    for (const Fixture& fixture : fixtures) {
+        const std::string root = tmp.file(fixture.name);
+        fixture.make(fixture.name, root);
+        const uint64_t du = duBytes(root);
+        ASSERT_GT(du, 0u) << fixture.name;
+        for (unsigned threads : {1u, 4u})
+            EXPECT_EQ(scanDiskUsage(root, threads)->valueOfSubitems(), du) << fixture.name << ", " << threads << " threads";
+        // The length measure is unchanged by all this.
+        EXPECT_EQ(scan(root)->sizeMeasure(), VNTSizeMeasure::FileSize);
+    }
+
+    auto sparse = scanDiskUsage(tmp.file("sparse files"));
+    EXPECT_EQ(child(*sparse, "huge")->itemSize(), blocksOf(tmp.file("sparse files/huge")));
+    EXPECT_LT(child(*sparse, "huge")->itemSize(), uint64_t(1) << 20);
+    EXPECT_EQ(child(*sparse, "empty sparse")->itemSize(), 0u);
+    EXPECT_EQ(scan(tmp.file("sparse files"))->valueOfSubitems(), (uint64_t(1) << 40) + 3 + (10 << 20) + 1 + (uint64_t(5) << 40));
+
+    auto links = scanDiskUsage(tmp.file("links and folders"));
+    EXPECT_EQ(links->itemSize(), blocksOf(tmp.file("links and folders")) + blocksOf(tmp.file("links and folders/long")))
+        << "a folder's own size is its blocks and those of the links it holds";
+    const VNTFileItem* wide = child(*links, "wide");
+    EXPECT_EQ(wide->itemSize(), blocksOf(tmp.file("links and folders/wide")));
+    EXPECT_GT(wide->itemSize(), 4096u);
+    EXPECT_EQ(child(*links, "short")->itemSize(), 0u) << "a link to a folder stays an empty node of size 0";
+}
+
+// Which link of a multi-link file gets its size does not depend on threads
+// or timing: always the one whose path sorts first.
+TEST(VNTThreadedScannerTest, MultiLinkFilesCountOnceOnTheFirstPathAtEveryThreadCount)
+{
+    TemporaryFolder tmp;
+    tmp.writeFile("tree/m/original", 40000);
+    tmp.writeFile("tree/other", 1000);
+    for (int i = 0; i < 10000; ++i) {
+        const std::string folder = tmp.file("tree/f" + std::to_string(i % 64));
+        mkdir(folder.c_str(), 0755);
+        ASSERT_EQ(link(tmp.file("tree/m/original").c_str(), (folder + "/link" + std::to_string(i)).c_str()), 0);
+    }
+    const uint64_t size = blocksOf(tmp.file("tree/m/original"));
+    std::string first;
+    for (unsigned threads : {1u, 2u, 32u}) {
+        for (int run = 0; run < 10; ++run) {
+            auto root = scanDiskUsage(tmp.file("tree"), threads);
+            const std::string now = fingerprint(*root);
+            if (first.empty())
+                first = now;
+            ASSERT_EQ(now, first) << threads << " threads, run " << run;
+        }
+    }
+    auto root = scanDiskUsage(tmp.file("tree"));
+    // "f0/link0" sorts before every other path of the inode, "m/original" included.
+    const VNTFileContainer* f0 = child(*root, "f0")->asContainer();
+    EXPECT_EQ(child(*f0, "link0")->itemSize(), size);
+    EXPECT_EQ(child(*f0, "link64")->itemSize(), 0u);
+    EXPECT_EQ(child(*child(*root, "m")->asContainer(), "original")->itemSize(), 0u);
+    uint64_t folders = root->itemSize();
+    for (const VNTFileItem* item : root->subitems())
+        if (item->isContainer())
+            folders += item->itemSize();
+    EXPECT_EQ(root->valueOfSubitems(), folders + size + blocksOf(tmp.file("tree/other")));
+    EXPECT_EQ(f0->valueOfSubitems(), f0->itemSize() + size) << "the totals above the chosen link are corrected";
 }
 
 } // namespace

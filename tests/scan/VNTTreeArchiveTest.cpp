@@ -102,28 +102,35 @@ TEST(VNTTreeArchive, EmptyRootsAndInnerFoldersWriteAsRoots)
     expectSameTree(*docs, *innerRead);
 }
 
-TEST(VNTTreeArchive, TheDepthLimitHoldsOnBothSides)
+TEST(VNTTreeArchive, AnyDepthRoundTrips)
 {
-    auto chain = [](std::size_t levels) {
-        auto root = VNTFileContainer::make("/", 0);
-        VNTFileContainer* at = root.get();
-        for (std::size_t i = 0; i < levels; ++i)
-            at = at->appendContainer("d", 1);
-        return root;
-    };
-    std::string error;
-    // The root plus 4095 levels is the deepest tree the format holds.
-    auto deepest = chain(VNTArchiveFormat::kMaxTreeDepth - 1);
+    // The scanner walks trees of any depth; their results must be storable.
+    constexpr std::size_t kLevels = 100000;
+    auto root = VNTFileContainer::make("/", 0);
+    VNTFileContainer* at = root.get();
+    for (std::size_t i = 0; i < kLevels; ++i)
+        at = at->appendContainer(i % 2 ? "odd" : "even", 1);
+    at->appendItem("bottom", 7);
+
     VNTArchiveStringSink sink;
-    ASSERT_TRUE(VNTTreeArchive::writeRoot(*deepest, sink, &error)) << error;
+    std::string error;
+    ASSERT_TRUE(VNTTreeArchive::writeRoot(*root, sink, &error)) << error;
     VNTArchiveMemorySource source(sink.bytes());
     auto read = VNTTreeArchive::readRoot(source, &error);
     ASSERT_TRUE(read) << error;
-    EXPECT_EQ(read->valueOfSubitems(), VNTArchiveFormat::kMaxTreeDepth - 1);
-
-    VNTArchiveStringSink tooDeep;
-    EXPECT_FALSE(VNTTreeArchive::writeRoot(*chain(VNTArchiveFormat::kMaxTreeDepth), tooDeep, &error));
-    EXPECT_NE(error.find("deeper than 4096"), std::string::npos) << error;
+    EXPECT_EQ(read->valueOfSubitems(), kLevels + 7);
+    std::size_t depth = 0;
+    const VNTFileContainer* level = read.get();
+    while (level->subitems().size() == 1 && level->subitems()[0]->isContainer()) {
+        const VNTFileContainer* next = level->subitems()[0]->asContainer();
+        ASSERT_EQ(next->parentContainer(), level) << "at depth " << depth;
+        ASSERT_EQ(next->itemName(), depth % 2 ? "odd" : "even") << "at depth " << depth;
+        level = next;
+        ++depth;
+    }
+    EXPECT_EQ(depth, kLevels);
+    ASSERT_EQ(level->subitems().size(), 1u);
+    EXPECT_EQ(level->subitems()[0]->itemName(), "bottom");
 }
 
 std::string archiveOf(const VNTFileContainer& root)
@@ -167,10 +174,39 @@ void node(VNTKeyedArchiver& a, const char* cls, std::string_view name, uint64_t 
     a.encodeUnsigned("itemSize", size);
 }
 
+// The measure is the tree's: kept through a save, FileSize for a file
+// without it (every file written before there was a second measure).
+TEST(VNTTreeArchive, TheSizeMeasureIsStoredWithTheTree)
+{
+    auto tree = sampleTree();
+    for (VNTSizeMeasure measure : {VNTSizeMeasure::DiskUsage, VNTSizeMeasure::FileSize}) {
+        tree->setSizeMeasure(measure);
+        VNTArchiveStringSink sink;
+        std::string error;
+        ASSERT_TRUE(VNTTreeArchive::writeRoot(*tree, sink, &error)) << error;
+        VNTArchiveMemorySource source(sink.bytes());
+        auto read = VNTTreeArchive::readRoot(source, &error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(read->sizeMeasure(), measure);
+        expectSameTree(*tree, *read);
+    }
+
+    std::string error;
+    const std::string withoutKey = archived([](VNTKeyedArchiver& a) {
+        node(a, "VNTFileContainer", "/old", 0);
+        a.endObject();
+    });
+    VNTArchiveMemorySource source(withoutKey);
+    auto old = VNTTreeArchive::readRoot(source, &error);
+    ASSERT_TRUE(old) << error;
+    EXPECT_EQ(old->sizeMeasure(), VNTSizeMeasure::FileSize);
+}
+
 TEST(VNTTreeArchive, HostileTreeFilesAreRefusedWithTheirFault)
 {
     ArchivePayloadBuilder deepNesting;
-    // 5000 nested folders, each listing the next: the reader must stop at the limit.
+    // 5000 nested folders, each listing the next, and no end to any of them:
+    // the reader goes as deep as the bytes go and stops where they end.
     deepNesting.tag(Tag::Object).newClass(0, "VNTFileContainer").newKey(0, "subitems").tag(Tag::Array).varint(1);
     for (int i = 0; i < 5000; ++i)
         deepNesting.tag(Tag::Object).varint(0).key(0).tag(Tag::Array).varint(1);
@@ -192,6 +228,16 @@ TEST(VNTTreeArchive, HostileTreeFilesAreRefusedWithTheirFault)
         {"greedy nested counts", greedyNesting.file(), "more than the rest of the file can hold"},
         {"root is a file", archived([](VNTKeyedArchiver& a) { node(a, "VNTFileItem", "f", 1); a.endObject(); }),
          "root object is not a VNTFileContainer"},
+        {"unknown measure", archived([](VNTKeyedArchiver& a) {
+             node(a, "VNTFileContainer", "/", 0);
+             a.encodeText("sizeMeasure", "inodes");
+             a.endObject();
+         }), "measures \"inodes\""},
+        {"measure not a text", archived([](VNTKeyedArchiver& a) {
+             node(a, "VNTFileContainer", "/", 0);
+             a.encodeUnsigned("sizeMeasure", 1);
+             a.endObject();
+         }), "sizeMeasure of object 1 is not a text"},
         {"root is an array", archived([](VNTKeyedArchiver& a) { a.beginArray({}, 0); a.endArray(); }),
          "root value is not an object"},
         {"unknown class", archived([](VNTKeyedArchiver& a) {
@@ -290,7 +336,7 @@ TEST(VNTTreeArchive, HostileTreeFilesAreRefusedWithTheirFault)
          ArchivePayloadBuilder().tag(Tag::Object).newClass(0, "VNTFileContainer").newKey(0, "itemName")
              .tag(Tag::Text).varint(uint64_t{1} << 29).raw("abc").file(),
          "runs past the end"},
-        {"deep nesting", deepNesting.file(), "deeper than 4096"},
+        {"deep nesting without an end", deepNesting.file(), "ends in the middle of a value"},
         {"newer version", ArchivePayloadBuilder::frame(ArchivePayloadBuilder().tag(Tag::Null).payload(), 2),
          "format version 2"},
         {"not an archive", "[1, 2, {\"name\": \"/home/user\", \"asize\": 4096}]\n", "magic"},

@@ -1,0 +1,178 @@
+// Formatting a comparison of two scan results for the terminal and as JSON.
+#include "cli/VNTCompareReport.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "cli/VNTScanReport.h"
+#include "scan/VNTSizeText.h"
+
+namespace {
+
+std::string sizeText(uint64_t bytes)
+{
+    return VNTSizeText(VNTNumber::fromUnsigned(bytes), kVNTRowSizeMarkers);
+}
+
+uint64_t magnitude(int64_t change)
+{
+    return change < 0 ? uint64_t(0) - uint64_t(change) : uint64_t(change);
+}
+
+std::string unsignedNumber(uint64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRIu64, value);
+    return text;
+}
+
+std::string signedNumber(int64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRId64, value);
+    return text;
+}
+
+void appendNameKeys(std::string& out, const char* key, std::string_view bytes)
+{
+    out += '"';
+    out += key;
+    out += "\":";
+    out += VNTScanReport::jsonString(bytes);
+    if (!VNTScanReport::isValidUtf8(bytes)) {
+        out += ",\"";
+        out += key;
+        out += "Hex\":\"";
+        out += VNTScanReport::hex(bytes);
+        out += '"';
+    }
+}
+
+uint64_t totalOf(const VNTFileContainer* folder)
+{
+    return folder ? folder->valueOfSubitems() : 0;
+}
+
+void appendGrowthList(std::string& out, const char* title, const std::vector<VNTTreeDiff::Growth>& list)
+{
+    out += title;
+    if (list.empty())
+        out += "  (none)\n";
+    for (const VNTTreeDiff::Growth& growth : list) {
+        char line[64];
+        std::snprintf(line, sizeof line, "  %12s  ", VNTCompareReport::changeText(growth.change).c_str());
+        out += line;
+        out += VNTScanReport::terminalText(growth.path);
+        out += '\n';
+    }
+}
+
+void appendGrowthJson(std::string& out, const char* key, const std::vector<VNTTreeDiff::Growth>& list)
+{
+    out += ",\"";
+    out += key;
+    out += "\":[";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        out += i ? ",{" : "{";
+        appendNameKeys(out, "path", list[i].path);
+        out += ",\"change\":" + signedNumber(list[i].change) + "}";
+    }
+    out += ']';
+}
+
+} // namespace
+
+std::string VNTCompareReport::changeText(int64_t change)
+{
+    const std::string text = sizeText(magnitude(change));
+    return change > 0 ? "+" + text : change < 0 ? "-" + text : text;
+}
+
+std::vector<VNTTreeDiff::Entry> VNTCompareReport::sortedEntries() const
+{
+    std::vector<VNTTreeDiff::Entry> entries = VNTTreeDiff::compareLevel(oldLevel, newLevel);
+    if (foldersOnly)
+        std::erase_if(entries, [](const VNTTreeDiff::Entry& entry) { return !entry.isFolder; });
+    // Stable: entries of equal change stay in name order, as compareLevel gives them.
+    std::stable_sort(entries.begin(), entries.end(), [](const VNTTreeDiff::Entry& a, const VNTTreeDiff::Entry& b) {
+        return magnitude(a.change()) > magnitude(b.change());
+    });
+    if (top && entries.size() > *top)
+        entries.resize(*top);
+    return entries;
+}
+
+std::string VNTCompareReport::tableText(const VNTTreeDiff& diff) const
+{
+    std::string out;
+    char line[160];
+    std::snprintf(line, sizeof line, "%12s  %12s  %12s  %-6s  %s\n", "OLD", "NEW", "CHANGE", "STATE", "NAME");
+    out += line;
+    for (const VNTTreeDiff::Entry& entry : sortedEntries()) {
+        std::snprintf(line, sizeof line, "%12s  %12s  %12s  %-6s  ",
+                      entry.oldItem ? sizeText(entry.oldSize).c_str() : "-",
+                      entry.newItem ? sizeText(entry.newSize).c_str() : "-", changeText(entry.change()).c_str(),
+                      std::string(VNTTreeDiff::stateName(entry.state)).c_str());
+        out += line;
+        out += VNTScanReport::terminalText(entry.name);
+        if (entry.isFolder)
+            out += '/';
+        out += '\n';
+    }
+    const uint64_t oldTotal = diff.oldRoot().valueOfSubitems();
+    const uint64_t newTotal = diff.newRoot().valueOfSubitems();
+    out += "\n";
+    out += "Old:        " + VNTScanReport::terminalText(oldPath) + " (" + sizeText(oldTotal) + ")\n";
+    out += "New:        " + VNTScanReport::terminalText(newPath) + " (" + sizeText(newTotal) + ")\n";
+    if (oldPath != newPath)
+        out += "Note:       the two results are of different folders\n";
+    if (levelPath)
+        out += "Level:      " + VNTScanReport::terminalText(*levelPath) + " (" + sizeText(totalOf(oldLevel)) + " to " +
+               sizeText(totalOf(newLevel)) + ")\n";
+    out += std::string("Measure:    ") +
+           (diff.newRoot().sizeMeasure() == VNTSizeMeasure::DiskUsage ? "disk usage" : "file size") + "\n";
+    const int64_t change = static_cast<int64_t>(newTotal - oldTotal);
+    out += "Change:     " + changeText(change) + " (" + signedNumber(change) + " bytes)\n";
+    out += "\n";
+    appendGrowthList(out, "Folders whose own files grew most:\n", diff.ownGrowth());
+    appendGrowthList(out, "Folders that grew most, spread over their entries:\n", diff.spreadGrowth());
+    std::snprintf(line, sizeof line, "\nTime:       %.3f s reading, %.3f s comparing\n", readSeconds, compareSeconds);
+    out += line;
+    return out;
+}
+
+std::string VNTCompareReport::jsonText(const VNTTreeDiff& diff) const
+{
+    std::string out = "{\"old\":{";
+    appendNameKeys(out, "path", oldPath);
+    out += ",\"total\":" + unsignedNumber(diff.oldRoot().valueOfSubitems()) + "},\"new\":{";
+    appendNameKeys(out, "path", newPath);
+    out += ",\"total\":" + unsignedNumber(diff.newRoot().valueOfSubitems()) + "}";
+    out += std::string(",\"sameFolder\":") + (oldPath == newPath ? "true" : "false");
+    out += ",\"measure\":\"" + std::string(VNTSizeMeasureName(diff.newRoot().sizeMeasure())) + "\"";
+    if (levelPath) {
+        out += ',';
+        appendNameKeys(out, "level", *levelPath);
+        out += ",\"levelOld\":" + unsignedNumber(totalOf(oldLevel)) + ",\"levelNew\":" + unsignedNumber(totalOf(newLevel));
+    }
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, ",\"readSeconds\":%.6f,\"compareSeconds\":%.6f", readSeconds, compareSeconds);
+    out += seconds;
+    out += ",\"children\":[";
+    bool first = true;
+    for (const VNTTreeDiff::Entry& entry : sortedEntries()) {
+        out += first ? "{" : ",{";
+        first = false;
+        appendNameKeys(out, "name", entry.name);
+        out += ",\"old\":" + unsignedNumber(entry.oldSize) + ",\"new\":" + unsignedNumber(entry.newSize) +
+               ",\"change\":" + signedNumber(entry.change()) + ",\"state\":\"" +
+               std::string(VNTTreeDiff::stateName(entry.state)) + "\"" +
+               (entry.isFolder ? ",\"isFolder\":true}" : ",\"isFolder\":false}");
+    }
+    out += ']';
+    appendGrowthJson(out, "ownGrowth", diff.ownGrowth());
+    appendGrowthJson(out, "spreadGrowth", diff.spreadGrowth());
+    out += "}\n";
+    return out;
+}

@@ -1,0 +1,73 @@
+// What changed between two scan trees of one folder: for each entry of a
+// level its old size, its new size and its state, matched by the exact bytes
+// of the names; and where the growth went, over the whole of both trees.
+//
+// The trees are read where they lie (nothing of either is copied) and must
+// not change while a diff of them is alive. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scan/VNTFileContainer.h"
+
+class VNTTreeDiff {
+public:
+    enum class State : uint8_t { New, Gone, Grown, Shrunk, Same };
+    // "new", "gone", "grown", "shrunk", "same".
+    static std::string_view stateName(State state);
+
+    struct Entry {
+        std::string_view name;
+        const VNTFileItem* oldItem = nullptr; // null when new
+        const VNTFileItem* newItem = nullptr; // null when gone
+        uint64_t oldSize = 0;                 // a folder's total; 0 when absent
+        uint64_t newSize = 0;
+        State state = State::Same;
+        bool isFolder = false;
+        int64_t change() const { return static_cast<int64_t>(newSize - oldSize); }
+    };
+
+    // A folder anywhere in the trees: its path below the root ("/"-separated
+    // name bytes, "." for the root itself) and its growth in bytes.
+    struct Growth {
+        std::string path;
+        int64_t change = 0;
+    };
+
+    static constexpr std::size_t kListLength = 10;
+
+    // Compares two trees (each usually the result of one scan of the same
+    // folder). Nothing, with `error` saying why, when they measure different
+    // things: a file-size tree and a disk-usage tree cannot be compared.
+    static std::optional<VNTTreeDiff> compare(std::shared_ptr<const VNTFileContainer> oldRoot,
+                                              std::shared_ptr<const VNTFileContainer> newRoot, std::string& error);
+
+    // Every entry of the two folders, each name once (an entry that is a file
+    // in one and a folder in the other is two: gone and new), in name order.
+    // Either folder may be null (a folder that is new or gone).
+    static std::vector<Entry> compareLevel(const VNTFileContainer* oldFolder, const VNTFileContainer* newFolder);
+
+    // The ten folders whose own files grew most: a folder's growth less that
+    // of its sub-folders. Largest first; only folders that grew.
+    const std::vector<Growth>& ownGrowth() const { return ownGrowth_; }
+    // The ten folders whose whole subtree grew most without one of their
+    // entries accounting for more than half of that growth. Largest first.
+    const std::vector<Growth>& spreadGrowth() const { return spreadGrowth_; }
+
+    const VNTFileContainer& oldRoot() const { return *oldRoot_; }
+    const VNTFileContainer& newRoot() const { return *newRoot_; }
+
+private:
+    VNTTreeDiff(std::shared_ptr<const VNTFileContainer> oldRoot, std::shared_ptr<const VNTFileContainer> newRoot);
+    void findGrowth();
+
+    std::shared_ptr<const VNTFileContainer> oldRoot_;
+    std::shared_ptr<const VNTFileContainer> newRoot_;
+    std::vector<Growth> ownGrowth_;
+    std::vector<Growth> spreadGrowth_;
+};
