@@ -76,7 +76,14 @@ std::string levelError(const VNTScanOptions& options, std::size_t failedPart, VN
     for (std::size_t i = 0; i < failedPart; ++i)
         above += (i ? "/" : "") + (*options.level)[i];
     const std::string name = VNTScanReport::terminalText((*options.level)[failedPart]);
-    const std::string where = above.empty() ? "the scanned folder" : "\"" + VNTScanReport::terminalText(above) + "\"";
+    // Built by appending: GCC 12 reports a false -Wrestrict for a literal
+    // joined to a std::string temporary at -O3 (its bug 105329).
+    std::string where = "the scanned folder";
+    if (!above.empty()) {
+        where.assign(1, '"');
+        where.append(VNTScanReport::terminalText(above));
+        where.push_back('"');
+    }
     if (found == VNTScanReport::LevelFound::File)
         return "--level: \"" + name + "\" in " + where + " is a file, not a folder";
     return "--level: " + where + " has no entry named \"" + name + "\"";
