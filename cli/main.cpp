@@ -99,6 +99,18 @@ int compare(const VNTScanOptions& options)
     auto newRoot = loadSide(options, options.compareNew, error);
     if (!newRoot)
         return fail(error);
+    // A stored result keeps the measure it was made with: --disk-usage
+    // cannot turn one measured by length into blocks, so asking for it over
+    // such a file is an error, not a comparison of lengths under another name.
+    if (options.diskUsage) {
+        for (const auto& [side, root] : {std::pair{&options.compareOld, &oldRoot}, std::pair{&options.compareNew, &newRoot}}) {
+            if ((*root)->sizeMeasure() != VNTSizeMeasure::DiskUsage) {
+                fail("--disk-usage: " + VNTScanReport::terminalText(*side) +
+                     " holds file sizes; a stored result keeps the measure it was made with");
+                return 2; // a combination of arguments that cannot be met
+            }
+        }
+    }
 
     VNTCompareReport report;
     report.readSeconds = secondsSince(start);

@@ -365,6 +365,20 @@ TEST_F(VantoryScanCliTest, CompareOfOtherFoldersAndOtherMeasures)
     EXPECT_EQ(mixed.exitCode, 1);
     EXPECT_NE(mixed.err.find("only results of one measure can be compared"), std::string::npos) << mixed.err;
     EXPECT_EQ(runScan({"--disk-usage", "--compare", blocks, tmp.file("tree")}).exitCode, 0);
+
+    // --disk-usage over a stored result of file sizes is refused, not
+    // answered in lengths under the other measure's name.
+    const std::string lengths = tmp.file("lengths.archive");
+    ASSERT_EQ(runScan({"--archive", lengths, tmp.file("tree")}).exitCode, 0);
+    for (const std::vector<std::string>& sides :
+         {std::vector<std::string>{lengths, lengths}, std::vector<std::string>{blocks, lengths}}) {
+        std::vector<std::string> arguments{"--disk-usage", "--compare"};
+        arguments.insert(arguments.end(), sides.begin(), sides.end());
+        const ScanRun refused = runScan(arguments);
+        EXPECT_EQ(refused.exitCode, 2) << refused.out;
+        EXPECT_NE(refused.err.find("holds file sizes"), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out, "");
+    }
 }
 
 TEST_F(VantoryScanCliTest, VersionIsTheBuildsAndWinsOverAMissingPath)
