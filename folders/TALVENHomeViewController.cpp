@@ -14,7 +14,6 @@
 #include "quicklook/TALVENQuicklookController.h"
 #include "scan/VNTTreeArchive.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
@@ -124,13 +123,7 @@ void TALVENHomeViewController::showMessage(const QString& text)
 
 OpenPanel TALVENHomeViewController::homeFolderPanel()
 {
-    OpenPanel panel = OpenPanel::openPanel();
-    panel.setDirectoryURL(QDir::homePath());
-    panel.setCanChooseDirectories(true);
-    panel.setCanChooseFiles(false);
-    panel.setAllowsMultipleSelection(false);
-    panel.setPrompt(QStringLiteral("Save"));
-    return panel;
+    return folderPanel(QStringLiteral("Save"));
 }
 
 bool TALVENHomeViewController::storeHomeFolder(const QUrl& folder)
