@@ -20,33 +20,11 @@ uint64_t magnitude(int64_t change)
     return change < 0 ? uint64_t(0) - uint64_t(change) : uint64_t(change);
 }
 
-std::string unsignedNumber(uint64_t value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%" PRIu64, value);
-    return text;
-}
-
 std::string signedNumber(int64_t value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%" PRId64, value);
     return text;
-}
-
-void appendNameKeys(std::string& out, const char* key, std::string_view bytes)
-{
-    out += '"';
-    out += key;
-    out += "\":";
-    out += VNTScanReport::jsonString(bytes);
-    if (!VNTScanReport::isValidUtf8(bytes)) {
-        out += ",\"";
-        out += key;
-        out += "Hex\":\"";
-        out += VNTScanReport::hex(bytes);
-        out += '"';
-    }
 }
 
 uint64_t totalOf(const VNTFileContainer* folder)
@@ -75,7 +53,7 @@ void appendGrowthJson(std::string& out, const char* key, const std::vector<VNTTr
     out += "\":[";
     for (std::size_t i = 0; i < list.size(); ++i) {
         out += i ? ",{" : "{";
-        appendNameKeys(out, "path", list[i].path);
+        VNTScanReport::appendNameKeys(out, "path", list[i].path);
         out += ",\"change\":" + signedNumber(list[i].change) + "}";
     }
     out += ']';
@@ -145,16 +123,17 @@ std::string VNTCompareReport::tableText(const VNTTreeDiff& diff) const
 std::string VNTCompareReport::jsonText(const VNTTreeDiff& diff) const
 {
     std::string out = "{\"old\":{";
-    appendNameKeys(out, "path", oldPath);
-    out += ",\"total\":" + unsignedNumber(diff.oldRoot().valueOfSubitems()) + "},\"new\":{";
-    appendNameKeys(out, "path", newPath);
-    out += ",\"total\":" + unsignedNumber(diff.newRoot().valueOfSubitems()) + "}";
+    VNTScanReport::appendNameKeys(out, "path", oldPath);
+    out += ",\"total\":" + VNTScanReport::number(diff.oldRoot().valueOfSubitems()) + "},\"new\":{";
+    VNTScanReport::appendNameKeys(out, "path", newPath);
+    out += ",\"total\":" + VNTScanReport::number(diff.newRoot().valueOfSubitems()) + "}";
     out += std::string(",\"sameFolder\":") + (oldPath == newPath ? "true" : "false");
     out += ",\"measure\":\"" + std::string(VNTSizeMeasureName(diff.newRoot().sizeMeasure())) + "\"";
     if (levelPath) {
         out += ',';
-        appendNameKeys(out, "level", *levelPath);
-        out += ",\"levelOld\":" + unsignedNumber(totalOf(oldLevel)) + ",\"levelNew\":" + unsignedNumber(totalOf(newLevel));
+        VNTScanReport::appendNameKeys(out, "level", *levelPath);
+        out += ",\"levelOld\":" + VNTScanReport::number(totalOf(oldLevel)) +
+               ",\"levelNew\":" + VNTScanReport::number(totalOf(newLevel));
     }
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, ",\"readSeconds\":%.6f,\"compareSeconds\":%.6f", readSeconds, compareSeconds);
@@ -164,8 +143,8 @@ std::string VNTCompareReport::jsonText(const VNTTreeDiff& diff) const
     for (const VNTTreeDiff::Entry& entry : sortedEntries()) {
         out += first ? "{" : ",{";
         first = false;
-        appendNameKeys(out, "name", entry.name);
-        out += ",\"old\":" + unsignedNumber(entry.oldSize) + ",\"new\":" + unsignedNumber(entry.newSize) +
+        VNTScanReport::appendNameKeys(out, "name", entry.name);
+        out += ",\"old\":" + VNTScanReport::number(entry.oldSize) + ",\"new\":" + VNTScanReport::number(entry.newSize) +
                ",\"change\":" + signedNumber(entry.change()) + ",\"state\":\"" +
                std::string(VNTTreeDiff::stateName(entry.state)) + "\"" +
                (entry.isFolder ? ",\"isFolder\":true}" : ",\"isFolder\":false}");

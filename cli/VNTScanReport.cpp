@@ -78,29 +78,29 @@ std::size_t utf8SequenceLength(std::string_view s)
     return length;
 }
 
-void appendNameKeys(std::string& out, const char* key, std::string_view bytes)
+} // namespace
+
+void VNTScanReport::appendNameKeys(std::string& out, const char* key, std::string_view bytes)
 {
     out += '"';
     out += key;
     out += "\":";
-    out += VNTScanReport::jsonString(bytes);
-    if (!VNTScanReport::isValidUtf8(bytes)) {
+    out += jsonString(bytes);
+    if (!isValidUtf8(bytes)) {
         out += ",\"";
         out += key;
         out += "Hex\":\"";
-        out += VNTScanReport::hex(bytes);
+        out += hex(bytes);
         out += '"';
     }
 }
 
-std::string number(uint64_t value)
+std::string VNTScanReport::number(uint64_t value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%" PRIu64, value);
     return text;
 }
-
-} // namespace
 
 bool VNTScanReport::isValidUtf8(std::string_view bytes)
 {

@@ -44,4 +44,9 @@ struct VNTScanReport {
     // that a name can neither drive the terminal nor pass for another.
     static std::string terminalText(std::string_view bytes);
     static std::string hex(std::string_view bytes);
+    // `"key":` and the JSON string of `bytes`, followed by `,"keyHex":` and
+    // their hex when they are not valid UTF-8, so that no byte is lost.
+    static void appendNameKeys(std::string& out, const char* key, std::string_view bytes);
+    // `value` in decimal digits.
+    static std::string number(uint64_t value);
 };

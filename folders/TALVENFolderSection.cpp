@@ -10,6 +10,7 @@
 #include "platform/AppPreferences.h"
 #include "platform/Threads.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
@@ -534,6 +535,17 @@ void TALVENFolderSection::setText(QLabel* label, const QString& text)
 {
     if (label)
         label->setText(text);
+}
+
+OpenPanel TALVENFolderSection::folderPanel(const QString& prompt)
+{
+    OpenPanel panel = OpenPanel::openPanel();
+    panel.setDirectoryURL(QDir::homePath());
+    panel.setCanChooseDirectories(true);
+    panel.setCanChooseFiles(false);
+    panel.setAllowsMultipleSelection(false);
+    panel.setPrompt(prompt);
+    return panel;
 }
 
 void TALVENFolderSection::releaseInBackground(std::shared_ptr<VNTFileContainer> tree)

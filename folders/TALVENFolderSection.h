@@ -14,6 +14,7 @@
 #include "folders/TALVENScanRecorder.h"
 #include "folders/TALVENScanRows.h"
 #include "folders/TALVENViewController.h"
+#include "platform/OpenPanel.h"
 #include "platform/TableView.h"
 #include "platform/TableViewDataSource.h"
 #include "scan/VNTFileContainer.h"
@@ -154,6 +155,9 @@ protected:
     static std::string pathBytesOf(const QString& path);
     static void setShown(QWidget* widget, bool shown);
     static void setText(QLabel* label, const QString& text);
+    // The sheet that asks for one folder, opening on $HOME, whose accept
+    // button reads `prompt`.
+    static OpenPanel folderPanel(const QString& prompt);
     // Hands a large tree or row list to a background thread to be freed
     // there, so that the main thread does not stall on it.
     static void releaseInBackground(std::shared_ptr<VNTFileContainer> tree);

@@ -14,7 +14,6 @@
 #include "quicklook/TALVENQuicklookController.h"
 #include "scan/VNTTreeArchive.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
@@ -107,26 +106,52 @@ void TALVENHomeViewController::showPage(Page page)
         tabView_->setCurrentIndex(page);
 }
 
-void TALVENHomeViewController::showMessage(const QString& text)
+void TALVENHomeViewController::showMessage(QWidget* window, const QString& text, std::function<void(int)> completion)
 {
     Alert alert;
     alert.addButtonWithTitle(QStringLiteral("ok"));
     alert.setMessageText(QStringLiteral("Vantory Message"));
     alert.setInformativeText(text);
     alert.setAlertStyle(Alert::Warning);
-    alert.beginSheetModalForWindow(view() ? view()->window() : nullptr, [](int) {});
+    alert.beginSheetModalForWindow(window, std::move(completion));
+}
+
+void TALVENHomeViewController::showMessage(const QString& text)
+{
+    showMessage(view() ? view()->window() : nullptr, text, [](int) {});
+}
+
+OpenPanel TALVENHomeViewController::homeFolderPanel()
+{
+    return folderPanel(QStringLiteral("Save"));
+}
+
+bool TALVENHomeViewController::storeHomeFolder(const QUrl& folder)
+{
+    const QByteArray bookmark = Bookmark::bookmarkDataForURL(folder);
+    if (bookmark.isNull())
+        return false;
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(bookmark, kHomeFolderKey);
+    defaults.synchronize();
+    return true;
+}
+
+void TALVENHomeViewController::forgetHomeFolder()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    // A URL without a scheme cannot be bookmarked, and storing no bookmark
+    // removes the key; it is also removed outright.
+    Bookmark::storeBookmarkForURL(defaults, QUrl(QStringLiteral("/Temp")), kHomeFolderKey);
+    defaults.removeObjectForKey(kHomeFolderKey);
+    defaults.synchronize();
 }
 
 // --- Setup --------------------------------------------------------------------
 
 void TALVENHomeViewController::continueClicked()
 {
-    OpenPanel panel = OpenPanel::openPanel();
-    panel.setDirectoryURL(QDir::homePath());
-    panel.setCanChooseDirectories(true);
-    panel.setCanChooseFiles(false);
-    panel.setAllowsMultipleSelection(false);
-    panel.setPrompt(QStringLiteral("Save"));
+    OpenPanel panel = homeFolderPanel();
     QWidget* window = view() ? view()->window() : nullptr;
     QPointer<TALVENHomeViewController> self(this);
     panel.beginSheetModalForWindow(window, [self, panel](bool ok) {
@@ -141,16 +166,12 @@ void TALVENHomeViewController::chooseHomeFolder(const QUrl& folder)
         showMessage(notHomeFolderText());
         return;
     }
-    const QByteArray bookmark = Bookmark::bookmarkDataForURL(folder);
-    if (bookmark.isNull()) {
+    if (!storeHomeFolder(folder)) {
         // The folder went away after the panel closed: nothing is stored,
         // and the setup page stays, so Scan never runs without a folder.
         showMessage(folderNotUsableText());
         return;
     }
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    defaults.setObject(bookmark, kHomeFolderKey);
-    defaults.synchronize();
     homeFolder_ = folder;
     scanFolder_ = folder;
     setFolderPath(pathBytesOfURL(folder));

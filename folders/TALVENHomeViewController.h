@@ -10,6 +10,7 @@
 #include "controls/TALVENButton.h"
 #include "folders/TALVENFolderSection.h"
 #include "folders/TALVENScanRecorder.h"
+#include "platform/OpenPanel.h"
 #include "scan/VNTFileContainer.h"
 
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,6 +61,17 @@ public:
     // inode, links followed) as the password database's home directory or
     // as $HOME.
     static bool isHomeFolder(const QString& path);
+
+    // The sheet that asks for the home folder: one folder, opening on $HOME,
+    // with "Save".
+    static OpenPanel homeFolderPanel();
+    // Keeps `folder`'s bookmark as the stored home folder; false, with the
+    // setting as it was, when no bookmark can be made of it (it went away).
+    static bool storeHomeFolder(const QUrl& folder);
+    // Removes the stored home folder.
+    static void forgetHomeFolder();
+    // "Vantory Message": `text` as a warning with "ok", a sheet on `window`.
+    static void showMessage(QWidget* window, const QString& text, std::function<void(int)> completion);
 
     // The texts of the messages.
     static QString notHomeFolderText();

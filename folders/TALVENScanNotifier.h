@@ -4,19 +4,16 @@
 // threads.
 #pragma once
 
+#include "platform/Installed.h"
+
 #include <QString>
 
-class TALVENScanNotifier {
+class TALVENScanNotifier : public Installed<TALVENScanNotifier> {
 public:
     virtual ~TALVENScanNotifier();
 
     virtual void showCompletedNotification(const QString& message) = 0;
     virtual void showCanceledNotification(const QString& message) = 0;
 
-    // The installed notifier, or nullptr: then nothing is posted.
-    static TALVENScanNotifier* current();
-    // Installs `notifier` (not owned) in place of any other.
-    static void install(TALVENScanNotifier* notifier);
-    // Removes `notifier` when it is the one installed; nothing otherwise.
-    static void uninstall(TALVENScanNotifier* notifier);
+    // With none installed (current() is nullptr) nothing is posted.
 };

@@ -14,7 +14,6 @@
 #include "scan/VNTTreeArchive.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 
 namespace {
@@ -56,12 +55,7 @@ void TALVENScanViewController::scanButtonPressed(QObject* sender)
     (void)sender;
     if (isScanRunningNow())
         return;
-    OpenPanel panel = OpenPanel::openPanel();
-    panel.setDirectoryURL(QDir::homePath());
-    panel.setCanChooseDirectories(true);
-    panel.setCanChooseFiles(false);
-    panel.setAllowsMultipleSelection(false);
-    panel.setPrompt(QStringLiteral("Scan"));
+    OpenPanel panel = folderPanel(QStringLiteral("Scan"));
     QWidget* window = view() ? view()->window() : nullptr;
     QPointer<TALVENScanViewController> self(this);
     panel.beginSheetModalForWindow(window, [self, panel](bool ok) {

@@ -4,9 +4,11 @@
 // that changed the store, a scanning thread included.
 #pragma once
 
+#include "platform/Installed.h"
+
 #include <QString>
 
-class TALVENHistoryListener {
+class TALVENHistoryListener : public Installed<TALVENHistoryListener> {
 public:
     virtual ~TALVENHistoryListener();
 
@@ -15,10 +17,5 @@ public:
     // The record of that key was removed.
     virtual void reloadHistoryDelete(const QString& key) = 0;
 
-    // The installed listener, or nullptr: then reports go nowhere.
-    static TALVENHistoryListener* current();
-    // Installs `listener` (not owned) in place of any other.
-    static void install(TALVENHistoryListener* listener);
-    // Removes `listener` when it is the one installed; nothing otherwise.
-    static void uninstall(TALVENHistoryListener* listener);
+    // With none installed (current() is nullptr) reports go nowhere.
 };

@@ -3,9 +3,11 @@
 // implements it and installs one at start-up. Main thread.
 #pragma once
 
+#include "platform/Installed.h"
+
 #include <QString>
 
-class TALVENHistoryRequests {
+class TALVENHistoryRequests : public Installed<TALVENHistoryRequests> {
 public:
     virtual ~TALVENHistoryRequests();
 
@@ -14,10 +16,5 @@ public:
     // Show the recorded scan of that key.
     virtual void loadHistoryItem(const QString& key) = 0;
 
-    // The installed receiver, or nullptr: then requests go nowhere.
-    static TALVENHistoryRequests* current();
-    // Installs `requests` (not owned) in place of any other.
-    static void install(TALVENHistoryRequests* requests);
-    // Removes `requests` when it is the one installed; nothing otherwise.
-    static void uninstall(TALVENHistoryRequests* requests);
+    // With none installed (current() is nullptr) requests go nowhere.
 };

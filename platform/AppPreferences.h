@@ -4,9 +4,11 @@
 // Every getter may be called from any thread.
 #pragma once
 
+#include "platform/Installed.h"
+
 #include <cstdint>
 
-class AppPreferences {
+class AppPreferences : public Installed<AppPreferences> {
 public:
     virtual ~AppPreferences();
 
@@ -19,11 +21,6 @@ public:
     virtual int32_t diskGraphColorPreference() const = 0;
     virtual int32_t folderGraphColorPreference() const = 0;
 
-    // The installed preferences, or nullptr before any (readers then take
-    // false and 0 for everything).
-    static AppPreferences* current();
-    // Installs `preferences` (not owned) in place of any other.
-    static void install(AppPreferences* preferences);
-    // Removes `preferences` when it is the one installed; nothing otherwise.
-    static void uninstall(AppPreferences* preferences);
+    // current() is nullptr before any is installed: readers then take
+    // false and 0 for everything.
 };

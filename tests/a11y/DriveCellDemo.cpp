@@ -4,6 +4,7 @@
 // the rows and their eject buttons; it quits by itself after a while.
 
 #include "drives/TALVENDriveViewController.h"
+#include "tests/drives/TestVolume.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -13,24 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-VolumeInfo volume(const char* name, const char* mountPoint, uint64_t total, uint64_t free, const char* type,
-                  bool removable, bool unmountable)
-{
-    VolumeInfo v;
-    v.name = name;
-    v.mountPoint = mountPoint;
-    v.fileSystemType = type;
-    v.total = total;
-    v.free = free;
-    v.removable = removable;
-    v.unmountable = unmountable;
-    v.readable = true;
-    return v;
-}
-
-} // namespace
+using vantory::test::volume;
 
 int main(int argc, char** argv)
 {

@@ -5,12 +5,8 @@
 // tab 2, a record whose result file is gone brings that section's message,
 // and while a folder scan runs the image brings the scan-running alert.
 
-#include "app/AppLaunch.h"
-#include "app/AppRegistration.h"
-#include "app/TALVENAppDelegate.h"
-#include "app/TALVENRate.h"
-#include "app/TALVENWindow.h"
-#include "app/TALVENWindowController.h"
+#include "tests/app/LaunchedMainWindow.h"
+
 #include "folders/TALVENScanViewController.h"
 #include "history/TALVENHistoryCellView.h"
 #include "history/TALVENHistoryStore.h"
@@ -45,26 +41,19 @@ using vantory::test::TemporaryFolder;
 
 constexpr int kWaitMs = 30000;
 
-class HistoryInTheWindowTest : public ::testing::Test {
+// The launched window with an empty history; the preferences the other
+// window tests clear stay as they are.
+class HistoryInTheWindowTest : public LaunchedMainWindow {
 protected:
     void SetUp() override
     {
-        registerApplicationClasses();
-        TALVENRate::setAlertRunner([](const Alert&) { return Alert::SecondButtonReturn; });
-        Launcher::setUrlOpener([](const QUrl&) { return true; });
-        Launcher::setProgramStarter([](const QString&, const QStringList&) { return true; });
         // The shared store lives for the whole test program: start empty.
         TALVENHistoryStore::sharedStore().removeAllScans();
-        application_ = std::make_unique<Application>();
-        ASSERT_TRUE(application_->loadMainInterfaceFile(QString::fromLatin1(kMainInterfaceFile)));
-        attachApplicationDelegate(*application_);
-        application_->finishLaunching();
-        controller_ = application_->findObject<TALVENWindowController>();
-        window_ = application_->findObject<TALVENWindow>();
-        ASSERT_TRUE(controller_ && window_);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-        history_ = controller_->historyViewController();
-        scan_ = controller_->scanViewController();
+        launch();
+        if (HasFatalFailure())
+            return;
+        history_ = controller->historyViewController();
+        scan_ = controller->scanViewController();
         ASSERT_TRUE(history_ && scan_);
         // The folder-scan section's start-up load of the newest record.
         ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
@@ -72,25 +61,22 @@ protected:
 
     void TearDown() override
     {
-        if (window_) {
-            if (QMessageBox* box = Alert::visibleAlert(window_))
+        if (window) {
+            if (QMessageBox* box = Alert::visibleAlert(window))
                 box->done(0);
-            OpenPanel::cancelVisiblePanel(window_);
+            OpenPanel::cancelVisiblePanel(window);
         }
         EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
-        application_.reset();
-        TALVENRate::setAlertRunner({});
-        Launcher::setUrlOpener({});
-        Launcher::setProgramStarter({});
+        LaunchedMainWindow::TearDown();
     }
 
-    TableView* sidebar() const { return controller_->outlineTable(); }
+    TableView* sidebar() const { return controller->outlineTable(); }
     TableView* historyTable() const { return qvariant_cast<TableView*>(history_->property("tableView")); }
 
     void showHistory()
     {
         QTest::mouseClick(sidebar()->viewport(), Qt::LeftButton, {}, sidebar()->rectOfRow(3).center());
-        ASSERT_EQ(controller_->tabView()->currentIndex(), 3);
+        ASSERT_EQ(controller->tabView()->currentIndex(), 3);
     }
 
     // Presses the history section's Scan button and answers the folder-scan
@@ -101,11 +87,11 @@ protected:
         if (!scanButton)
             return false;
         scanButton->click();
-        if (controller_->tabView()->currentIndex() != 2 || sidebar()->selectedRow() != 2)
+        if (controller->tabView()->currentIndex() != 2 || sidebar()->selectedRow() != 2)
             return false;
-        if (!QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window_) != nullptr; }, kWaitMs))
+        if (!QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }, kWaitMs))
             return false;
-        return OpenPanel::chooseInVisiblePanel(window_, QString::fromStdString(folder));
+        return OpenPanel::chooseInVisiblePanel(window, QString::fromStdString(folder));
     }
 
     // A completed scan of `folder`, recorded; its record.
@@ -138,9 +124,6 @@ protected:
         return label ? label->text() : QStringLiteral("(no label)");
     }
 
-    std::unique_ptr<Application> application_;
-    TALVENWindowController* controller_ = nullptr;
-    TALVENWindow* window_ = nullptr;
     TALVENHistoryViewController* history_ = nullptr;
     TALVENScanViewController* scan_ = nullptr;
 };
@@ -163,12 +146,12 @@ TEST_F(HistoryInTheWindowTest, aRowsImageLoadsItsRecordIntoTheFolderScanTab)
     ASSERT_TRUE(cell && cell->imageView());
     QSignalSpy installed(scan_, &TALVENScanViewController::resultInstalled);
     QTest::mouseClick(cell->imageView(), Qt::LeftButton);
-    EXPECT_EQ(controller_->tabView()->currentIndex(), 2);
+    EXPECT_EQ(controller->tabView()->currentIndex(), 2);
     EXPECT_EQ(sidebar()->selectedRow(), 2);
     ASSERT_TRUE(installed.wait(kWaitMs));
     EXPECT_EQ(scan_->uuid(), older->scanKey());
     EXPECT_EQ(scanLabel("totalLabel"), older->scanTotal());
-    EXPECT_EQ(Alert::visibleAlert(window_), nullptr);
+    EXPECT_EQ(Alert::visibleAlert(window), nullptr);
 
     // The record whose result file is gone: the section's message, no crash.
     ASSERT_TRUE(QFile::remove(newer->scanFilePath()));
@@ -177,7 +160,7 @@ TEST_F(HistoryInTheWindowTest, aRowsImageLoadsItsRecordIntoTheFolderScanTab)
     ASSERT_TRUE(cell);
     cell->imageView()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(cell->imageView(), Qt::Key_Return);
-    EXPECT_EQ(controller_->tabView()->currentIndex(), 2);
+    EXPECT_EQ(controller->tabView()->currentIndex(), 2);
     ASSERT_TRUE(installed.wait(kWaitMs));
     EXPECT_EQ(scanLabel("noteLabel"), TALVENScanViewController::unreadableResultText());
 }
@@ -201,13 +184,13 @@ TEST_F(HistoryInTheWindowTest, whileAFolderScanRunsTheImageBringsTheScanRunningA
     TALVENHistoryCellView* cell = cellOf(recorded->scanKey());
     ASSERT_TRUE(cell);
     QTest::mouseClick(cell->imageView(), Qt::LeftButton);
-    QMessageBox* box = Alert::visibleAlert(window_);
+    QMessageBox* box = Alert::visibleAlert(window);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), QStringLiteral("Vantory Message"));
     EXPECT_EQ(box->informativeText(),
               QStringLiteral("There is a scan currently running.\nPlease try again after the scan completes."));
-    EXPECT_EQ(controller_->tabView()->currentIndex(), 3);
-    EXPECT_TRUE(Alert::answerVisibleAlert(window_, Alert::FirstButtonReturn));
+    EXPECT_EQ(controller->tabView()->currentIndex(), 3);
+    EXPECT_TRUE(Alert::answerVisibleAlert(window, Alert::FirstButtonReturn));
 
     slow.releaseHeld();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !scan_->isScanRunningNow(); }, kWaitMs));

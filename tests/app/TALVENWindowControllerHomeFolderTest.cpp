@@ -3,21 +3,15 @@
 // no longer be bookmarked, and "ok" on the restart message quitting the
 // application; then the page the home-folder section shows at the next start.
 
-#include "app/AppLaunch.h"
-#include "app/AppRegistration.h"
-#include "app/TALVENRate.h"
-#include "app/TALVENWindow.h"
-#include "app/TALVENWindowController.h"
+#include "tests/app/LaunchedMainWindow.h"
+
 #include "folders/TALVENHomeViewController.h"
 #include "platform/Alert.h"
-#include "platform/Application.h"
 #include "platform/Bookmark.h"
 #include "platform/OpenPanel.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/std/TemporaryFolder.h"
-
-#include "VantoryBuildInfo.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -38,7 +32,9 @@ using vantory::test::TemporaryFolder;
 const QString kHomeKey = QStringLiteral("homeFolder");
 const char* const kRestartText = "Saving changes and exiting.\nPlease restart the app.";
 
-class HomeFolderSettingTest : public ::testing::Test {
+// The launched window with no home folder stored; the preferences the
+// other window tests clear stay as they are.
+class HomeFolderSettingTest : public LaunchedMainWindow {
 protected:
     void SetUp() override
     {
@@ -53,31 +49,16 @@ protected:
                 box->done(0);
             OpenPanel::cancelVisiblePanel(window);
         }
-        application.reset();
+        quit();
         EXPECT_TRUE(waitForBackgroundThreads(std::chrono::seconds(30)));
-        TALVENRate::setAlertRunner({});
+        LaunchedMainWindow::TearDown();
         UserDefaults::standardUserDefaults().removeObjectForKey(kHomeKey);
-    }
-
-    void launch()
-    {
-        registerApplicationClasses();
-        TALVENRate::setAlertRunner([](const Alert&) { return Alert::SecondButtonReturn; });
-        application = std::make_unique<Application>();
-        ASSERT_TRUE(application->loadMainInterfaceFile(QString::fromLatin1(kMainInterfaceFile)));
-        attachApplicationDelegate(*application);
-        application->finishLaunching();
-        controller = application->findObject<TALVENWindowController>();
-        window = application->findObject<TALVENWindow>();
-        ASSERT_TRUE(controller && window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
 
     // The page the home-folder section shows at a fresh start.
     int pageAtNextStart()
     {
-        application.reset();
-        window = nullptr;
+        quit();
         EXPECT_TRUE(waitForBackgroundThreads(std::chrono::seconds(30)));
         launch();
         return controller && controller->homeViewController() ? controller->homeViewController()->currentPage() : -1;
@@ -112,10 +93,6 @@ protected:
         const int code = QApplication::exec();
         return answered && code == 0;
     }
-
-    std::unique_ptr<Application> application;
-    TALVENWindowController* controller = nullptr;
-    TALVENWindow* window = nullptr;
 };
 
 TEST_F(HomeFolderSettingTest, anyChosenFolderIsStoredAndOkQuits)

@@ -6,6 +6,7 @@
 #include "drives/TALVENDriveCellView.h"
 #include "drives/TALVENDriveViewController.h"
 #include "platform/TableView.h"
+#include "tests/drives/TestVolume.h"
 #include "tests/support/qt/FakeUDisks2.h"
 
 #include <QSignalSpy>
@@ -27,22 +28,6 @@ public:
     static inline bool available = false;
     static inline QString why;
 };
-
-inline VolumeInfo volume(const std::string& name, const std::string& mountPoint, uint64_t total, uint64_t free,
-                         const std::string& type = "ext4", bool removable = false, bool unmountable = false,
-                         bool readable = true)
-{
-    VolumeInfo v;
-    v.name = name;
-    v.mountPoint = mountPoint;
-    v.fileSystemType = type;
-    v.total = total;
-    v.free = free;
-    v.readable = readable;
-    v.removable = removable;
-    v.unmountable = unmountable;
-    return v;
-}
 
 // A drive section on its own, shown, with the given volumes (or the real ones
 // when `volumes` is null).

@@ -16,7 +16,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "quicklook/TALVENQuicklookController.h"
 #include "scan/VNTTreeArchive.h"
-#include "tests/support/qt/FakeDesktopServices.h"
+#include "tests/folders/FolderSectionFixture.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/TemporaryFolder.h"
@@ -39,32 +39,19 @@
 
 namespace {
 
-using vantory::test::FakeDesktopServices;
+using vantory::test::FolderSectionFixture;
 using vantory::test::FullFileSystem;
 using vantory::test::PrivateSessionBus;
 using vantory::test::TemporaryFolder;
+using vantory::test::outlet;
+using vantory::test::rowNames;
 
 constexpr int kWaitMs = 30000;
 const QString kHomeKey = QStringLiteral("homeFolder");
 
-std::vector<std::string> rowNames(const TALVENFolderSection& section)
-{
-    std::vector<std::string> names;
-    for (const auto& row : section.scanArray())
-        names.push_back(row->folderName());
-    return names;
-}
-
-template <class T>
-T* outlet(const TALVENFolderSection& section, const char* name)
-{
-    return qvariant_cast<T*>(section.property(name));
-}
-
 std::string text(const TALVENFolderSection& section, const char* label)
 {
-    const QLabel* field = outlet<QLabel>(section, label);
-    return field ? field->text().toStdString() : std::string("(no label)");
+    return vantory::test::text(outlet<QLabel>(section, label));
 }
 
 QByteArray fileBytes(const QString& path)
@@ -83,22 +70,11 @@ void makeHome(const TemporaryFolder& home)
     home.writeFile(".local/share/Trash/files/gone", 40);
 }
 
-class TALVENHomeViewControllerTest : public ::testing::Test {
+class TALVENHomeViewControllerTest : public FolderSectionFixture<TALVENHomeViewController> {
 protected:
     void SetUp() override
     {
-        PrivateSessionBus& bus = PrivateSessionBus::instance();
-        center_.emplace(bus.isRunning() ? bus.address() : QStringLiteral("unix:path=/nonexistent/vantory-test/bus"));
-        if (bus.isRunning()) {
-            server_ = std::make_unique<FakeDesktopServices>(bus.address(), FakeDesktopServices::Notifications);
-            if (!server_->isRegistered())
-                server_.reset();
-        }
-        defaults_.emplace(config_.filePath(QStringLiteral("Delegate.conf")));
-        delegate_ = std::make_unique<TALVENAppDelegate>(*defaults_, *center_);
-        delegate_->setShowNotificationPreference(1);
-        delegate_->setHiddenItemPreference(4);   // hidden items above 1 byte
-        delegate_->setLargeFilePreference(4);    // files above 1 byte
+        setUpDelegate(&PrivateSessionBus::instance());
         oldHome_ = qgetenv("HOME");
         qputenv("HOME", QByteArray::fromStdString(home_.path()));
         makeHome(home_);
@@ -108,8 +84,7 @@ protected:
 
     void TearDown() override
     {
-        sections_.clear();
-        EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+        endSections();
         TALVENFolderSection::setLargeLevelSize(0);
         UserDefaults::standardUserDefaults().removeObjectForKey(kHomeKey);
         QFile::remove(TALVENHomeViewController::itemArchivePath());
@@ -119,14 +94,7 @@ protected:
 
     TALVENHomeViewController& makeSection()
     {
-        sections_.push_back(std::make_unique<TALVENHomeViewController>());
-        TALVENHomeViewController& section = *sections_.back();
-        QWidget* view = section.view();
-        EXPECT_TRUE(view);
-        if (view) {
-            view->resize(900, 600);
-            view->show();
-        }
+        TALVENHomeViewController& section = showSection(std::make_unique<TALVENHomeViewController>());
         EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
         QCoreApplication::processEvents();
         return section;
@@ -163,17 +131,6 @@ protected:
                && QTest::qWaitFor([&] { return stored.count() > 0 || !section.drillResults(); }, kWaitMs);
     }
 
-    TALVENFolderCellView* cellAt(TALVENHomeViewController& section, int row)
-    {
-        TableView* table = outlet<TableView>(section, "tableView");
-        TALVENFolderCellView* cell = nullptr;
-        (void)QTest::qWaitFor([&] {
-            cell = table ? qobject_cast<TALVENFolderCellView*>(table->viewAtRow(row)) : nullptr;
-            return cell != nullptr;
-        }, 5000);
-        return cell;
-    }
-
     QString alertText(TALVENHomeViewController& section)
     {
         QMessageBox* box = nullptr;
@@ -185,14 +142,8 @@ protected:
         return shown;
     }
 
-    QTemporaryDir config_;
     TemporaryFolder home_;
     QByteArray oldHome_;
-    std::optional<UserNotificationCenter> center_;
-    std::unique_ptr<FakeDesktopServices> server_;
-    std::optional<UserDefaults> defaults_;
-    std::unique_ptr<TALVENAppDelegate> delegate_;
-    std::vector<std::unique_ptr<TALVENHomeViewController>> sections_;
 };
 
 TEST_F(TALVENHomeViewControllerTest, aFirstStartShowsTheSetupPageAndLoadsNothing)

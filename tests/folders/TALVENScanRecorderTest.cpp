@@ -17,7 +17,7 @@
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/TemporaryFolder.h"
-#include "tests/support/std/UnprivilegedChild.h"
+#include "tests/support/std/ThreadlessChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -268,19 +267,14 @@ TEST_F(TALVENScanRecorderTest, WithoutAThreadNothingStartsAndNothingIsStored)
     ::chmod(results_.path().c_str(), 0777);
     const std::string resultFile = results_.file("scanhome.archive");
     auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages);
-    const auto noMoreProcesses = [] {
-        const rlimit one{1, 1};
-        return setrlimit(RLIMIT_NPROC, &one) == 0;
-    };
-    const vantory::test::UnprivilegedRun run = vantory::test::runAsUnprivilegedUser(
+    const vantory::test::UnprivilegedRun run = vantory::test::runWithoutAThread(
         results_.path(),
         [&] {
             bool called = false;
             const bool started = recorder->start(urlOf(folder_), [&called](TALVENScanRecorder::Outcome) { called = true; });
             return std::string(started ? "started" : "refused") + (called ? " called" : "") + " notified=" +
                    std::to_string(notifier_.calls().size()) + " running=" + std::to_string(backgroundThreadsRunning());
-        },
-        noMoreProcesses);
+        });
     using Outcome = vantory::test::UnprivilegedRun::Outcome;
     if (run.outcome == Outcome::CannotReach)
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << results_.path() << ")";

@@ -4,11 +4,10 @@
 #include "folders/TALVENScanRows.h"
 #include "scan/VNTSizeText.h"
 #include "tests/support/std/TemporaryFolder.h"
-#include "tests/support/std/UnprivilegedChild.h"
+#include "tests/support/std/ThreadlessChild.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <limits>
@@ -148,12 +147,8 @@ TEST(TALVENScanRows, aLargeLevelIsBuiltWhenNoThreadCanBeMade)
 
     vantory::test::TemporaryFolder reachable;
     ::chmod(reachable.path().c_str(), 0755);
-    const auto noMoreProcesses = [] {
-        const rlimit one{1, 1};
-        return setrlimit(RLIMIT_NPROC, &one) == 0;
-    };
-    const vantory::test::UnprivilegedRun run = vantory::test::runAsUnprivilegedUser(
-        reachable.path(), [&] { return digest(TALVENScanRows::populate(*root, 1000, 1)); }, noMoreProcesses);
+    const vantory::test::UnprivilegedRun run = vantory::test::runWithoutAThread(
+        reachable.path(), [&] { return digest(TALVENScanRows::populate(*root, 1000, 1)); });
     using Outcome = vantory::test::UnprivilegedRun::Outcome;
     if (run.outcome == Outcome::CannotReach)
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << reachable.path() << ")";

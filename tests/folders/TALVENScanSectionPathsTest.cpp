@@ -17,7 +17,7 @@
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
-#include "tests/support/qt/FakeDesktopServices.h"
+#include "tests/folders/FolderSectionFixture.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/FuseNameTree.h"
@@ -46,10 +46,14 @@
 
 namespace {
 
-using vantory::test::FakeDesktopServices;
+using vantory::test::FolderSectionFixture;
 using vantory::test::FuseNameTree;
 using vantory::test::PrivateSessionBus;
 using vantory::test::TemporaryFolder;
+using vantory::test::outlet;
+using vantory::test::rowNames;
+using vantory::test::shown;
+using vantory::test::text;
 using vantory::test::UnprivilegedRun;
 
 constexpr int kWaitMs = 30000;
@@ -58,69 +62,19 @@ constexpr std::chrono::milliseconds kHoldWait(30000);
 // Set in the unprivileged child run of this test executable: the folder it scans.
 constexpr const char* kChildFolderVariable = "VANTORY_TEST_UNPRIVILEGED_SCAN_FOLDER";
 
-std::vector<std::string> rowNames(const TALVENScanViewController& section)
-{
-    std::vector<std::string> names;
-    for (const auto& row : section.scanArray())
-        names.push_back(row->folderName());
-    return names;
-}
-
-std::string text(const QLabel* label)
-{
-    return label ? label->text().toStdString() : std::string("(no label)");
-}
-
-template <class T>
-T* outlet(const TALVENScanViewController& section, const char* name)
-{
-    return qvariant_cast<T*>(section.property(name));
-}
-
-bool shown(const QWidget* widget)
-{
-    return widget && !widget->isHidden();
-}
-
-class TALVENScanSectionPathsTest : public ::testing::Test {
+class TALVENScanSectionPathsTest : public FolderSectionFixture<TALVENScanViewController> {
 protected:
     void SetUp() override
     {
         // The unprivileged child has no bus of its own: nothing is shown then.
         const bool child = std::getenv(kChildFolderVariable) != nullptr;
-        PrivateSessionBus* bus = child ? nullptr : &PrivateSessionBus::instance();
-        center_.emplace(bus && bus->isRunning() ? bus->address()
-                                                : QStringLiteral("unix:path=/nonexistent/vantory-test/bus"));
-        if (bus && bus->isRunning()) {
-            server_ = std::make_unique<FakeDesktopServices>(bus->address(), FakeDesktopServices::Notifications);
-            if (!server_->isRegistered())
-                server_.reset();
-        }
-        defaults_.emplace(config_.filePath(QStringLiteral("Delegate.conf")));
-        delegate_ = std::make_unique<TALVENAppDelegate>(*defaults_, *center_);
-        delegate_->setShowNotificationPreference(1);
-        delegate_->setHiddenItemPreference(4);
-        delegate_->setLargeFilePreference(4);
+        setUpDelegate(child ? nullptr : &PrivateSessionBus::instance());
         store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
-    }
-
-    void TearDown() override
-    {
-        sections_.clear();
-        EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
-        delegate_.reset();
     }
 
     TALVENScanViewController& makeSection()
     {
-        sections_.push_back(std::make_unique<TALVENScanViewController>(*store_));
-        TALVENScanViewController& section = *sections_.back();
-        QWidget* view = section.view();
-        EXPECT_TRUE(view);
-        if (view) {
-            view->resize(900, 600);
-            view->show();
-        }
+        TALVENScanViewController& section = showSection(std::make_unique<TALVENScanViewController>(*store_));
         EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
         return section;
     }
@@ -153,25 +107,8 @@ protected:
                && QTest::qWaitFor([&] { return stored.count() > 0 || !section.drillResults(); }, kWaitMs);
     }
 
-    TALVENFolderCellView* cellAt(TALVENScanViewController& section, int row)
-    {
-        TableView* table = outlet<TableView>(section, "tableView");
-        TALVENFolderCellView* cell = nullptr;
-        const bool found = QTest::qWaitFor([&] {
-            cell = table ? qobject_cast<TALVENFolderCellView*>(table->viewAtRow(row)) : nullptr;
-            return cell != nullptr;
-        }, 5000);
-        return found ? cell : nullptr;
-    }
-
-    QTemporaryDir config_;
     QTemporaryDir storeFolder_;
-    std::optional<UserNotificationCenter> center_;
-    std::unique_ptr<FakeDesktopServices> server_;
-    std::optional<UserDefaults> defaults_;
-    std::unique_ptr<TALVENAppDelegate> delegate_;
     std::unique_ptr<TALVENHistoryStore> store_;
-    std::vector<std::unique_ptr<TALVENScanViewController>> sections_;
 };
 
 void makeSmallTree(const TemporaryFolder& folder)

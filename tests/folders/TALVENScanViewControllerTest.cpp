@@ -16,12 +16,12 @@
 #include "platform/UserNotificationCenter.h"
 #include "quicklook/TALVENQuicklookController.h"
 #include "scan/VNTTreeArchive.h"
-#include "tests/support/qt/FakeDesktopServices.h"
+#include "tests/folders/FolderSectionFixture.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/TemporaryFolder.h"
-#include "tests/support/std/UnprivilegedChild.h"
+#include "tests/support/std/ThreadlessChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +31,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -44,76 +43,30 @@
 
 namespace {
 
-using vantory::test::FakeDesktopServices;
+using vantory::test::FolderSectionFixture;
 using vantory::test::PrivateSessionBus;
 using vantory::test::TemporaryFolder;
+using vantory::test::outlet;
+using vantory::test::rowNames;
+using vantory::test::shown;
+using vantory::test::text;
 
 constexpr int kWaitMs = 30000;
 
-std::vector<std::string> rowNames(const TALVENScanViewController& section)
-{
-    std::vector<std::string> names;
-    for (const auto& row : section.scanArray())
-        names.push_back(row->folderName());
-    return names;
-}
-
-std::string text(const QLabel* label)
-{
-    return label ? label->text().toStdString() : std::string("(no label)");
-}
-
-template <class T>
-T* outlet(const TALVENScanViewController& section, const char* name)
-{
-    return qvariant_cast<T*>(section.property(name));
-}
-
-bool shown(const QWidget* widget)
-{
-    return widget && !widget->isHidden();
-}
-
-class TALVENScanViewControllerTest : public ::testing::Test {
+class TALVENScanViewControllerTest : public FolderSectionFixture<TALVENScanViewController> {
 protected:
     void SetUp() override
     {
         // Before anything in this process asks Qt for the session bus.
-        PrivateSessionBus& bus = PrivateSessionBus::instance();
-        center_.emplace(bus.isRunning() ? bus.address() : QStringLiteral("unix:path=/nonexistent/vantory-test/bus"));
-        if (bus.isRunning()) {
-            server_ = std::make_unique<FakeDesktopServices>(bus.address(), FakeDesktopServices::Notifications);
-            if (!server_->isRegistered())
-                server_.reset();
-        }
-        defaults_.emplace(config_.filePath(QStringLiteral("Delegate.conf")));
-        delegate_ = std::make_unique<TALVENAppDelegate>(*defaults_, *center_);
-        delegate_->setShowNotificationPreference(1);
-        delegate_->setHiddenItemPreference(4);   // hidden items above 1 byte
-        delegate_->setLargeFilePreference(4);    // files above 1 byte
+        setUpDelegate(&PrivateSessionBus::instance());
         delegate_->setFolderGraphColorPreference(1);
         store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
-    }
-
-    void TearDown() override
-    {
-        sections_.clear();
-        EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
-        delegate_.reset();
     }
 
     // A section with its view on screen, as in its tab.
     TALVENScanViewController& makeSection()
     {
-        sections_.push_back(std::make_unique<TALVENScanViewController>(*store_));
-        TALVENScanViewController& section = *sections_.back();
-        QWidget* view = section.view();
-        EXPECT_TRUE(view);
-        if (view) {
-            view->resize(900, 600);
-            view->show();
-        }
-        return section;
+        return showSection(std::make_unique<TALVENScanViewController>(*store_));
     }
 
     // Presses Scan, answers the panel with `folder`, runs `whileRunning`
@@ -146,25 +99,8 @@ protected:
         return QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs);
     }
 
-    TALVENFolderCellView* cellAt(TALVENScanViewController& section, int row)
-    {
-        TableView* table = outlet<TableView>(section, "tableView");
-        TALVENFolderCellView* cell = nullptr;
-        const bool found = QTest::qWaitFor([&] {
-            cell = table ? qobject_cast<TALVENFolderCellView*>(table->viewAtRow(row)) : nullptr;
-            return cell != nullptr;
-        }, 5000);
-        return found ? cell : nullptr;
-    }
-
-    QTemporaryDir config_;
     QTemporaryDir storeFolder_;
-    std::optional<UserNotificationCenter> center_;
-    std::unique_ptr<FakeDesktopServices> server_;
-    std::optional<UserDefaults> defaults_;
-    std::unique_ptr<TALVENAppDelegate> delegate_;
     std::unique_ptr<TALVENHistoryStore> store_;
-    std::vector<std::unique_ptr<TALVENScanViewController>> sections_;
 };
 
 // A small tree whose every row and total is known.
@@ -578,18 +514,13 @@ TEST_F(TALVENScanViewControllerTest, withoutAThreadALoadIsRefusedWithANote)
 
     vantory::test::TemporaryFolder reachable;
     ::chmod(reachable.path().c_str(), 0755);
-    const auto noMoreProcesses = [] {
-        const rlimit one{1, 1};
-        return setrlimit(RLIMIT_NPROC, &one) == 0;
-    };
-    const vantory::test::UnprivilegedRun run = vantory::test::runAsUnprivilegedUser(
+    const vantory::test::UnprivilegedRun run = vantory::test::runWithoutAThread(
         reachable.path(),
         [&] {
             section.loadHistoryItem(key);
             return text(outlet<QLabel>(section, "noteLabel")) + "|" + std::to_string(rowNames(section).size()) + "|" +
                    (section.lockDrillDown() ? "locked" : "free");
-        },
-        noMoreProcesses);
+        });
     using Outcome = vantory::test::UnprivilegedRun::Outcome;
     if (run.outcome == Outcome::CannotReach)
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << reachable.path() << ")";
@@ -611,11 +542,7 @@ TEST_F(TALVENScanViewControllerTest, withoutAThreadAScanDoesNotStartAndSaysSo)
 
     vantory::test::TemporaryFolder reachable;
     ::chmod(reachable.path().c_str(), 0755);
-    const auto noMoreProcesses = [] {
-        const rlimit one{1, 1};
-        return setrlimit(RLIMIT_NPROC, &one) == 0;
-    };
-    const vantory::test::UnprivilegedRun run = vantory::test::runAsUnprivilegedUser(
+    const vantory::test::UnprivilegedRun run = vantory::test::runWithoutAThread(
         reachable.path(),
         [&] {
             section.scanButtonPressed();
@@ -631,8 +558,7 @@ TEST_F(TALVENScanViewControllerTest, withoutAThreadAScanDoesNotStartAndSaysSo)
                    (shown(outlet<QWidget>(section, "scanButton")) ? "Scan shown" : "Scan hidden") + "|" +
                    (shown(outlet<QWidget>(section, "cancelButton")) ? "Cancel shown" : "Cancel hidden") + "|" +
                    (section.uuid() == key ? "same result" : "another result");
-        },
-        noMoreProcesses);
+        });
     using Outcome = vantory::test::UnprivilegedRun::Outcome;
     if (run.outcome == Outcome::CannotReach)
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << reachable.path() << ")";

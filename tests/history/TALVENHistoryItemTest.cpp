@@ -4,6 +4,7 @@
 #include "history/TALVENHistoryItem.h"
 
 #include "platform/AppPreferences.h"
+#include "tests/history/OldSystemPreferences.h"
 #include "platform/DocumentDirectory.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
@@ -23,6 +24,7 @@
 
 namespace {
 
+using vantory::test::OldSystemPreferences;
 using vantory::test::TemporaryFolder;
 using ItemPointer = std::shared_ptr<TALVENHistoryItem>;
 
@@ -45,25 +47,6 @@ std::shared_ptr<TALVENHistoryItem> roundTrip(const std::function<void(VNTKeyedAr
     EXPECT_TRUE(root) << error;
     return root ? root->objectOfClass<TALVENHistoryItem>(TALVENHistoryItem::kClassName) : nullptr;
 }
-
-// The preferences the application would install, with only the version
-// flag that records read.
-class OldSystemPreferences : public AppPreferences {
-public:
-    explicit OldSystemPreferences(bool run10p7) : run10p7_(run10p7) { install(this); }
-    ~OldSystemPreferences() override { uninstall(this); }
-    bool run10p7Mode() const override { return run10p7_; }
-    bool run10p8Mode() const override { return false; }
-    int32_t hiddenItemPreference() const override { return 0; }
-    int32_t largeFilePreference() const override { return 0; }
-    int32_t showNotificationPreference() const override { return 0; }
-    int32_t notificationSoundPreference() const override { return 0; }
-    int32_t diskGraphColorPreference() const override { return 0; }
-    int32_t folderGraphColorPreference() const override { return 0; }
-
-private:
-    bool run10p7_;
-};
 
 TEST(TALVENHistoryItemTest, NewRecordsGetTheirFieldsAndAFreshKeyOnEverySystem)
 {

@@ -11,6 +11,7 @@
 #include "scan/VNTKeyedUnarchiver.h"
 
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "tests/support/std/CallRecorder.h"
 #include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/TemporaryFolder.h"
 
@@ -20,10 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <iostream>
 #include <future>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -36,34 +35,12 @@ using ItemPointer = TALVENHistoryStore::ItemPointer;
 
 // Installed for one test: records, in order, every report of the store,
 // from whatever thread.
-class RecordingListener : public TALVENHistoryListener {
+class RecordingListener : public TALVENHistoryListener, public vantory::test::CallRecorder {
 public:
     RecordingListener() { install(this); }
     ~RecordingListener() override { uninstall(this); }
     void historyStoreUpdated() override { record("historyStoreUpdated"); }
     void reloadHistoryDelete(const QString& key) override { record("reloadHistoryDelete " + key.toStdString()); }
-
-    std::vector<std::string> calls() const
-    {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-    // Runs inside every report, on the reporting thread, after it is
-    // recorded and outside the recorder's lock.
-    std::function<void(const std::string&)> onCall;
-
-private:
-    void record(const std::string& call)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            calls_.push_back(call);
-        }
-        if (onCall)
-            onCall(call);
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::string> calls_;
 };
 
 std::optional<QByteArray> contentsOf(const QString& path)

@@ -13,6 +13,7 @@
 #include "history/TALVENHistoryRequests.h"
 #include "history/TALVENHistoryStore.h"
 #include "platform/AppPreferences.h"
+#include "tests/history/OldSystemPreferences.h"
 #include "platform/DateFormatter.h"
 #include "platform/NibLoader.h"
 #include "platform/TableView.h"
@@ -47,6 +48,7 @@ void PrintTo(const QString& text, std::ostream* out)
 
 namespace {
 
+using vantory::test::OldSystemPreferences;
 using vantory::test::TemporaryFolder;
 using ItemPointer = TALVENHistoryStore::ItemPointer;
 
@@ -103,20 +105,6 @@ private:
     std::atomic<TALVENHistoryViewController*> section_{nullptr};
     mutable std::mutex mutex_;
     std::vector<QString> removals_;
-};
-
-class OldSystemPreferences : public AppPreferences {
-public:
-    OldSystemPreferences() { install(this); }
-    ~OldSystemPreferences() override { uninstall(this); }
-    bool run10p7Mode() const override { return true; }
-    bool run10p8Mode() const override { return false; }
-    int32_t hiddenItemPreference() const override { return 0; }
-    int32_t largeFilePreference() const override { return 0; }
-    int32_t showNotificationPreference() const override { return 0; }
-    int32_t notificationSoundPreference() const override { return 0; }
-    int32_t diskGraphColorPreference() const override { return 0; }
-    int32_t folderGraphColorPreference() const override { return 0; }
 };
 
 // Lets the queued list changes run.

@@ -4,7 +4,7 @@
 #include "platform/Threads.h"
 
 #include "tests/support/std/TemporaryFolder.h"
-#include "tests/support/std/UnprivilegedChild.h"
+#include "tests/support/std/ThreadlessChild.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -69,11 +68,7 @@ TEST(ThreadsTest, BackgroundWorkRefusedAThreadIsAnsweredNotThrown)
 {
     vantory::test::TemporaryFolder reachable;
     ::chmod(reachable.path().c_str(), 0755);
-    const auto noMoreProcesses = [] {
-        const rlimit one{1, 1};
-        return setrlimit(RLIMIT_NPROC, &one) == 0;
-    };
-    const vantory::test::UnprivilegedRun run = vantory::test::runAsUnprivilegedUser(
+    const vantory::test::UnprivilegedRun run = vantory::test::runWithoutAThread(
         reachable.path(),
         [] {
             auto owned = std::make_shared<int>(7);
@@ -83,8 +78,7 @@ TEST(ThreadsTest, BackgroundWorkRefusedAThreadIsAnsweredNotThrown)
             return std::string(started ? "started" : "refused") + (ran ? " ran" : "") +
                    (watch.expired() ? " released" : " held") + " running=" +
                    std::to_string(backgroundThreadsRunning());
-        },
-        noMoreProcesses);
+        });
     using Outcome = vantory::test::UnprivilegedRun::Outcome;
     if (run.outcome == Outcome::CannotReach)
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << reachable.path() << ")";

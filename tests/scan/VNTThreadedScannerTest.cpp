@@ -16,7 +16,6 @@
 #include <string>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <thread>
@@ -25,12 +24,13 @@
 
 #include "tests/support/std/FuseNameTree.h"
 #include "tests/support/std/TemporaryFolder.h"
-#include "tests/support/std/UnprivilegedChild.h"
+#include "tests/support/std/ThreadlessChild.h"
 
 using vantory::test::FuseNameTree;
 using vantory::test::TemporaryFolder;
 using vantory::test::UnprivilegedRun;
 using vantory::test::runAsUnprivilegedUser;
+using vantory::test::runWithoutAThread;
 
 namespace {
 
@@ -522,11 +522,7 @@ TEST(VNTThreadedScannerTest, ScanWithoutAnyPoolThreadIsWalkedOnTheCallersThread)
     for (const char* path : {"", "/a", "/a/b"})
         chmod((tmp.path() + path).c_str(), 0755);
 
-    const auto noMoreProcesses = [] {
-        const rlimit one{1, 1};
-        return setrlimit(RLIMIT_NPROC, &one) == 0;
-    };
-    const UnprivilegedRun run = runAsUnprivilegedUser(
+    const UnprivilegedRun run = runWithoutAThread(
         tmp.path(),
         [&] {
             try {
@@ -537,8 +533,7 @@ TEST(VNTThreadedScannerTest, ScanWithoutAnyPoolThreadIsWalkedOnTheCallersThread)
             } catch (const std::exception& error) {
                 return std::string(error.what());
             }
-        },
-        noMoreProcesses);
+        });
     if (run.outcome == UnprivilegedRun::Outcome::CannotReach)
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << tmp.path() << ")";
     ASSERT_NE(run.outcome, UnprivilegedRun::Outcome::Failed) << "the scan ended the process";
