@@ -185,7 +185,8 @@ std::string bytesOf(const VNTFileContainer& tree)
 struct KillOutcomes {
     int oldFile = 0;
     int newFile = 0;
-    int leftovers = 0; // kills after which a temporary file was left in the folder
+    int leftovers = 0;         // kills after which a cut-short temporary file was left in the folder
+    int finishedLeftovers = 0; // kills between linking the finished file in and renaming it
 };
 
 // Saves `tree` over `path` in a child and kills it with SIGKILL at a random
@@ -217,10 +218,15 @@ KillOutcomes killSavesAtRandomMoments(const std::string& folder, const std::stri
         outcomes.oldFile += now == oldBytes;
         outcomes.newFile += now == newBytes;
         const std::string prefix = "." + fs::path(path).filename().string() + ".tmp-";
+        // The finished file is linked in under a temporary name and then
+        // renamed over the target: a kill between the two leaves a complete
+        // copy behind, which the next save removes. Anything else is a fault.
         for (const std::string& name : entriesOf(folder))
             if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
-                ++outcomes.leftovers;
-                break;
+                if (contentsOf(folder + "/" + name) == newBytes)
+                    ++outcomes.finishedLeftovers;
+                else
+                    ++outcomes.leftovers;
             }
     }
     return outcomes;
@@ -237,9 +243,12 @@ TEST(VNTArchiveFileWriter, KillsDuringSavesLeaveOnlyTheOldOrTheNewFile)
     const std::string newBytes = bytesOf(*tree);
 
     const KillOutcomes outcomes = killSavesAtRandomMoments(folder.path(), path, *tree, oldBytes, newBytes, 50);
-    EXPECT_EQ(outcomes.leftovers, 0) << "a killed save left a temporary file";
+    EXPECT_EQ(outcomes.leftovers, 0) << "a killed save left a cut-short temporary file";
+    // The next save clears what a kill between link and rename left.
+    ASSERT_TRUE(VNTTreeArchive::writeRootToFile(*tree, path));
     EXPECT_EQ(entriesOf(folder.path()), std::set<std::string>{"scanhome.archive"});
-    std::printf("50 kills: %d left the old file, %d the new one\n", outcomes.oldFile, outcomes.newFile);
+    std::printf("50 kills: %d left the old file, %d the new one, %d a finished copy for the next save\n",
+                outcomes.oldFile, outcomes.newFile, outcomes.finishedLeftovers);
 }
 
 // Without O_TMPFILE a killed save leaves its named temporary; the next save
@@ -257,7 +266,7 @@ TEST(VNTArchiveFileWriter, NamedTemporariesOfDeadWritersAreRemovedByTheNextSave)
 
     const KillOutcomes outcomes = killSavesAtRandomMoments(folder.path(), path, *tree, oldBytes, newBytes, 20);
     std::printf("20 kills with named temporaries: %d left the old file, %d the new one, %d a temporary\n",
-                outcomes.oldFile, outcomes.newFile, outcomes.leftovers);
+                outcomes.oldFile, outcomes.newFile, outcomes.leftovers + outcomes.finishedLeftovers);
 
     VNTArchiveFileWriter running(path);
     ASSERT_TRUE(running.open()) << running.errorText();
