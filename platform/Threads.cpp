@@ -71,7 +71,19 @@ void runOnMainThread(std::function<void()> work)
         qWarning("runOnMainThread: no application object; the work is dropped");
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    // The queued call itself orders the hand-off (Qt's event queue is
+    // locked), but that lock lives inside Qt, where a thread checker cannot
+    // see it. Passing through a mutex of ours after `work` is made and
+    // before it runs says the same thing in a way it can see.
+    static std::mutex handOff;
+    { std::lock_guard lock(handOff); }
+    QMetaObject::invokeMethod(
+        app,
+        [work = std::move(work)] {
+            { std::lock_guard lock(handOff); }
+            work();
+        },
+        Qt::QueuedConnection);
 }
 
 int backgroundThreadsRunning()
