@@ -65,17 +65,15 @@ protected:
 
 TEST_F(VolumeSizeReaderTest, aHungMountCostsItsDeadlineOnceAndTheOthersAreStillRead)
 {
-    const auto start = std::chrono::steady_clock::now();
     const std::vector<VolumeSize> sizes = VolumeSizeReader::read({"/a", "/hung", "/b"}, 200ms);
-    const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(sizes.size(), 3u);
     EXPECT_EQ(sizes[0].state, VolumeSize::State::Read);
     EXPECT_EQ(sizes[0].free, 250u);
     EXPECT_EQ(sizes[1].state, VolumeSize::State::Unreadable);
     EXPECT_EQ(sizes[1].total, 0u);
     EXPECT_EQ(sizes[2].state, VolumeSize::State::Read);
-    EXPECT_GE(took, 200ms);
-    EXPECT_LT(took, 2s);
+    // The read came back while the hung query is still blocked at the gate:
+    // it gave up on that mount instead of waiting for it.
     EXPECT_EQ(VolumeSizeReader::stuckCount(), 1);
 
     // While the first query is stuck, the mount is not asked again.

@@ -11,7 +11,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -27,7 +26,8 @@ struct Phase {
     QRectF from, to;
     double seconds = 0;
     bool constraintSuspended = false;
-    qint64 tookMs = -1;   // -1 until it finished
+    int framesBetween = 0; // inner frames shown strictly between from and to
+    bool finished = false;
 };
 
 // Records every animateFrame() call on the window, and the menu item's title
@@ -38,12 +38,15 @@ public:
     {
         QObject::connect(window, &TALVENWindow::frameAnimationStarted, window,
                          [this, window](const QRectF& from, const QRectF& to, double seconds) {
-                             phases.push_back({from, to, seconds, window->constrainingToScreenSuspended(), -1});
-                             clock.start();
+                             phases.push_back({from, to, seconds, window->constrainingToScreenSuspended()});
                          });
+        QObject::connect(window, &TALVENWindow::contentFrameChanged, window, [this](const QRectF& frame) {
+            if (!phases.empty() && !phases.back().finished && frame != phases.back().from && frame != phases.back().to)
+                ++phases.back().framesBetween;
+        });
         QObject::connect(window, &TALVENWindow::frameAnimationFinished, window, [this](const QRectF&) {
             if (!phases.empty())
-                phases.back().tookMs = clock.elapsed();
+                phases.back().finished = true;
         });
         QObject::connect(window, &TALVENWindow::windowWillEnterFullScreen, window,
                          [this, item] { titles.push_back(QStringLiteral("enter: ") + item->text()); });
@@ -53,7 +56,6 @@ public:
 
     std::vector<Phase> phases;
     QStringList titles;
-    QElapsedTimer clock;
 };
 
 class FullScreenTest : public LaunchedMainWindow {
@@ -80,9 +82,10 @@ protected:
         EXPECT_EQ(phase.to, to);
         EXPECT_EQ(phase.seconds, seconds);
         EXPECT_EQ(phase.constraintSuspended, suspended);
-        // An animation cannot end before its time (an upper bound would
-        // only measure the machine).
-        EXPECT_GE(phase.tookMs, static_cast<qint64>(seconds * 1000) - 20) << "ran for real";
+        // It ran for real: the inner frame passed through frames between the
+        // two ends instead of jumping to the last one.
+        EXPECT_TRUE(phase.finished);
+        EXPECT_GT(phase.framesBetween, 0) << "ran for real";
     }
 };
 
