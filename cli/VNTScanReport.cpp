@@ -206,7 +206,7 @@ void VNTScanReport::countEntries(const VNTFileContainer& root, uint64_t& files, 
                 ++folders;
                 stack.push_back(sub);
             } else {
-                ++files;
+                files += child->fileCount();
             }
         }
     }
