@@ -16,6 +16,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -63,6 +64,14 @@ public:
     // The date text of a row: medium date and short time of the system's locale.
     static QString dateText(const QDateTime& date);
 
+    // Imports each file (an ncdu or gdu export, or a stored result such as
+    // one piped from another machine) as a new record, off the main thread;
+    // a file that cannot be imported is named in an alert on the window.
+    // importFinished follows each file. Main thread.
+    void importFiles(const QStringList& files);
+    // The file picker for importFiles, a sheet on the window.
+    void importFromPanel();
+
 public slots:
     void sortClicked();
     void deleteAllClicked();
@@ -72,8 +81,15 @@ public slots:
 signals:
     // A delete all has ended and its rows are gone.
     void deleteAllFinished();
+    // An import has ended: its record was added, or `error` says why not.
+    void importFinished(const QString& error);
+
+protected:
+    // Files dropped on the list are imported.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void importDone(const ItemPointer& record, QString error);
     void loadHistory();
     void removeRow(const QString& key);
     void loadHistoryDelete();
