@@ -197,7 +197,7 @@ QString TALVENScanViewController::originText(const QString& host, uint64_t prune
     if (!host.isEmpty())
         parts << QStringLiteral("Scanned on %1.").arg(host);
     if (prunedBelow)
-        parts << QStringLiteral("This result is pruned: in each folder, the files smaller than %1 are one entry.")
+        parts << QStringLiteral("Pruned: files under %1 are one entry per folder.")
                      .arg(buildString(VNTNumber::fromDouble(double(prunedBelow))));
     return parts.join(QLatin1Char(' '));
 }

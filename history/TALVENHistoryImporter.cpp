@@ -48,7 +48,12 @@ TALVENHistoryImporter::Result TALVENHistoryImporter::importFile(const QString& f
         root = VNTNcduReader::readFile(bytesOf(file), {}, &error);
     }
     if (!root) {
-        result.error = QStringLiteral("%1 cannot be imported: %2").arg(file, textOf(error));
+        // The readers name the file; the message names it once.
+        QString why = textOf(error);
+        const QString named = file + QStringLiteral(": ");
+        if (why.startsWith(named))
+            why = why.mid(named.size());
+        result.error = QStringLiteral("%1 cannot be imported: %2").arg(file, why);
         return result;
     }
     const uint64_t total = root->valueOfSubitems();

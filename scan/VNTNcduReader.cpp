@@ -755,6 +755,8 @@ std::shared_ptr<VNTFileContainer> readFrom(ByteSource& source, const VNTNcduRead
             why = builder.error();
         else if (stream.atEnd() || stream.Peek() == '\0')
             why = stream.Tell() == 0 ? "the file is empty" : "the export ends early (the file is truncated)";
+        else if (result.Offset() == 0)
+            why = std::string("this is not an ncdu export (not valid JSON: ") + rapidjson::GetParseError_En(result.Code()) + ")";
         else
             why = std::string("not valid JSON: ") + rapidjson::GetParseError_En(result.Code());
         const std::string folder = builder.folderPath();
