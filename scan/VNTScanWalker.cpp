@@ -531,7 +531,8 @@ void VNTScanWalker::settleHardLinks()
         // over the tree counts the file once as well.
         for (std::size_t i = first; i < end; ++i) {
             const VNTHardLink& each = links[i];
-            each.item->setFileIdentity({each.device, each.inode, each.linkCount, each.size});
+            if (each.item)
+                each.item->setFileIdentity({each.device, each.inode, each.linkCount, each.size});
         }
         const VNTHardLink& link = links[winner];
         link.item->storeSize(link.size);

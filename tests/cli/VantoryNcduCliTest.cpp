@@ -303,6 +303,11 @@ TEST(VantoryNcduCli, PrunedScanKeepsCountsAndTotals)
             EXPECT_EQ(field(b.out, key), field(a.out, key)) << measure << " " << key;
         const std::string listing = listingOfArchive(archive);
         EXPECT_NE(listing.find("/many/40 smaller files"), std::string::npos) << listing;
+        // A disk-usage scan keeps which file each of the three links is.
+        if (std::string(measure) == "--disk-usage") {
+            EXPECT_NE(listing.find("/links/original 0 link="), std::string::npos) << listing;
+            EXPECT_NE(listing.find(" n=3 inode=12288"), std::string::npos) << listing;
+        }
         // Read back, the stored result counts the same.
         ProgramRun read = scan({"--json", "--read", archive});
         ASSERT_EQ(read.exitCode, 0) << read.err;
