@@ -324,7 +324,10 @@ TEST_F(HistorySectionTest, aDamagedHistoryIsNamedInTheNoteAndItsResultsComeBack)
     auto* note = qvariant_cast<QLabel*>(section.property("noteLabel"));
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->isVisible());
-    EXPECT_EQ(note->text(), QStringLiteral("The scan history could not be read; it was kept as %1.").arg(aside));
+    // From the start; what was taken back may join it already.
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("The scan history could not be read; it was kept as %1.")
+                                            .arg(aside)))
+        << note->text().toStdString();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return section.historyArray().size() == 1; }, kWaitMs));
     EXPECT_EQ(paths(), std::vector<QString>{QStringLiteral("/home/u/Pictures")});

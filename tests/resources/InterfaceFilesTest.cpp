@@ -116,6 +116,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"facebookMenuItem", "windowController.openUrlFacebook"},
           {"twitterMenuItem", "windowController.openUrlTwitter"},
           {"googleMenuItem", "windowController.googleClicked"},
+          {"aboutMenuItem", "windowController.showAbout"},
           {"minimizeButton", "window.showMinimized"},
           {"zoomButton", "window.performZoom"},
           {"closeButton", "window.close"}},
@@ -735,6 +736,7 @@ public slots:
     RECORDED(openUrlFacebook)
     RECORDED(openUrlTwitter)
     RECORDED(googleClicked)
+    RECORDED(showAbout)
 };
 
 class StandInAppDelegate : public QObject {
