@@ -243,6 +243,11 @@ void TALVENHistoryStore::addItem(ItemPointer item)
 
 void TALVENHistoryStore::removeItem(const ItemPointer& item)
 {
+    removeOne(item, true);
+}
+
+void TALVENHistoryStore::removeOne(const ItemPointer& item, bool synchronizeDefaults)
+{
     if (!item)
         return;
     const QString key = item->scanKey();
@@ -256,7 +261,8 @@ void TALVENHistoryStore::removeItem(const ItemPointer& item)
     // The folder's bookmark was kept for this record's previews alone.
     if (defaults_ && !key.isEmpty()) {
         defaults_->removeObjectForKey(key);
-        defaults_->synchronize();
+        if (synchronizeDefaults)
+            defaults_->synchronize();
     }
     if (const SaveResult saved = saveChanges(); !saved)
         qWarning().noquote() << QStringLiteral("The scan history could not be saved: %1").arg(saved.error());
@@ -279,8 +285,12 @@ void TALVENHistoryStore::removeItemWithKey(const QString& key)
 
 void TALVENHistoryStore::removeAllScans()
 {
-    for (const ItemPointer& item : allItems())
-        removeItem(item);
+    // The settings file is written once at the end, not once a record.
+    const std::vector<ItemPointer> items = allItems();
+    for (const ItemPointer& item : items)
+        removeOne(item, false);
+    if (defaults_ && !items.empty())
+        defaults_->synchronize();
 }
 
 QString TALVENHistoryStore::itemArchivePath() const

@@ -73,9 +73,9 @@ public:
     // Appends the record and tells the listener (historyStoreUpdated). Does
     // not save: call saveChanges() next.
     void addItem(ItemPointer item);
-    // Deletes the record's result file (a failure is ignored), drops every
-    // occurrence of that very record, saves, and tells the listener
-    // (reloadHistoryDelete with the record's key).
+    // Deletes the record's result file (a failure is ignored) and its
+    // folder bookmark, drops every occurrence of that very record, saves,
+    // and tells the listener (reloadHistoryDelete with the record's key).
     void removeItem(const ItemPointer& item);
     // removeItem() on the first record whose key equals `key` exactly;
     // nothing at all when none does.
@@ -130,6 +130,7 @@ private:
     // when null); it must outlive the store.
     TALVENHistoryStore(OnFolder, QString folder, UserDefaults* defaults = nullptr);
     void load();
+    void removeOne(const ItemPointer& item, bool synchronizeDefaults);
     // The records on disk now, read under the caller's file lock; nothing
     // when there is no file. An unreadable file is moved aside (`aside`
     // says where) and read as nothing; `unreadable` is set.
