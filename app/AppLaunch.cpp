@@ -96,9 +96,9 @@ void attachSingleInstance(Application& application, SingleInstance& instance, co
     if (!controller)
         return;
     QObject::connect(&instance, &SingleInstance::activationRequested, controller,
-                     [controller](const QList<QUrl>& asked, const QString&) {
+                     [controller](const QList<QUrl>& asked, const QString& token) {
                          if (controller)
-                             controller->activateWithFolders(asked);
+                             controller->activateWithFolders(asked, token);
                      });
     if (!folders.isEmpty()) {
         // After the window is up and the event loop runs.

@@ -162,8 +162,10 @@ public:
     void scanRunningAlert();
 
     // Another start or the desktop asked for the window (the single-instance
-    // service): it comes to the front and, given folders, scans the first.
-    void activateWithFolders(const QList<QUrl>& folders);
+    // service): it comes to the front (with the launcher's activation token,
+    // when there is one, for the Wayland compositor) and, given folders,
+    // scans the first.
+    void activateWithFolders(const QList<QUrl>& folders, const QString& activationToken = QString());
     // Scans the first of `folders` in the folder-scan section and shows it;
     // the scan-running alert while a folder scan runs, a message for what
     // is not a folder.

@@ -35,8 +35,13 @@ QList<QUrl> droppedFolders(const QMimeData* data)
 
 } // namespace
 
-void TALVENWindowController::activateWithFolders(const QList<QUrl>& folders)
+void TALVENWindowController::activateWithFolders(const QList<QUrl>& folders, const QString& activationToken)
 {
+    // Qt's Wayland platform hands this token to the compositor with the
+    // activation, which lets the window come to the front; elsewhere it
+    // must not linger for the programs started later.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     if (window_) {
         if (window_->isMinimized())
             window_->showNormal();
@@ -44,6 +49,8 @@ void TALVENWindowController::activateWithFolders(const QList<QUrl>& folders)
         window_->raise();
         window_->activateWindow();
     }
+    if (!activationToken.isEmpty())
+        qunsetenv("XDG_ACTIVATION_TOKEN");
     if (folders.isEmpty())
         return;
     scanFolders(folders);

@@ -42,12 +42,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/copyright ${VANTORY_DATA_OUT}/changelog
 if(TARGET vantory)
   # --- The desktop entry, the metainfo and the icons, named by the app id.
   # The desktop entry names the program by the prefix given to `cmake
-  # --install`, so it is written then (cmake/InstallDesktopEntry.cmake); the
-  # build tree's copy is the one for /usr.
-  set(VANTORY_EXEC vantory)
-  set(VANTORY_TRY_EXEC vantory)
-  configure_file(${PROJECT_SOURCE_DIR}/data/org.vantory.Vantory.desktop.in
-    ${VANTORY_DATA_OUT}/${VANTORY_APP_ID}.desktop @ONLY)
+  # --install`, so it is written then (cmake/InstallDesktopEntry.cmake).
   configure_file(${PROJECT_SOURCE_DIR}/data/org.vantory.Vantory.metainfo.xml.in
     ${VANTORY_DATA_OUT}/${VANTORY_APP_ID}.metainfo.xml @ONLY)
   install(CODE "
