@@ -162,6 +162,11 @@ int main(int argc, char** argv)
     }
     if (options->compare)
         return compare(*options);
+    // An archive is binary: it goes to a file or a pipe, not onto a terminal.
+    if (options->archivePath == "-" && isatty(STDOUT_FILENO)) {
+        fail("--archive -: standard output is a terminal; redirect it to a file or a pipe");
+        return 2;
+    }
 
     VNTScanReport report;
     report.top = options->top;

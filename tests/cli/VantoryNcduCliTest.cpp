@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <pty.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -278,6 +279,23 @@ TEST(VantoryNcduCli, ArchiveToStandardOutputCarriesTheHost)
 
     ProgramRun twice = scan({"--archive", "-", "--export-ncdu", "-", tmp.path()});
     EXPECT_EQ(twice.exitCode, 2);
+
+    // Onto a terminal it is refused before anything is scanned.
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(slave, 1);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 2);
+        execl(VANTORY_BINARY_DIR "/vantory-scan", "vantory-scan", "--archive", "-", tmp.path().c_str(), nullptr);
+        _exit(127);
+    }
+    close(slave);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
 }
 
 TEST(VantoryNcduCli, PrunedScanKeepsCountsAndTotals)
