@@ -4,12 +4,16 @@
 
 #include "folders/TALVENFolderSection.h"
 
+#include "folders/TALVENSearchController.h"
+
 #include "folders/FoldersRegistration.h"
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENScanCellFiller.h"
+#include "folders/TALVENSearchController.h"
 #include "platform/AppPreferences.h"
 #include "platform/Threads.h"
 
+#include <QBoxLayout>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -97,6 +101,12 @@ void TALVENFolderSection::setUpResultsPage(bool oldSystem)
     setShown(scanCountLabel_, false);
     showNote(QString());
     setText(totalLabel_, QString());
+
+    if (scrollView_ && scrollView_->parentWidget()) {
+        auto* layout = qobject_cast<QBoxLayout*>(scrollView_->parentWidget()->layout());
+        search_ = new TALVENSearchController(*this, view(), layout, layout ? layout->indexOf(scrollView_) : 0);
+        connect(this, &TALVENFolderSection::resultInstalled, search_, &TALVENSearchController::resultChanged);
+    }
 
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(kProgressIntervalMs);
@@ -233,6 +243,33 @@ void TALVENFolderSection::showResult(std::shared_ptr<VNTFileContainer> root, std
         scanResults_ = root;
     }
     requestLevel(std::move(root), std::nullopt, LevelChange::Result, true, std::move(shown));
+}
+
+void TALVENFolderSection::showFilteredTree(std::shared_ptr<VNTFileContainer> tree)
+{
+    if (!tree || lockDrillDown())
+        return;
+    std::shared_ptr<VNTFileContainer> shown = std::move(tree);
+    const std::string root(shown->itemName());
+    const std::string path = drillDownPath_.value_or(root);
+    VNTFileContainer* level = shown.get();
+    std::string levelPath = root;
+    if (path.size() > root.size() && path.compare(0, root.size(), root) == 0) {
+        std::string_view rest = std::string_view(path).substr(root.size());
+        while (!rest.empty()) {
+            const std::size_t slash = rest.find('/');
+            const std::string_view name = rest.substr(0, slash);
+            rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+            if (name.empty())
+                continue;
+            VNTFileContainer* child = TALVENScanRows::childContainerNamed(*level, name);
+            if (!child)
+                break;
+            level = child;
+            levelPath = TALVENScanRows::pathByAppending(levelPath, name);
+        }
+    }
+    requestLevel(std::shared_ptr<VNTFileContainer>(shown, level), levelPath, LevelChange::Drill, true, {});
 }
 
 void TALVENFolderSection::showNoResult(const std::string& pathBytes)

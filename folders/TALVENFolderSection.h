@@ -35,6 +35,7 @@
 #include <string>
 
 class QTimer;
+class TALVENSearchController;
 
 class TALVENFolderSection : public TALVENViewController, public TableViewDataSource {
     Q_OBJECT
@@ -74,6 +75,16 @@ public:
     const std::optional<std::string>& drillDownPath() const { return drillDownPath_; }
     // True while the rows of a level are being built away from the main thread.
     bool isBuildingLevel() const { return pending_ != nullptr; }
+    TableView* table() const { return tableView_; }
+
+    // The search field over the newest result (made with the results page).
+    TALVENSearchController* searchController() const { return search_; }
+    // Shows `tree` (a filtered copy of the result on screen, with the same
+    // root name, or that result itself again) at the level of the path on
+    // screen, or the deepest folder on that path it has. The level on screen
+    // (drillResults) is then a level of `tree`. Refused while a result is
+    // being installed.
+    void showFilteredTree(std::shared_ptr<VNTFileContainer> tree);
 
     // Builds the rows of the level shown again, so changed thresholds and
     // colours apply. Without a level the rows stay empty and the labels
@@ -185,6 +196,7 @@ protected:
     QProgressBar* scanProgress_ = nullptr;
     TableView* tableView_ = nullptr;
     QFrame* scrollView_ = nullptr;
+    TALVENSearchController* search_ = nullptr;
 
 private:
     // What a change of level does once its rows are in.

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -48,6 +49,22 @@ void fold(std::string_view text, char* out)
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
+        // Eight ASCII bytes at a time: a capital letter is a byte of at
+        // least 'A' and at most 'Z', found by two additions that carry into
+        // the byte's top bit (no byte carries into the next, all are below 0x80).
+        if (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, in + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                const uint64_t atLeastA = word + 0x3f3f3f3f3f3f3f3full;
+                const uint64_t pastZ = word + 0x2525252525252525ull;
+                const uint64_t capitals = (atLeastA & ~pastZ) & 0x8080808080808080ull;
+                word |= capitals >> 2;
+                std::memcpy(out + i, &word, sizeof word);
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char b = in[i];
         if (b < 0x80) {
             out[i] = static_cast<char>(kAscii[b]);

@@ -72,11 +72,13 @@ private:
 
 uint64_t VNTTreeFilterFiller::visitFile(const VNTFileItem& file, bool whole)
 {
-    const bool match = !file.isGathered() && query_.matchesFile(file.itemName(), file.itemSize());
-    if (match)
+    // Inside a folder that matched, every entry is kept and none is tried:
+    // the folder is the match.
+    if (!whole) {
+        if (file.isGathered() || !query_.matchesFile(file.itemName(), file.itemSize()))
+            return 0;
         ++matches;
-    if (!match && !whole)
-        return 0;
+    }
     VNTFileItem* copy = VNTTreeStorage::makeItem(arena_, file.itemName(), file.itemSize());
     if (file.isGathered())
         copy->markGathered(file.fileCount());
@@ -139,7 +141,7 @@ Built VNTTreeFilterFiller::run(const VNTFileContainer& source, bool whole)
             }
             if (shouldStop())
                 return {};
-            const bool childWhole = folderMatches(child) || frame.whole;
+            const bool childWhole = frame.whole || folderMatches(child);
             stack_.push_back({sub, 0, kept.size(), childWhole ? sub->itemSize() : 0, childWhole});
             descended = true;
             break;
@@ -197,7 +199,7 @@ VNTTreeFilter::Result VNTTreeFilter::filter(const VNTFileContainer& root, const 
             break;
         levelStart = upper.size();
         for (const Piece& piece : pieces)
-            upper.push_back({piece.source, caller.folderMatches(*piece.source) || piece.whole});
+            upper.push_back({piece.source, piece.whole || caller.folderMatches(*piece.source)});
     }
     // The pieces, largest first, so that one big piece does not start last.
     for (Piece& piece : pieces)
@@ -211,8 +213,8 @@ VNTTreeFilter::Result VNTTreeFilter::filter(const VNTFileContainer& root, const 
     std::atomic<bool> pieceCancelled{false};
     auto work = [&](VNTTreeFilterFiller& filler) {
         for (std::size_t i; (i = nextPiece.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
-            const bool matchesItself = filler.folderMatches(*pieces[i].source);
-            pieceResults[i] = filler.run(*pieces[i].source, pieces[i].whole || matchesItself);
+            const bool whole = pieces[i].whole || filler.folderMatches(*pieces[i].source);
+            pieceResults[i] = filler.run(*pieces[i].source, whole);
             if (filler.cancelled)
                 break;
         }

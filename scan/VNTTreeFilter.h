@@ -25,7 +25,7 @@ public:
 
     struct Result {
         std::shared_ptr<VNTFileContainer> tree; // null when cancelled
-        uint64_t matches = 0;                   // entries that match, each counted once
+        uint64_t matches = 0;                   // entries that match; a matching folder counts once, its subtree not
     };
 
     // `cancel`, when given, is read between folders: once it is true the

@@ -113,8 +113,8 @@ TEST(VNTTreeFilter, CountsMatchesAndKeepsTheSourceTreeAsItWas)
     const auto result = VNTTreeFilter::filter(*root, VNTSearchQuery::parse("e"), 2);
     ASSERT_TRUE(result.tree);
     // README.md, big video.mkv, report final.PDF, " report.bin", Ärger,
-    // node_modules, left-pad, index.js, empty.
-    EXPECT_EQ(result.matches, 9u);
+    // node_modules (its left-pad and index.js come with it, not counted), empty.
+    EXPECT_EQ(result.matches, 7u);
     EXPECT_EQ(visible(*root), before);
     EXPECT_EQ(root->valueOfSubitems(), 3'002'000'183u);
 }
@@ -244,6 +244,16 @@ TEST(VNTNameFold, KeepsLengthAndFoldsOnlyValidLetters)
     EXPECT_EQ(VNTNameFold::folded("\xc3"), "\xc3");                                       // cut short
     EXPECT_EQ(VNTNameFold::folded("\xc3" "A"), "\xc3" "a");
     EXPECT_EQ(VNTNameFold::folded("\xe2\x84\xaa"), "\xe2\x84\xaa"); // three-byte sequences stay
+    // Eight bytes at a time and one at a time agree, at every ASCII byte.
+    std::string all;
+    for (int c = 1; c < 128; ++c)
+        all += static_cast<char>(c);
+    std::string expected = all;
+    for (char& c : expected)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    EXPECT_EQ(VNTNameFold::folded(all), expected);
+    EXPECT_EQ(VNTNameFold::folded("@[`{AZaz\x7f@[`{AZ\xc3\x89"), "@[`{azaz\x7f@[`{az\xc3\xa9");
 }
 
 } // namespace
