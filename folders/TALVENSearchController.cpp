@@ -37,7 +37,9 @@ TALVENSearchController::TALVENSearchController(TALVENFolderSection& section, QWi
     connect(field_, &QLineEdit::textChanged, this, [this] { startSearch(); });
     if (view) {
         auto* find = new QShortcut(QKeySequence::Find, view);
-        find->setContext(Qt::WidgetWithChildrenShortcut);
+        // Anywhere in the window while this section is the one shown (Qt
+        // leaves out the shortcuts of hidden widgets).
+        find->setContext(Qt::WindowShortcut);
         connect(find, &QShortcut::activated, this, &TALVENSearchController::openField);
     }
 }

@@ -29,8 +29,8 @@ class TALVENSearchController : public QObject {
     Q_OBJECT
 
 public:
-    // Puts the field (hidden until asked for) into `layout` at `index`, and
-    // Ctrl+F on `view` (or any of its children) opens it.
+    // Puts the field (hidden until asked for) into `layout` at `index`;
+    // Ctrl+F in the window opens it while `view` is shown.
     TALVENSearchController(TALVENFolderSection& section, QWidget* view, QBoxLayout* layout, int index);
     ~TALVENSearchController() override;
 

@@ -3,7 +3,7 @@
 
 Usage: atspi_tree.py APP_NAME [--expect ROLE:NAME ...] [--selected NAME]
                      [--table-rows N] [--keys KEYS --window TITLE]
-                     [--timeout SECONDS]
+                     [--type TEXT] [--absent ROLE:NAME ...] [--timeout SECONDS]
 
 Waits for APP_NAME to appear on the accessibility bus, prints its tree (one
 line per object: role, name, states of interest) and exits 0 when every
@@ -11,7 +11,8 @@ line per object: role, name, states of interest) and exits 0 when every
 --selected object and a table of --table-rows rows were found, 1 when something is missing, 77 when the
 accessibility bus cannot be reached. With --keys, the keys (in xdotool's
 words, such as ctrl+comma) go to the window titled TITLE once the application
-is there, and the tree is read after what they open has come up.
+is there, and the tree is read after what they open has come up; --type
+then types TEXT into what has the focus. An --absent pair must not be found.
 """
 
 import argparse
@@ -67,6 +68,8 @@ def main():
     parser.add_argument("--table-rows", type=int)
     parser.add_argument("--keys")
     parser.add_argument("--window", default="")
+    parser.add_argument("--type", dest="typed")
+    parser.add_argument("--absent", action="append", default=[])
     parser.add_argument("--timeout", type=float, default=20.0)
     args = parser.parse_args()
     if args.keys and not shutil.which("xdotool"):
@@ -89,6 +92,12 @@ def main():
         if sent.returncode != 0:
             print(f"FAIL: the keys {args.keys!r} could not be sent to {args.window!r}")
             return 1
+        if args.typed:
+            time.sleep(1)
+            typed = subprocess.run(["xdotool", "type", "--delay", "50", args.typed], timeout=args.timeout)
+            if typed.returncode != 0:
+                print(f"FAIL: {args.typed!r} could not be typed")
+                return 1
         time.sleep(2)
 
     lines = []
@@ -110,7 +119,14 @@ def main():
             missing.append(f"table:{wanted}")
     for pair in missing:
         print(f"FAIL: nothing of role:name {pair!r} in the tree")
-    return 1 if missing else 0
+    present = []
+    for pair in args.absent:
+        role, _, text = pair.partition(":")
+        if any(r == role and text in n for _, r, n, _ in lines):
+            present.append(pair)
+    for pair in present:
+        print(f"FAIL: {pair!r} is in the tree and should not be")
+    return 1 if missing or present else 0
 
 
 if __name__ == "__main__":
