@@ -8,6 +8,7 @@
 
 #include "folders/FoldersRegistration.h"
 #include "folders/TALVENFolderCellView.h"
+#include "folders/TALVENFolderRefresher.h"
 #include "folders/TALVENScanCellFiller.h"
 #include "folders/TALVENSearchController.h"
 #include "platform/AppPreferences.h"
@@ -107,6 +108,7 @@ void TALVENFolderSection::setUpResultsPage(bool oldSystem)
         search_ = new TALVENSearchController(*this, view(), layout, layout ? layout->indexOf(scrollView_) : 0);
         connect(this, &TALVENFolderSection::resultInstalled, search_, &TALVENSearchController::resultChanged);
     }
+    refresher_ = new TALVENFolderRefresher(*this, view());
 
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(kProgressIntervalMs);
@@ -124,6 +126,9 @@ void TALVENFolderSection::setUpResultsPage(bool oldSystem)
 
 bool TALVENFolderSection::startScan(std::shared_ptr<TALVENScanRecorder> recorder, const QUrl& folder)
 {
+    // The scan's result replaces the tree a refresh would have changed.
+    if (refresher_)
+        refresher_->cancel();
     std::shared_ptr<Flags> flags = flags_;
     QPointer<TALVENFolderSection> self(this);
     // Both steps reach the section through the main thread's queue, in
@@ -270,6 +275,17 @@ void TALVENFolderSection::showFilteredTree(std::shared_ptr<VNTFileContainer> tre
         }
     }
     requestLevel(std::shared_ptr<VNTFileContainer>(shown, level), levelPath, LevelChange::Drill, true, {});
+}
+
+bool TALVENFolderSection::installRefreshedTree(const std::shared_ptr<VNTFileContainer>& old,
+                                               std::shared_ptr<VNTFileContainer> fresh)
+{
+    if (!fresh || !old || scanResults_ != old || isScanRunningNow() || lockDrillDown())
+        return false;
+    releaseInBackground(std::move(scanResults_));
+    scanResults_ = fresh;
+    showFilteredTree(std::move(fresh));
+    return true;
 }
 
 void TALVENFolderSection::showNoResult(const std::string& pathBytes)

@@ -35,6 +35,7 @@
 #include <string>
 
 class QTimer;
+class TALVENFolderRefresher;
 class TALVENSearchController;
 
 class TALVENFolderSection : public TALVENViewController, public TableViewDataSource {
@@ -85,6 +86,14 @@ public:
     // (drillResults) is then a level of `tree`. Refused while a result is
     // being installed.
     void showFilteredTree(std::shared_ptr<VNTFileContainer> tree);
+    // F5 and Ctrl+R on the level (made with the results page).
+    TALVENFolderRefresher* refresher() const { return refresher_; }
+    // Makes `fresh` (a refreshed copy of `old`) the newest result, shown at
+    // the level on screen or the nearest folder above it that it still has.
+    // False, and nothing changes, when `old` is no longer the newest result
+    // or a scan or an install is under way.
+    bool installRefreshedTree(const std::shared_ptr<VNTFileContainer>& old, std::shared_ptr<VNTFileContainer> fresh);
+    void showNote(const QString& text);
 
     // Builds the rows of the level shown again, so changed thresholds and
     // colours apply. Without a level the rows stay empty and the labels
@@ -156,7 +165,6 @@ protected:
     void showResult(std::shared_ptr<VNTFileContainer> root, std::function<void()> shown);
     // No result: empty rows and total, `pathBytes` in the folder field.
     void showNoResult(const std::string& pathBytes);
-    void showNote(const QString& text);
     void appendNote(const QString& text);
     void setSortBySize(bool bySize);
     void reloadAndScrollToTop();
@@ -197,6 +205,7 @@ protected:
     TableView* tableView_ = nullptr;
     QFrame* scrollView_ = nullptr;
     TALVENSearchController* search_ = nullptr;
+    TALVENFolderRefresher* refresher_ = nullptr;
 
 private:
     // What a change of level does once its rows are in.
