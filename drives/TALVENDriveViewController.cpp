@@ -14,6 +14,8 @@
 
 #include <QScrollArea>
 
+#include <algorithm>
+
 TALVENDriveViewController::TALVENDriveViewController(QObject* parent)
     : ViewController(QStringLiteral("TALVENDriveViewController"), parent)
 {
@@ -91,9 +93,14 @@ std::vector<TALVENDriveObject> TALVENDriveViewController::rowsForVolumes(const s
         // fraction is not a number: no fill, and it sorts after the others.
         const uint64_t total = volume.readable ? volume.total : 0;
         const uint64_t free = volume.readable ? volume.free : 0;
+        const int64_t reserved = volume.readable ? volume.reserved : 0;
+        // Used is total - f_bfree as df counts it: neither what is available
+        // nor what is kept for root (an empty ext4 stick keeps 5 % for root
+        // and is not 5 % full).
+        const double used = std::max(0.0, static_cast<double>(total) - static_cast<double>(free)
+                                              - static_cast<double>(reserved));
         TALVENDriveObject row(volume.name, volume.mountPoint, VNTNumber::fromUnsigned(total),
-                              VNTNumber::fromUnsigned(free),
-                              VNTNumber::fromDouble(static_cast<double>(total) - static_cast<double>(free)),
+                              VNTNumber::fromUnsigned(free), VNTNumber::fromDouble(used),
                               volume.removable, volume.unmountable,
                               VolumeRules::modelTypeNameForFileSystem(volume.fileSystemType));
         row.setFileSystemTypeName(volume.fileSystemType);
