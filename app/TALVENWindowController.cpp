@@ -90,7 +90,7 @@ void TALVENWindowController::awakeFromNib()
     setUpMenuKeys();
 
     rateAndReview_ = new TALVENRate(appStoreIdentifier(UserDefaults::standardUserDefaults()), this);
-    rateAndReview_->checkRateAndReview();
+    rateAndReview_->checkRateAndReview(window_);
 }
 
 void TALVENWindowController::dressWindow()

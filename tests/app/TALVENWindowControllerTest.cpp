@@ -21,8 +21,11 @@
 
 #include "VantoryBuildInfo.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QStringList>
 #include <QTest>
 #include <QUrl>
@@ -79,10 +82,12 @@ protected:
         registerApplicationClasses();
         if (sections == Sections::Recorded)
             NibLoader::registerObjectClass<RecordingWindowController>(QStringLiteral("TALVENWindowController"));
-        TALVENRate::setAlertRunner([this](const Alert& alert) {
-            rateAlerts.push_back(alert.messageText());
-            return Alert::SecondButtonReturn;
-        });
+        if (answersRateAlert) {
+            TALVENRate::setAlertRunner([this](const Alert& alert) {
+                rateAlerts.push_back(alert.messageText());
+                return Alert::SecondButtonReturn;
+            });
+        }
         Launcher::setUrlOpener([this](const QUrl& url) {
             openedUrls.push_back(url);
             return true;
@@ -131,6 +136,8 @@ protected:
     RecordingWindowController* controller = nullptr;
     TALVENWindow* window = nullptr;
     TALVENAppDelegate* delegate = nullptr;
+    // false: the rate alert comes as the user sees it, a real box.
+    bool answersRateAlert = true;
     std::vector<QString> rateAlerts;
     std::vector<QUrl> openedUrls;
     std::vector<QStringList> startedPrograms;
@@ -425,7 +432,7 @@ TEST_F(MainWindowTest, onNewerSystemsCodeLeavesTheDividerAlone)
     EXPECT_EQ(split->sizes()[0], 210);
 }
 
-TEST_F(MainWindowTest, theRateAlertComesWhileTheWindowIsSetUp)
+TEST_F(MainWindowTest, theRateAlertIsAnsweredNotNowWithoutABox)
 {
     UserDefaults::standardUserDefaults().setObject(QStringLiteral(VANTORY_VERSION),
                                                    QStringLiteral("TALVENRate_version_num"));
@@ -436,6 +443,81 @@ TEST_F(MainWindowTest, theRateAlertComesWhileTheWindowIsSetUp)
     ASSERT_TRUE(controller->rateAndReview());
     EXPECT_EQ(controller->rateAndReview()->getRunCount(), 0);
     EXPECT_EQ(controller->rateAndReview()->appId(), QStringLiteral(VANTORY_APP_ID));
+}
+
+// The fourth start: the question comes over the main window once that is on
+// screen, never alone before it, and Escape or the box's close button answer
+// "Not now". A watcher finds the box whenever it comes (also inside a
+// blocking show), notes what was on screen and answers as the user would;
+// when the box stays up after that it clicks "Not now" itself, so that a
+// box that ignores the keys does not block the test.
+TEST_F(MainWindowTest, theRateAlertComesOverTheShownWindowAndEscapeOrCloseAnswerNotNow)
+{
+    enum class Answer { Escape, CloseButton };
+    for (const Answer answer : {Answer::Escape, Answer::CloseButton}) {
+        SCOPED_TRACE(answer == Answer::Escape ? "Escape" : "close button");
+        UserDefaults::standardUserDefaults().setObject(QStringLiteral(VANTORY_VERSION),
+                                                       QStringLiteral("TALVENRate_version_num"));
+        UserDefaults::standardUserDefaults().setInteger(2, QStringLiteral("TALVENRate_run_count"));
+        answersRateAlert = false;
+
+        struct Seen {
+            bool found = false;
+            bool windowWasVisible = false;
+            bool overTheWindow = false;
+            bool modal = false;
+            bool answeredByTheKey = false;
+        };
+        auto seen = std::make_shared<Seen>();
+        QPointer<QMessageBox> answeredBox;
+        QTimer watcher;
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [&, seen] {
+            if (seen->found) {
+                // Still up after the key or the close button: answer it.
+                seen->answeredByTheKey = !answeredBox || !answeredBox->isVisible();
+                if (!seen->answeredByTheKey) {
+                    for (QAbstractButton* button : answeredBox->buttons())
+                        if (button->text() == QStringLiteral("Not now"))
+                            button->click();
+                }
+                watcher.stop();
+                return;
+            }
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (!box || !box->isVisible() || !box->text().contains(QStringLiteral("Rate and Review")))
+                    continue;
+                TALVENWindow* main = nullptr;
+                for (QWidget* other : QApplication::topLevelWidgets())
+                    if (auto* w = qobject_cast<TALVENWindow*>(other))
+                        main = w;
+                seen->found = true;
+                seen->windowWasVisible = main && main->isVisible();
+                seen->overTheWindow = main && box->parentWidget() == main;
+                seen->modal = box->windowModality() == Qt::ApplicationModal;
+                answeredBox = box;
+                if (answer == Answer::Escape)
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    box->close();
+                return;
+            }
+        });
+        watcher.start();
+        launch();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.isActive(); }, 10000));
+        EXPECT_TRUE(seen->found);
+        EXPECT_TRUE(seen->windowWasVisible);
+        EXPECT_TRUE(seen->overTheWindow);
+        EXPECT_TRUE(seen->modal);
+        EXPECT_TRUE(seen->answeredByTheKey);
+        EXPECT_EQ(controller->rateAndReview()->getRunCount(), 0);
+        EXPECT_EQ(UserDefaults(UserDefaults::standardFilePath()).integerForKey(QStringLiteral("TALVENRate_run_count")), 0);
+        EXPECT_TRUE(openedUrls.empty());
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(MainWindowTest, fullScreenMenuItemFollowsTheMode)
