@@ -267,6 +267,26 @@ void TALVENWindowController::scanClicked()
     startScanInScanSection();
 }
 
+void TALVENWindowController::showScanResult(bool homeFolder, const QString& scanKey)
+{
+    if (window_) {
+        if (window_->isMinimized())
+            window_->showNormal();
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    }
+    if (homeFolder) {
+        selectSection(HomeFolder);
+        return;
+    }
+    selectSection(FolderScan);
+    // The section may show another record by now; a scan running there
+    // keeps its place (its own result comes next).
+    if (!scanKey.isEmpty() && avc_ && avc_->uuid() != scanKey && !isFolderScanRunning())
+        loadHistoryItemInScanSection(scanKey);
+}
+
 void TALVENWindowController::scanRunningAlert()
 {
     Alert alert;

@@ -93,6 +93,7 @@ public:
     void loadHistoryItem(const QString& key) override;
     void scanClicked() override;
     void windowLoaded() override;
+    void showScanResult(bool homeFolder, const QString& scanKey) override;
 
     // The sidebar.
     int numberOfRowsInTableView(TableView* table) override;

@@ -16,4 +16,8 @@ public:
     virtual void scanClicked() = 0;
     // Sent once after launching on the older systems (10.7, 10.8).
     virtual void windowLoaded() = 0;
+    // The user clicked a scan's notification: the window comes to the front
+    // on that result (the home folder's, or the folder scan of the record
+    // `scanKey`, none for a cancelled one). Main thread.
+    virtual void showScanResult(bool homeFolder, const QString& scanKey) = 0;
 };

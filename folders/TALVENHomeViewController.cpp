@@ -280,8 +280,7 @@ void TALVENHomeViewController::scanClicked()
         return;
     }
     Bookmark::startAccessingSecurityScopedResource(homeFolder_);
-    auto recorder = TALVENScanRecorder::savingToFile(
-        itemArchivePath(), {QStringLiteral("Home folders scan completed"), QStringLiteral("Home folders scan canceled")});
+    auto recorder = TALVENScanRecorder::savingToFile(itemArchivePath());
     if (!startScan(std::move(recorder), homeFolder_)) {
         Bookmark::stopAccessingSecurityScopedResource(homeFolder_);
         return;

@@ -66,9 +66,7 @@ void TALVENScanViewController::scanButtonPressed(QObject* sender)
 
 void TALVENScanViewController::startFolderScan(const QUrl& folder)
 {
-    auto recorder = TALVENScanRecorder::recordingInHistory(
-        store_, UserDefaults::standardUserDefaults(),
-        {QStringLiteral("Scan completed"), QStringLiteral("Scan canceled")});
+    auto recorder = TALVENScanRecorder::recordingInHistory(store_, UserDefaults::standardUserDefaults());
     if (startScan(std::move(recorder), folder))
         ++installGeneration_;
 }

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
 struct UserNotification {
     QString title;
     QString informativeText;
     // true: the desktop's default notification sound; false: silent.
     bool playsDefaultSound = false;
+    // What the notification is about, handed back to the centre's delegate
+    // when the user clicks it. A notification with none has no action.
+    QVariantMap userInfo;
 };

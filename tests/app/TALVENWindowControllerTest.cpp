@@ -520,6 +520,34 @@ TEST_F(MainWindowTest, theRateAlertComesOverTheShownWindowAndEscapeOrCloseAnswer
     }
 }
 
+// A click on a scan's notification: the window comes back from wherever it
+// was and shows that result, loading the record when the folder-scan tab
+// shows another one, but not while a scan runs there.
+TEST_F(MainWindowTest, aScanNotificationsClickRaisesTheWindowOnThatResult)
+{
+    launch();
+    const QString key = QStringLiteral("2F6A0C1E-0000-4000-8000-000000000001");
+    window->showMinimized();
+    controller->showScanResult(false, key);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(controller->tabView()->currentIndex(), int(TALVENWindowController::FolderScan));
+    EXPECT_EQ(controller->outlineTable()->selectedRow(), int(TALVENWindowController::FolderScan));
+    EXPECT_EQ(controller->loadedKeys, QStringList{key});
+
+    controller->showScanResult(true, QString());
+    EXPECT_EQ(controller->tabView()->currentIndex(), int(TALVENWindowController::HomeFolder));
+    EXPECT_EQ(controller->outlineTable()->selectedRow(), int(TALVENWindowController::HomeFolder));
+
+    // A cancelled scan has no record; a running scan keeps the tab as it is.
+    controller->showScanResult(false, QString());
+    controller->scanRunning = true;
+    controller->showScanResult(false, key);
+    EXPECT_EQ(controller->tabView()->currentIndex(), int(TALVENWindowController::FolderScan));
+    EXPECT_EQ(controller->loadedKeys, QStringList{key});
+    EXPECT_EQ(Alert::visibleAlert(window), nullptr) << "no scan-running alert for a click";
+}
+
 TEST_F(MainWindowTest, fullScreenMenuItemFollowsTheMode)
 {
     launch();

@@ -210,7 +210,9 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsNothingAndRecordsNothing)
     if (server_) {
         ASSERT_TRUE(server_->waitForNotifications(2));
         EXPECT_EQ(server_->notifications().back().summary.toStdString(), "Scan Canceled");
-        EXPECT_EQ(server_->notifications().back().body.toStdString(), "Scan canceled");
+        // The folder and what was counted when it stopped.
+        EXPECT_EQ(server_->notifications().back().body.toStdString().rfind(tree.path() + " \u2014 stopped at ", 0), 0u)
+            << server_->notifications().back().body.toStdString();
     }
 
     // A preference change after the cancellation brings no old rows back,

@@ -167,7 +167,7 @@ TEST_F(TALVENScanViewControllerTest, scansRecordsBrowsesAndComesBackAfterARestar
     if (server_) {
         ASSERT_TRUE(server_->waitForNotifications(1));
         EXPECT_EQ(server_->notifications().front().summary.toStdString(), "Scan Completed");
-        EXPECT_EQ(server_->notifications().front().body.toStdString(), "Scan completed");
+        EXPECT_EQ(server_->notifications().front().body.toStdString(), path + " \u2014 8.13 KB");
     }
 
     // The cells: a file previews, a folder drills.

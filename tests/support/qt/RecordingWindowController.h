@@ -16,6 +16,10 @@ public:
     void loadHistoryItem(const QString& key) override { record("loadHistoryItem " + key.toStdString()); }
     void scanClicked() override { record("scanClicked"); }
     void windowLoaded() override { record("windowLoaded"); }
+    void showScanResult(bool homeFolder, const QString& scanKey) override
+    {
+        record(std::string("showScanResult ") + (homeFolder ? "home" : "folder") + " " + scanKey.toStdString());
+    }
 };
 
 } // namespace vantory::test
