@@ -12,6 +12,7 @@
 #include "history/TALVENHistoryViewController.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
+#include "platform/Launcher.h"
 #include "platform/PreviewPanel.h"
 #include "platform/TableCellView.h"
 #include "platform/UserDefaults.h"
@@ -87,6 +88,7 @@ void TALVENWindowController::awakeFromNib()
         outlineTable_->selectRowIndexes(Drives, false);
     }
     hideEmptyLinks();
+    updateApplicationItems();
     setUpMenuKeys();
 
     rateAndReview_ = new TALVENRate(appStoreIdentifier(UserDefaults::standardUserDefaults()), this);
@@ -133,7 +135,13 @@ void TALVENWindowController::dressWindow()
 void TALVENWindowController::makeSections()
 {
     dvc_ = new TALVENDriveViewController(this);
-    dvc_->setPreferences({[this] { return appDelegate_ && appDelegate_->run10p7Mode(); }, [this] { return appDelegate_ ? appDelegate_->diskGraphColorPreference() : 1; }});
+    dvc_->setPreferences({[this] { return appDelegate_ && appDelegate_->run10p7Mode(); },
+                          [this] { return appDelegate_ ? appDelegate_->diskGraphColorPreference() : 1; },
+                          [] {
+                              return Launcher::availabilityOfApplication(QStringLiteral("Disk Utility.app"),
+                                                                         UserDefaults::standardUserDefaults(),
+                                                                         Launcher::Desktop::current());
+                          }});
     hvc_ = new TALVENHomeViewController(this);
     avc_ = new TALVENScanViewController(this);
     lvc_ = new TALVENHistoryViewController(this);

@@ -8,6 +8,7 @@
 #include "drives/TALVENDriveCellView.h"
 #include "platform/Launcher.h"
 #include "platform/MountWatcher.h"
+#include "platform/PlainText.h"
 #include "platform/TableView.h"
 #include "platform/Threads.h"
 #include "platform/VolumeRules.h"
@@ -48,6 +49,9 @@ void TALVENDriveViewController::awakeFromNib()
         tableView_->setDataSource(this);
         tableView_->setDelegate(this);
     }
+    if (launchButton_)
+        launchToolTip_ = launchButton_->toolTip();
+    updateLaunchButton();
     if (watchesMounts_) {
         watcher_ = new MountWatcher(this);
         connect(watcher_, &MountWatcher::mountsChanged, this, &TALVENDriveViewController::discMounted);
@@ -114,6 +118,7 @@ void TALVENDriveViewController::install(std::vector<VolumeInfo> volumes)
     scanRunning_ = false;
     disksArray_ = rowsForVolumes(volumes);
     ++scansInstalled_;
+    updateLaunchButton();
     sortTable();
     emit drivesReloaded();
     if (scanPending_)
@@ -141,6 +146,16 @@ void TALVENDriveViewController::sortTable()
 void TALVENDriveViewController::refreshClicked()
 {
     runScanDrives();
+}
+
+void TALVENDriveViewController::updateLaunchButton()
+{
+    if (!launchButton_)
+        return;
+    const Launcher::Availability tool = preferences_.diskUtilityAvailability();
+    launchButton_->setEnabled(tool.installed);
+    launchButton_->setToolTip(tool.installed ? launchToolTip_ : PlainText::toolTip(tool.missing));
+    launchButton_->setAccessibleDescription(tool.installed ? QString() : tool.missing);
 }
 
 void TALVENDriveViewController::launchClicked()

@@ -322,6 +322,10 @@ void TALVENHomeViewController::scanStored(const TALVENScanRecorder::Outcome& out
 
 void TALVENHomeViewController::quickLookItem(const std::string& path)
 {
+    if (const QString gone = vanishedItemText(path); !gone.isEmpty()) {
+        showMessage(gone);
+        return;
+    }
     TALVENQuicklookController::sharedStore().quickLookItem(path);
 }
 

@@ -178,7 +178,19 @@ void TALVENScanViewController::installLoadedResult(uint64_t generation, std::sha
 
 void TALVENScanViewController::quickLookItem(const std::string& path)
 {
-    TALVENQuicklookController::sharedStore().quickLookItem(path, uuid_);
+    // Said once, naming the cause: a recorded scan is often looked at long
+    // after its folder was moved or deleted.
+    const std::string folder = pathBytesOfURL(scanFolder_);
+    if (!folder.empty() && !vanishedItemText(folder).isEmpty()) {
+        showMessage(folderGoneText(displayText(folder)));
+        return;
+    }
+    if (const QString gone = vanishedItemText(path); !gone.isEmpty()) {
+        showMessage(gone);
+        return;
+    }
+    if (!TALVENQuicklookController::sharedStore().quickLookItem(path, uuid_))
+        showMessage(noFolderAccessText());
 }
 
 // --- Texts ----------------------------------------------------------------------
@@ -186,6 +198,19 @@ void TALVENScanViewController::quickLookItem(const std::string& path)
 QString TALVENScanViewController::notRecordedText(const QString& reason)
 {
     return QStringLiteral("The scan could not be recorded: %1").arg(reason);
+}
+
+QString TALVENScanViewController::folderGoneText(const QString& folder)
+{
+    return QStringLiteral("The folder \u201c%1\u201d of this scan is gone: it was moved, renamed or deleted since "
+                          "the scan, so its files cannot be previewed.")
+        .arg(folder);
+}
+
+QString TALVENScanViewController::noFolderAccessText()
+{
+    return QStringLiteral("The files of this scan cannot be previewed: no link to its folder was kept with the "
+                          "record.");
 }
 
 QString TALVENScanViewController::noThreadForLoadText()

@@ -53,6 +53,10 @@ public:
     // The note when no thread could be had to load a recorded scan; what
     // was on screen stays.
     static QString noThreadForLoadText();
+    // The messages when a file of the scan cannot be previewed: the scanned
+    // folder is gone, or the record kept no bookmark of it.
+    static QString folderGoneText(const QString& folder);
+    static QString noFolderAccessText();
 
 public slots:
     // Asks for a folder in a sheet and, on OK, scans it.

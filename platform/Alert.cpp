@@ -97,6 +97,16 @@ void Alert::beginSheetModalForWindow(QWidget* window, std::function<void(int ret
     }
 }
 
+void Alert::showMessage(QWidget* window, const QString& text)
+{
+    Alert alert;
+    alert.addButtonWithTitle(QStringLiteral("ok"));
+    alert.setMessageText(QStringLiteral("Vantory Message"));
+    alert.setInformativeText(text);
+    alert.setAlertStyle(Warning);
+    alert.beginSheetModalForWindow(window, [](int) {});
+}
+
 void Alert::beginModalOverWindow(QWidget* window, std::function<void(int returnCode)> completion) const
 {
     if (!window) {

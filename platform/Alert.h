@@ -47,6 +47,11 @@ public:
     // blocking. An alert with no buttons gets one titled "OK".
     void beginSheetModalForWindow(QWidget* window, std::function<void(int returnCode)> completion) const;
 
+    // The application's message on `window`: "Vantory Message" over `text`,
+    // one "ok", warning style, as a sheet (application-modal for a null
+    // window); returns at once.
+    static void showMessage(QWidget* window, const QString& text);
+
     // Shows the alert application-modal and waits for the answer.
     int runModal() const;
     // Shows it application-modal over `window` (centred on it and kept above

@@ -18,6 +18,7 @@
 #include "platform/PreviewPanel.h"
 #include "platform/TableCellView.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/qt/InstalledDesktop.h"
 
 #include "VantoryBuildInfo.h"
 
@@ -114,6 +115,9 @@ protected:
         for (const char* key : {"TALVENRate_version_num", "TALVENRate_run_count", "websiteURL", "googlePlusURL",
                                 "frameForNonFullScreenMode"})
             UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(key));
+        // Every application the window may start is "installed"; a test
+        // that wants fewer puts its own desktop here before launching.
+        desktop = vantory::test::InstalledDesktop::everything();
     }
 
     void TearDown() override
@@ -126,6 +130,7 @@ protected:
         if (PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible())
             PreviewPanel::sharedPreviewPanel()->orderOut();
         application.reset();
+        desktop.reset();
         TALVENRate::setAlertRunner({});
         Launcher::setUrlOpener({});
         Launcher::setProgramStarter({});
@@ -138,6 +143,7 @@ protected:
     TALVENAppDelegate* delegate = nullptr;
     // false: the rate alert comes as the user sees it, a real box.
     bool answersRateAlert = true;
+    std::unique_ptr<vantory::test::InstalledDesktop> desktop;
     std::vector<QString> rateAlerts;
     std::vector<QUrl> openedUrls;
     std::vector<QStringList> startedPrograms;
@@ -603,6 +609,96 @@ TEST_F(MainWindowTest, helpOpensTheManualThatComesWithTheApplication)
     UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("helpURL"));
     ASSERT_EQ(openedUrls.size(), 2u);
     EXPECT_EQ(openedUrls[1], QUrl(QStringLiteral("https://help.example.org/")));
+}
+
+// Nothing to open them with: Go's three items and the drives' Disk Utility
+// button are disabled and say what to install; once the tools are there,
+// the menu's next opening and the next drive listing enable them again.
+TEST_F(MainWindowTest, withoutTheirToolsTheApplicationItemsAreDisabledAndSayWhatToInstall)
+{
+    desktop.reset();
+    desktop = std::make_unique<vantory::test::InstalledDesktop>(QStringList{}, QStringList{});
+    launch(Sections::Real);
+    TALVENDriveViewController* drives = realController->driveViewController();
+    ASSERT_TRUE(drives && drives->launchButton());
+    struct Item {
+        const char* name;
+        const char* install;
+    };
+    const Item items[] = {{"diskUtilityMenuItem", "gnome-disk-utility"},
+                          {"filesMenuItem", "xdg-utils"},
+                          {"systemSettingsMenuItem", "gnome-control-center"}};
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.name);
+        QAction* action = menuItem(window, item.name);
+        ASSERT_TRUE(action);
+        EXPECT_FALSE(action->isEnabled());
+        EXPECT_TRUE(action->toolTip().contains(QLatin1String(item.install))) << action->toolTip().toStdString();
+        action->trigger();
+    }
+    EXPECT_TRUE(startedPrograms.empty());
+    QMenu* go = nullptr;
+    for (QAction* title : window->findChild<QMenuBar*>()->actions())
+        if (title->menu() && title->menu()->actions().contains(menuItem(window, "filesMenuItem")))
+            go = title->menu();
+    ASSERT_TRUE(go);
+    EXPECT_TRUE(go->toolTipsVisible());
+    EXPECT_FALSE(drives->launchButton()->isEnabled());
+    EXPECT_TRUE(drives->launchButton()->toolTip().contains(QLatin1String("gnome-disk-utility")))
+        << drives->launchButton()->toolTip().toStdString();
+    EXPECT_TRUE(drives->launchButton()->accessibleDescription().contains(QLatin1String("No disk utility is installed")));
+
+    // A file manager alone is not enough for Files: xdg-open opens it.
+    desktop.reset();
+    desktop = std::make_unique<vantory::test::InstalledDesktop>(QStringList{}, QStringList{QStringLiteral("inode/directory")});
+    emit go->aboutToShow();
+    EXPECT_TRUE(menuItem(window, "filesMenuItem")->toolTip().contains(QLatin1String("xdg-utils")));
+    desktop.reset();
+    desktop = std::make_unique<vantory::test::InstalledDesktop>(QStringList{QStringLiteral("xdg-open")}, QStringList{});
+    emit go->aboutToShow();
+    EXPECT_TRUE(menuItem(window, "filesMenuItem")->toolTip().contains(QLatin1String("No file manager is installed")));
+
+    desktop.reset();
+    desktop = vantory::test::InstalledDesktop::everything();
+    emit go->aboutToShow();
+    for (const Item& item : items) {
+        EXPECT_TRUE(menuItem(window, item.name)->isEnabled()) << item.name;
+        EXPECT_TRUE(menuItem(window, item.name)->toolTip().isEmpty() || !menuItem(window, item.name)->toolTip().contains(QLatin1String("install")))
+            << item.name;
+    }
+    QSignalSpy listed(drives, &TALVENDriveViewController::drivesReloaded);
+    drives->refreshClicked();
+    ASSERT_TRUE(listed.wait(10000));
+    EXPECT_TRUE(drives->launchButton()->isEnabled());
+    EXPECT_EQ(drives->launchButton()->toolTip(), QStringLiteral("Open the disk utility"));
+    drives->launchButton()->click();
+    ASSERT_EQ(startedPrograms.size(), 1u);
+    EXPECT_EQ(startedPrograms[0].value(0), QStringLiteral("gnome-disks"));
+}
+
+// Help with no browser to show it: one message naming the cause, nothing opened.
+TEST_F(MainWindowTest, helpWithoutABrowserSaysSoAndOpensNothing)
+{
+    UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("helpURL"));
+    desktop.reset();
+    desktop = std::make_unique<vantory::test::InstalledDesktop>(QStringList{QStringLiteral("xdg-open")},
+                                                                QStringList{QStringLiteral("inode/directory")});
+    launch();
+    menuItem(window, "helpMenuItem")->trigger();
+    EXPECT_TRUE(openedUrls.empty());
+    QMessageBox* box = Alert::visibleAlert(window);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("No web browser is installed"))) << box->informativeText().toStdString();
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("firefox-esr"))) << box->informativeText().toStdString();
+    ASSERT_TRUE(Alert::answerVisibleAlert(window, Alert::FirstButtonReturn));
+
+    // The same for a help page on the web.
+    UserDefaults::standardUserDefaults().setObject(QStringLiteral("https://help.example.org/"), QStringLiteral("helpURL"));
+    controller->openWebHelp();
+    UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("helpURL"));
+    EXPECT_TRUE(openedUrls.empty());
+    ASSERT_TRUE(Alert::visibleAlert(window));
+    EXPECT_TRUE(Alert::visibleAlert(window)->informativeText().contains(QStringLiteral("No web browser is installed")));
 }
 
 TEST_F(MainWindowTest, helpWithoutAnInstalledManualOpensNothingAndSaysWhy)
