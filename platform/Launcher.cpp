@@ -60,14 +60,24 @@ QString packageOf(const QString& program)
     return program;
 }
 
-// "a", "a or b", "a, b or c".
-QString alternatives(QStringList names)
+// "No disk utility is installed." and the packages to install, on short
+// lines of their own: a tooltip wraps longer lines, and may break a
+// package's name at its hyphen.
+QString installText(const QString& what, QStringList packages)
 {
-    names.removeDuplicates();
-    if (names.size() <= 1)
-        return names.value(0);
-    const QString last = names.takeLast();
-    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    packages.removeDuplicates();
+    QString text = what + QLatin1Char('\n')
+                   + (packages.size() == 1 ? QStringLiteral("Install the package:")
+                                           : QStringLiteral("Install one of these packages:"));
+    QString line;
+    for (const QString& package : packages) {
+        if (!line.isEmpty() && line.size() + 2 + package.size() > 46) {
+            text += QLatin1Char('\n') + line + QLatin1Char(',');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(", ")) + package;
+    }
+    return text + QLatin1Char('\n') + line;
 }
 
 // An answer that is not there is no.
@@ -212,16 +222,17 @@ Launcher::Availability Launcher::availabilityOfApplication(const QString& name, 
         if (!words.isEmpty()) {
             if (has(desktop.hasProgram, words.first()))
                 return {};
-            return missing(QStringLiteral("\u201c%1\u201d, set in %2, is not installed.").arg(words.first(), key));
+            return missing(QStringLiteral("\u201c%1\u201d, set in %2,\nis not installed.").arg(words.first(), key));
         }
     }
     const QString bare = canonicalName(name);
     if (bare == QLatin1String("Finder")) {
         if (!has(desktop.hasProgram, QStringLiteral("xdg-open")))
-            return missing(QStringLiteral("xdg-open is not installed: install the xdg-utils package."));
+            return missing(installText(QStringLiteral("xdg-open is not installed."), {QStringLiteral("xdg-utils")}));
         if (!has(desktop.hasHandler, QStringLiteral("inode/directory")))
-            return missing(QStringLiteral("No file manager is installed: install one, such as the nautilus, "
-                                          "dolphin, nemo or thunar package."));
+            return missing(installText(QStringLiteral("No file manager is installed."),
+                                       {QStringLiteral("nautilus"), QStringLiteral("dolphin"), QStringLiteral("nemo"),
+                                        QStringLiteral("thunar")}));
         return {};
     }
     const QStringList candidates = candidateProgramsForApplication(name, desktop.currentDesktop);
@@ -232,15 +243,15 @@ Launcher::Availability Launcher::availabilityOfApplication(const QString& name, 
         packages << packageOf(program);
     }
     const bool disks = bare == QLatin1String("Disk Utility");
-    return missing(QStringLiteral("No %1 is installed: install the %2 package.")
-                       .arg(disks ? QStringLiteral("disk utility") : QStringLiteral("settings application"),
-                            alternatives(packages)));
+    return missing(installText(disks ? QStringLiteral("No disk utility is installed.")
+                                     : QStringLiteral("No settings application is installed."),
+                               packages));
 }
 
 Launcher::Availability Launcher::availabilityOfUrl(const QUrl& url, const Desktop& desktop)
 {
     if (!has(desktop.hasProgram, QStringLiteral("xdg-open")))
-        return missing(QStringLiteral("xdg-open is not installed: install the xdg-utils package."));
+        return missing(installText(QStringLiteral("xdg-open is not installed."), {QStringLiteral("xdg-utils")}));
     const QString scheme = url.scheme().toLower();
     const bool webPage = scheme == QLatin1String("http") || scheme == QLatin1String("https");
     const bool htmlFile = url.isLocalFile()
@@ -257,8 +268,8 @@ Launcher::Availability Launcher::availabilityOfUrl(const QUrl& url, const Deskto
     if ((!browserProgram.isEmpty() && has(desktop.hasProgram, browserProgram))
         || has(desktop.hasProgram, QStringLiteral("x-www-browser")) || has(desktop.hasProgram, QStringLiteral("www-browser")))
         return {};
-    return missing(QStringLiteral("No web browser is installed: install one, such as the firefox-esr or chromium "
-                                  "package."));
+    return missing(installText(QStringLiteral("No web browser is installed."),
+                               {QStringLiteral("firefox-esr"), QStringLiteral("chromium")}));
 }
 
 bool Launcher::launchApplication(const QString& name)

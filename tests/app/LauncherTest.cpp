@@ -192,17 +192,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AvailabilityCase{"DisksInstalled", "Disk Utility.app", nullptr, "GNOME", {"gparted"}, {}, true, ""},
         AvailabilityCase{"NoDisksOnGnome", "Disk Utility.app", nullptr, "GNOME", {}, {}, false,
-                         "No disk utility is installed: install the gnome-disk-utility, partitionmanager or gparted package."},
+                         "No disk utility is installed.\nInstall one of these packages:\n"
+                         "gnome-disk-utility, partitionmanager, gparted"},
         AvailabilityCase{"NoDisksOnKdeNamesKdesFirst", "Disk Utility.app", nullptr, "KDE", {}, {}, false,
-                         "install the partitionmanager, gnome-disk-utility or gparted package"},
+                         "partitionmanager, gnome-disk-utility, gparted"},
         AvailabilityCase{"NoSettingsOnXfce", "System Preferences.app", nullptr, "XFCE", {"gnome-disks"}, {}, false,
-                         "No settings application is installed: install the xfce4-settings, gnome-control-center"},
+                         "No settings application is installed.\nInstall one of these packages:\n"
+                         "xfce4-settings, gnome-control-center,\nsystemsettings, mate-control-center, cinnamon,\n"
+                         "lxqt-config"},
         AvailabilityCase{"SettingsInstalled", "System Preferences.app", nullptr, "KDE", {"systemsettings5"}, {}, true, ""},
         AvailabilityCase{"SetProgramMissing", "Disk Utility.app", "my-disks --all", "GNOME", {"gnome-disks"}, {}, false,
-                         "\u201cmy-disks\u201d, set in diskUtilityCommand, is not installed."},
+                         "\u201cmy-disks\u201d, set in diskUtilityCommand,\nis not installed."},
         AvailabilityCase{"SetProgramThere", "Disk Utility.app", "my-disks --all", "GNOME", {"my-disks"}, {}, true, ""},
         AvailabilityCase{"FilesWithoutXdgOpen", "Finder.app", nullptr, "", {}, {"inode/directory"}, false,
-                         "xdg-open is not installed: install the xdg-utils package."},
+                         "xdg-open is not installed.\nInstall the package:\nxdg-utils"},
         AvailabilityCase{"FilesWithoutAFileManager", "Finder.app", nullptr, "", {"xdg-open"}, {"text/html"}, false,
                          "No file manager is installed"},
         AvailabilityCase{"FilesInstalled", "Finder.app", nullptr, "", {"xdg-open"}, {"inode/directory"}, true, ""},
@@ -224,7 +227,7 @@ TEST_F(LauncherTest, anAddressNeedsXdgOpenAndAWebPageABrowser)
     const Case cases[] = {
         {"manual with an html handler", "file:///usr/share/vantory/manual/index.html", {"xdg-open"}, {"text/html"}, "", true, ""},
         {"manual without a browser", "file:///usr/share/vantory/manual/index.html", {"xdg-open"}, {"inode/directory"}, "",
-         false, "No web browser is installed: install one, such as the firefox-esr or chromium package."},
+         false, "No web browser is installed.\nInstall one of these packages:\nfirefox-esr, chromium"},
         {"web page with a scheme handler", "https://help.example.org/", {"xdg-open"}, {"x-scheme-handler/https"}, "", true, ""},
         {"web page through x-www-browser", "https://help.example.org/", {"xdg-open", "x-www-browser"}, {}, "", true, ""},
         {"web page through $BROWSER", "http://help.example.org/", {"xdg-open", "lynx"}, {}, "lynx -force:w3m", true, ""},
