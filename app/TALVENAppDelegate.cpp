@@ -122,7 +122,7 @@ void TALVENAppDelegate::showNotification(const QString& title, const QString& me
         return;
     if (showNotificationPreference() == 0)
         return;
-    center_.deliverNotification(UserNotification{title, message, notificationSoundPreference() != 0, userInfo});
+    center_.deliverNotification(UserNotification{title, message, notificationSoundPreference() != 0, userInfo, {}});
 }
 
 void TALVENAppDelegate::historyStoreUpdated()
@@ -159,6 +159,12 @@ void TALVENAppDelegate::applicationDidFinishLaunching()
         if (auto* controller = windowController())
             controller->windowLoaded();
     }
+    // Settings that started anew would otherwise bring the home-folder setup
+    // back without a word.
+    if (defaults_.startedFromUnreadableFile()) {
+        if (auto* controller = windowController())
+            controller->settingsFileUnreadable(defaults_.unreadableFilePath());
+    }
 }
 
 bool TALVENAppDelegate::shouldPresentNotification(UserNotificationCenter&, const UserNotification&)
@@ -173,5 +179,6 @@ void TALVENAppDelegate::didActivateNotification(UserNotificationCenter&, const U
     if (section != kHomeSection && section != kFolderSection)
         return;
     if (auto* controller = windowController())
-        controller->showScanResult(section == kHomeSection, notification.userInfo.value(kScanKeyKey).toString());
+        controller->showScanResult(section == kHomeSection, notification.userInfo.value(kScanKeyKey).toString(),
+                                   notification.activationToken);
 }

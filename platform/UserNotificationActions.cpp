@@ -28,6 +28,9 @@ void UserNotificationActions::listenOn(const QDBusConnection& bus)
                        SLOT(actionInvoked(uint, QString)));
     connection.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                        SLOT(notificationClosed(uint, uint)));
+    // Servers of the notification spec 1.2 send it just before ActionInvoked.
+    connection.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                       SLOT(activationToken(uint, QString)));
 }
 
 void UserNotificationActions::track(const QDBusPendingCall& call, const UserNotification& notification)
@@ -50,6 +53,13 @@ void UserNotificationActions::actionInvoked(uint id, const QString& actionKey)
     const UserNotification notification = found.value();
     if (activated_)
         activated_(notification);
+}
+
+void UserNotificationActions::activationToken(uint id, const QString& token)
+{
+    const auto found = shown_.find(id);
+    if (found != shown_.end())
+        found.value().activationToken = token;
 }
 
 void UserNotificationActions::notificationClosed(uint id, uint reason)

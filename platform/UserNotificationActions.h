@@ -30,6 +30,7 @@ public:
 
 private slots:
     void actionInvoked(uint id, const QString& actionKey);
+    void activationToken(uint id, const QString& token);
     void notificationClosed(uint id, uint reason);
 
 private:

@@ -216,7 +216,7 @@ bool UserNotificationCenter::connection(QDBusConnection& out)
 void UserNotificationCenter::deliverNotification(const QString& title, const QString& informativeText,
                                                  bool withDefaultSound)
 {
-    deliverNotification(UserNotification{title, informativeText, withDefaultSound, {}});
+    deliverNotification(UserNotification{title, informativeText, withDefaultSound, {}, {}});
 }
 
 void UserNotificationCenter::deliverNotification(const UserNotification& notification)

@@ -201,6 +201,33 @@ TEST_F(TALVENAppDelegateTest, VersionFlagsAndWindowLoadedAfterLaunching)
     }
 }
 
+// A damaged settings file is reported to the window once the launch is done,
+// with the copy it was kept as; a sound one is not.
+TEST_F(TALVENAppDelegateTest, ADamagedSettingsFileIsReportedAfterLaunching)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "sound");
+        defaults_.reset();
+        QFile::remove(defaultsPath());
+        if (damaged) {
+            QFile file(defaultsPath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not the settings format {");
+        }
+        defaults_.emplace(defaultsPath());
+        RecordingWindowController window;
+        TALVENAppDelegate delegate(*defaults_, *center_);
+        delegate.setWindowController(&window);
+        EXPECT_TRUE(window.calls().empty()) << "not before the window is up";
+        delegate.applicationDidFinishLaunching();
+        const std::vector<std::string> expected =
+            damaged ? std::vector<std::string>{"settingsFileUnreadable " +
+                                               (defaultsPath() + QStringLiteral(".unreadable")).toStdString()}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(window.calls(), expected);
+    }
+}
+
 TEST_F(TALVENAppDelegateTest, LaunchingMakesItTheCentresDelegateAndLastWindowQuits)
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -327,10 +354,12 @@ TEST_F(TALVENAppDelegateTest, AClickOnAScanNotificationShowsThatResult)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return center_->shownNotificationCount() == 2; }, 10000));
     ASSERT_TRUE(server.clickNotification(2));
-    ASSERT_TRUE(server.clickNotification(1));
+    // A server of the spec 1.2 sends an activation token with the click.
+    ASSERT_TRUE(server.clickNotification(1, QStringLiteral("default"), QStringLiteral("wayland-token-1")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.calls().size() == 2; }, 10000));
     EXPECT_EQ(window.calls(), (std::vector<std::string>{"showScanResult home ",
-                                                       "showScanResult folder " + kFolderScan.scanKey.toStdString()}));
+                                                       "showScanResult folder " + kFolderScan.scanKey.toStdString()
+                                                           + " token wayland-token-1"}));
 }
 
 TEST_F(TALVENAppDelegateTest, WithNoBusAScanEndReturnsWithoutFailing)

@@ -534,21 +534,21 @@ TEST_F(MainWindowTest, aScanNotificationsClickRaisesTheWindowOnThatResult)
     launch();
     const QString key = QStringLiteral("2F6A0C1E-0000-4000-8000-000000000001");
     window->showMinimized();
-    controller->showScanResult(false, key);
+    controller->showScanResult(false, key, QString());
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(controller->tabView()->currentIndex(), int(TALVENWindowController::FolderScan));
     EXPECT_EQ(controller->outlineTable()->selectedRow(), int(TALVENWindowController::FolderScan));
     EXPECT_EQ(controller->loadedKeys, QStringList{key});
 
-    controller->showScanResult(true, QString());
+    controller->showScanResult(true, QString(), QString());
     EXPECT_EQ(controller->tabView()->currentIndex(), int(TALVENWindowController::HomeFolder));
     EXPECT_EQ(controller->outlineTable()->selectedRow(), int(TALVENWindowController::HomeFolder));
 
     // A cancelled scan has no record; a running scan keeps the tab as it is.
-    controller->showScanResult(false, QString());
+    controller->showScanResult(false, QString(), QString());
     controller->scanRunning = true;
-    controller->showScanResult(false, key);
+    controller->showScanResult(false, key, QString());
     EXPECT_EQ(controller->tabView()->currentIndex(), int(TALVENWindowController::FolderScan));
     EXPECT_EQ(controller->loadedKeys, QStringList{key});
     EXPECT_EQ(Alert::visibleAlert(window), nullptr) << "no scan-running alert for a click";

@@ -267,6 +267,9 @@ TEST_F(TALVENScanViewControllerTest, whatCannotBeShownSaysWhyOnce)
     auto previewShown = [] {
         return PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible();
     };
+    // The panel is the process's one: an earlier test may have left it up.
+    if (previewShown())
+        PreviewPanel::sharedPreviewPanel()->orderOut();
 
     if (server_) {
         // The fake desktop has a notification server and no file manager.

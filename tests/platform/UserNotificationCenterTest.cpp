@@ -128,11 +128,11 @@ TEST_F(UserNotificationCenterTest, AClickOnTheDefaultActionReachesTheDelegateWit
 
     const QVariantMap photos{{QStringLiteral("section"), QStringLiteral("folder")}, {QStringLiteral("scanKey"), QStringLiteral("K1")}};
     const QVariantMap home{{QStringLiteral("section"), QStringLiteral("home")}};
-    center.deliverNotification(UserNotification{QStringLiteral("Scan Completed"), QStringLiteral("photos"), false, photos});
+    center.deliverNotification(UserNotification{QStringLiteral("Scan Completed"), QStringLiteral("photos"), false, photos, {}});
     center.deliverNotification(QStringLiteral("plain"), QStringLiteral("no action"), false);
     // Delivered from a scanning thread, as a scan's end is.
     std::thread scanning([&] {
-        center.deliverNotification(UserNotification{QStringLiteral("Scan Canceled"), QStringLiteral("home"), false, home});
+        center.deliverNotification(UserNotification{QStringLiteral("Scan Canceled"), QStringLiteral("home"), false, home, {}});
     });
     scanning.join();
     ASSERT_TRUE(server.waitForNotifications(3));

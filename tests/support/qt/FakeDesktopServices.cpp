@@ -75,7 +75,7 @@ bool FakeDesktopServices::waitForNotifications(qsizetype count, int timeoutMs)
     return QTest::qWaitFor([&] { return notifications_.size() >= count; }, timeoutMs);
 }
 
-bool FakeDesktopServices::clickNotification(uint id, const QString& actionKey)
+bool FakeDesktopServices::clickNotification(uint id, const QString& actionKey, const QString& token)
 {
     const QString path = QStringLiteral("/org/freedesktop/Notifications");
     const QString interface = QStringLiteral("org.freedesktop.Notifications");
@@ -83,6 +83,12 @@ bool FakeDesktopServices::clickNotification(uint id, const QString& actionKey)
     invoked << id << actionKey;
     QDBusMessage closed = QDBusMessage::createSignal(path, interface, QStringLiteral("NotificationClosed"));
     closed << id << uint(2);
+    if (!token.isEmpty()) {
+        QDBusMessage activation = QDBusMessage::createSignal(path, interface, QStringLiteral("ActivationToken"));
+        activation << id << token;
+        if (!connection_.send(activation))
+            return false;
+    }
     return connection_.send(invoked) && connection_.send(closed);
 }
 
