@@ -666,9 +666,9 @@ TEST_F(MainWindowTest, withoutTheirToolsTheApplicationItemsAreDisabledAndSayWhat
         EXPECT_TRUE(menuItem(window, item.name)->toolTip().isEmpty() || !menuItem(window, item.name)->toolTip().contains(QLatin1String("install")))
             << item.name;
     }
-    QSignalSpy listed(drives, &TALVENDriveViewController::drivesReloaded);
+    const int listed = drives->scansInstalled();
     drives->refreshClicked();
-    ASSERT_TRUE(listed.wait(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drives->scansInstalled() > listed && !drives->isScanRunning(); }, 10000));
     EXPECT_TRUE(drives->launchButton()->isEnabled());
     EXPECT_EQ(drives->launchButton()->toolTip(), QStringLiteral("Open the disk utility"));
     drives->launchButton()->click();
