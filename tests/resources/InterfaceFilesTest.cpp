@@ -77,7 +77,7 @@ std::vector<Outlet> folderSectionOutlets()
     return {{"folderNameField", "QLabel"}, {"folderLabel", "QLabel"},     {"totalLabel", "QLabel"},
             {"dateLabel", "QLabel"},       {"scanButton", "TALVENButton"}, {"cancelButton", "TALVENButton"},
             {"sortButton", "TALVENButton"}, {"backButton", "TALVENButton"}, {"scanProgress", "QProgressBar"},
-            {"tableView", "TableView"},    {"scrollView", "QFrame"}};
+            {"tableView", "TableView"},    {"scrollView", "QFrame"},       {"leftOutLine", "QPushButton"}};
 }
 
 template <class T>
@@ -145,7 +145,8 @@ const std::vector<InterfaceFile>& interfaceFiles()
          {{"scanButton", "scanButtonPressed"},
           {"cancelButton", "cancelClicked"},
           {"sortButton", "sortClicked"},
-          {"backButton", "drillUpOneLevel"}},
+          {"backButton", "drillUpOneLevel"},
+          {"leftOutLine", "leftOutLineClicked"}},
          {}},
         {"TALVENHomeViewController",
          "QWidget",
@@ -155,7 +156,8 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"scanButton", "scanClicked"},
           {"cancelButton", "cancelClicked"},
           {"sortButton", "sortClicked"},
-          {"backButton", "drillUpOneLevel"}},
+          {"backButton", "drillUpOneLevel"},
+          {"leftOutLine", "leftOutLineClicked"}},
          {}},
         {"TALVENDriveViewController",
          "QWidget",
@@ -700,6 +702,7 @@ public slots:
     RECORDED(cancelClicked)
     RECORDED(sortClicked)
     RECORDED(drillUpOneLevel)
+    RECORDED(leftOutLineClicked)
     RECORDED(continueClicked)
     RECORDED(refreshClicked)
     RECORDED(launchClicked)
