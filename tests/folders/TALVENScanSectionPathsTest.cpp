@@ -197,6 +197,8 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsTheLastResultAgainAndRecor
             << text(live);
         EXPECT_EQ(text(live), "Scanning " + tree.path() + "\u2026 2 items, 4.29 GB");
         EXPECT_EQ(live->accessibleName(), live->text());
+        EXPECT_GE(live->contentsRect().width(), live->fontMetrics().horizontalAdvance(live->text()))
+            << "the line has the room of the buttons the scan hides";
         // The previous result stays on screen under its own path.
         EXPECT_EQ(text(section.folderNameField()), small.path());
         section.drillDownOneLevel("Sub");
