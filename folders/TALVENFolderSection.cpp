@@ -12,8 +12,8 @@
 #include "platform/PreviewPanel.h"
 #include "platform/Threads.h"
 
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLocale>
