@@ -66,7 +66,6 @@ bool breaksLine(QChar c)
 const char* const kPathProperty = "vantoryFittedPath";
 const char* const kBeforePathProperty = "vantoryFittedBeforePath";
 const char* const kAfterPathProperty = "vantoryFittedAfterPath";
-const char* const kFittingPathProperty = "vantoryFittingPath";
 
 // What a fitted label shows at its present width, and its tooltip.
 std::pair<QString, QString> fittedTextAndToolTip(const QLabel* label)
@@ -112,6 +111,22 @@ public:
         return false;
     }
 };
+
+// Makes `label` a fitted label (once) showing `text`, shortened to its width.
+void fitLabel(QLabel* label, const QString& text)
+{
+    if (!label->property(kFullTextProperty).isValid()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(false);
+        QSizePolicy policy = label->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        label->setSizePolicy(policy);
+        label->setMinimumWidth(0);
+        label->installEventFilter(&FittingFilter::shared());
+    }
+    label->setProperty(kFullTextProperty, text.isNull() ? QString(QLatin1String("")) : text);
+    refit(label);
+}
 
 } // namespace
 
@@ -226,19 +241,8 @@ void PlainText::setFittedLabelText(QLabel* label, const QString& text)
     if (!label)
         return;
     // A plain text: no path of an earlier call is shortened any more.
-    if (label->property(kPathProperty).isValid() && !label->property(kFittingPathProperty).toBool())
-        label->setProperty(kPathProperty, QVariant());
-    if (!label->property(kFullTextProperty).isValid()) {
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(false);
-        QSizePolicy policy = label->sizePolicy();
-        policy.setHorizontalPolicy(QSizePolicy::Ignored);
-        label->setSizePolicy(policy);
-        label->setMinimumWidth(0);
-        label->installEventFilter(&FittingFilter::shared());
-    }
-    label->setProperty(kFullTextProperty, text.isNull() ? QString(QLatin1String("")) : text);
-    refit(label);
+    label->setProperty(kPathProperty, QVariant());
+    fitLabel(label, text);
 }
 
 QString PlainText::elidedPath(const QString& path, const QFontMetrics& metrics, int width)
@@ -269,9 +273,7 @@ void PlainText::setFittedPathLabelText(QLabel* label, const QString& path, const
     label->setProperty(kPathProperty, path.isNull() ? QString(QLatin1String("")) : path);
     label->setProperty(kBeforePathProperty, before);
     label->setProperty(kAfterPathProperty, after);
-    label->setProperty(kFittingPathProperty, true);
-    setFittedLabelText(label, before + path + after);
-    label->setProperty(kFittingPathProperty, QVariant());
+    fitLabel(label, before + path + after);
 }
 
 bool PlainText::showsFittedText(const QLabel* label)
