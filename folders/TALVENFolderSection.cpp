@@ -600,11 +600,15 @@ bool TALVENFolderSection::tableViewHandleKeyPress(TableView* table, QKeyEvent* e
         if (!plain || !searchString.isEmpty())
             return false;
         // Holding the bar down repeats the press; only the first one counts.
+        // An open panel showing the selected row (or with no row selected)
+        // closes; one showing anything else turns to the selected row.
         if (!event->isAutoRepeat()) {
-            if (PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible())
+            const bool open = PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible();
+            const std::optional<std::string> selected = selectedRowPath();
+            if (open && (!selected || previewedPath() == *selected))
                 PreviewPanel::sharedPreviewPanel()->orderOut();
-            else
-                quickLookSelectedRow();
+            else if (selected)
+                quickLookItem(*selected);
         }
         return true;
     default:
@@ -632,12 +636,22 @@ void TALVENFolderSection::openSelectedRow()
         quickLookItem(pathOfRow(selected));
 }
 
-void TALVENFolderSection::quickLookSelectedRow()
+std::string TALVENFolderSection::previewedPath()
+{
+    // The panel's item as its data source has it now; what the panel shows
+    // catches up when the event loop next turns.
+    PreviewPanel* panel = PreviewPanel::sharedPreviewPanel();
+    if (PreviewPanelDataSource* source = panel->dataSource())
+        return source->previewItemPathAtIndex(panel, panel->currentPreviewItemIndex());
+    return panel->currentPreviewItemPath();
+}
+
+std::optional<std::string> TALVENFolderSection::selectedRowPath() const
 {
     const int row = tableView_ ? tableView_->selectedRow() : -1;
     if (row < 0 || static_cast<std::size_t>(row) >= scanArray_.size())
-        return;
-    quickLookItem(pathOfRow(*scanArray_[static_cast<std::size_t>(row)]));
+        return std::nullopt;
+    return pathOfRow(*scanArray_[static_cast<std::size_t>(row)]);
 }
 
 std::string TALVENFolderSection::pathOfRow(const TALVENFolderObject& row) const

@@ -105,8 +105,6 @@ public:
     void tableViewSelectionDidChange(TableView* table) override;
     // Opens the selected row: drills into a folder, previews a file.
     void openSelectedRow();
-    // Previews the selected row (a folder shows its facts); none selected: nothing.
-    void quickLookSelectedRow();
 
     // What the live line beside the progress indicator says: the folder
     // being scanned and what has been found so far ("Scanning /home/ann…
@@ -239,8 +237,12 @@ private:
     void showProgressLine(const VNTScanProgress& progress);
     static QString scanningPrefix();
     void updateRowButtonsReach();
-    // The full path of a row of the level shown.
+    // The full path of a row of the level shown, and of the selected row
+    // (none when no row is selected).
     std::string pathOfRow(const TALVENFolderObject& row) const;
+    std::optional<std::string> selectedRowPath() const;
+    // The path of the item the open preview panel is on.
+    static std::string previewedPath();
 
     QString cellIdentifier_;
     bool sortBySizeFlag_ = true;

@@ -250,6 +250,17 @@ TEST_F(FolderSectionKeysTest, theSpaceBarPreviewsTheSelectedRowAndASecondOneClos
         EXPECT_FALSE(panelShown());
     }
 
+    // An open panel showing something else turns to the selected row (the
+    // table has the keyboard again after a click back in the window).
+    TALVENQuicklookController::sharedStore().quickLookItem(elsewhere.file("other.txt"));
+    ASSERT_TRUE(panelComesToShow(elsewhere.file("other.txt")));
+    select(section, "big.bin");
+    QTest::keyClick(rows, Qt::Key_Space);
+    EXPECT_TRUE(panelShown());
+    EXPECT_TRUE(panelComesToShow(folder.path() + "/big.bin")) << panel()->currentPreviewItemPath();
+    QTest::keyClick(rows, Qt::Key_Space);
+    EXPECT_FALSE(panelShown());
+
     // The panel, which has the keyboard once open, closes on the bar too.
     select(section, "notes.txt");
     QTest::keyClick(rows, Qt::Key_Space);
