@@ -177,9 +177,10 @@ void TALVENScanViewController::installLoadedResult(uint64_t generation, std::sha
         return;
     }
 
-    showResult(std::move(root), [this] {
+    const QString note = originText(record->scanHost(), root->prunedBelow());
+    showResult(std::move(root), [this, note] {
         scanFolder_ = URLOfPathBytes(*drillDownPath_);
-        showNote(QString());
+        showNote(note);
         emit resultInstalled();
     });
 }
@@ -187,7 +188,13 @@ void TALVENScanViewController::installLoadedResult(uint64_t generation, std::sha
 void TALVENScanViewController::quickLookItem(const std::string& path)
 {
     // Said once, naming the cause: a recorded scan is often looked at long
-    // after its folder was moved or deleted.
+    // after its folder was moved or deleted, and an imported one may come
+    // from another machine, whose files are not here.
+    if (const std::shared_ptr<TALVENHistoryItem> record = uuid_.isEmpty() ? nullptr : store_.itemForKey(uuid_);
+        record && !record->scanHost().isEmpty()) {
+        showMessage(otherMachineText(record->scanHost()));
+        return;
+    }
     const std::string folder = pathBytesOfURL(scanFolder_);
     if (!folder.empty() && !vanishedItemText(folder).isEmpty()) {
         showMessage(folderGoneText(displayText(folder)));
@@ -215,10 +222,28 @@ QString TALVENScanViewController::folderGoneText(const QString& folder)
         .arg(folder);
 }
 
+QString TALVENScanViewController::otherMachineText(const QString& host)
+{
+    return QStringLiteral("This scan was made on \u201c%1\u201d: its files are on that machine, so they cannot be "
+                          "previewed here.")
+        .arg(host);
+}
+
 QString TALVENScanViewController::noFolderAccessText()
 {
     return QStringLiteral("The files of this scan cannot be previewed: no link to its folder was kept with the "
                           "record.");
+}
+
+QString TALVENScanViewController::originText(const QString& host, uint64_t prunedBelow)
+{
+    QStringList parts;
+    if (!host.isEmpty())
+        parts << QStringLiteral("Scanned on %1.").arg(host);
+    if (prunedBelow)
+        parts << QStringLiteral("Pruned: files under %1 are one entry per folder.")
+                     .arg(buildString(VNTNumber::fromDouble(double(prunedBelow))));
+    return parts.join(QLatin1Char(' '));
 }
 
 QString TALVENScanViewController::noThreadForLoadText()

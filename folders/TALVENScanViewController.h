@@ -62,6 +62,11 @@ public:
     // folder is gone, or the record kept no bookmark of it.
     static QString folderGoneText(const QString& folder);
     static QString noFolderAccessText();
+    // The message for a file of a scan made on another machine.
+    static QString otherMachineText(const QString& host);
+    // The note over a loaded result from another machine or a pruned one;
+    // empty for neither.
+    static QString originText(const QString& host, uint64_t prunedBelow);
 
 public slots:
     // Asks for a folder in a sheet and, on OK, scans it.
