@@ -3,7 +3,10 @@
 # each sidebar row, and the preview panel opened from the sidebar with the
 # space bar on an image and on a text file (paged with the right arrow).
 # Needs xvfb-run, ImageMagick's import and xdotool. Screenshots go to $SHOTS
-# (default /work/shots), never into the repository.
+# (default /work/shots), never into the repository. SCALE (default 1) is
+# passed on as QT_SCALE_FACTOR, with the screen and the clicks scaled to it;
+# SCREENS="1;2" puts two screens of those scales side by side instead
+# (QT_SCREEN_SCALE_FACTORS), the window on the first.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -14,6 +17,23 @@ mkdir -p "$shots"
 cmake -S "$root/tests/window-shots" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target vantory-window-shots
 
+scale="${SCALE:-1}"
+screens="${SCREENS:-}"
+# The screen in device pixels: 1600 x 1000 device-independent ones.
+width=$(awk -v s="$scale" 'BEGIN { printf "%d", 1600 * s }')
+height=$(awk -v s="$scale" 'BEGIN { printf "%d", 1000 * s }')
+xvfb_screens="-screen 0 ${width}x${height}x24"
+scale_env=(QT_SCALE_FACTOR="$scale")
+if [ -n "$screens" ]; then
+  # Two X screens of one server are two Qt screens only through Xinerama.
+  scale_env=(QT_SCREEN_SCALE_FACTORS="$screens")
+  scale=${screens%%;*}
+  width=$(awk -v s="$screens" 'BEGIN { split(s, f, ";"); printf "%d", 1600 * (f[1] + f[2]) }')
+  height=$(awk -v s="$screens" 'BEGIN { split(s, f, ";"); printf "%d", 1000 * (f[1] > f[2] ? f[1] : f[2]) }')
+  xvfb_screens="-screen 0 ${width}x${height}x24"
+fi
+prefix="${PREFIX:-window}"
+
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/config" "$home/data" "$home/cache" "$home/files"
@@ -23,9 +43,9 @@ printf 'Vantory preview\n\nThe first lines of a text file are shown as they are.
   "$(seq -f 'line %g' 1 40)" > "$home/files/notes.txt"
 
 XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+env "${scale_env[@]}" QT_QPA_PLATFORM=xcb xvfb-run -a -s "$xvfb_screens" bash -c '
   set -e
-  shots="$1"; shift
+  shots="$1"; scale="$2"; prefix="$3"; shift 3
   "$@" &
   pid=$!
   trap "kill $pid 2>/dev/null || true" EXIT
@@ -35,16 +55,18 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   done
   sleep 1.5
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  shoot() { sleep 0.8; import -window root "$shots/$1"; echo "$shots/$1"; }
-  # Sidebar rows: the title strip is 28 high, the rows 40.
-  row() { xdotool mousemove $((X + 100)) $((Y + 28 + 20 + 40 * $1)) click 1; }
-  shoot window-start.png
-  row 1; shoot window-row1-home.png
-  row 2; shoot window-row2-scan.png
-  row 3; shoot window-row3-history.png
-  row 0; shoot window-row0-drives.png
-  xdotool key space; sleep 1; shoot window-preview-image.png
+  shoot() { sleep 0.8; import -window root "$shots/$prefix-$1"; echo "$shots/$prefix-$1"; }
+  # Sidebar rows: the title strip is 28 high, the rows 40 (device-independent
+  # pixels; xdotool counts device pixels).
+  px() { awk -v v="$1" -v s="$scale" "BEGIN { printf \"%d\", v * s }"; }
+  row() { xdotool mousemove $((X + $(px 100))) $((Y + $(px $((28 + 20 + 40 * $1))))) click 1; }
+  shoot start.png
+  row 1; shoot row1-home.png
+  row 2; shoot row2-scan.png
+  row 3; shoot row3-history.png
+  row 0; shoot row0-drives.png
+  xdotool key space; sleep 1; shoot preview-image.png
   panel=$(xdotool search --name "Preview|picture|notes" 2>/dev/null | head -n1 || true)
   [ -n "$panel" ] && xdotool windowfocus --sync "$panel" 2>/dev/null || true
-  xdotool key Right; sleep 1; shoot window-preview-text.png
-' _ "$shots" "$build/vantory-window-shots" "$home/files/picture.png" "$home/files/notes.txt"
+  xdotool key Right; sleep 1; shoot preview-text.png
+' _ "$shots" "$scale" "$prefix" "$build/vantory-window-shots" "$home/files/picture.png" "$home/files/notes.txt"
