@@ -41,6 +41,29 @@ void ImageView::setImage(const QIcon& icon, const QSize& size)
     renderImage();
 }
 
+QPixmap ImageView::pixmapAt(const QIcon& icon, const QSize& size, qreal ratio)
+{
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    // A theme picks the image of the nearest size, which may be smaller than
+    // the screen needs (Adwaita's drives come at 48 and 512: 48 for 80
+    // pixels). The smallest image at least as large is scaled down instead.
+    QSize source;
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const QSize& candidate : sizes) {
+        if (candidate.width() >= pixels.width() && candidate.height() >= pixels.height()
+            && (!source.isValid() || candidate.width() < source.width()))
+            source = candidate;
+    }
+    if (!source.isValid() || source == pixels)
+        return icon.pixmap(size, ratio);
+    QPixmap pixmap = icon.pixmap(source, 1.0);
+    if (pixmap.size() != source)
+        return icon.pixmap(size, ratio);
+    pixmap = pixmap.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
 void ImageView::renderImage()
 {
     if (icon_.isNull() || imageSize_.isEmpty()) {
@@ -49,7 +72,7 @@ void ImageView::renderImage()
         return;
     }
     renderedRatio_ = devicePixelRatioF();
-    setPixmap(icon_.pixmap(imageSize_, renderedRatio_));
+    setPixmap(pixmapAt(icon_, imageSize_, renderedRatio_));
 }
 
 void ImageView::paintEvent(QPaintEvent* event)

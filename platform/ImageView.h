@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QSize>
 #include <QString>
 
@@ -35,6 +36,11 @@ public:
     // The size in device-independent pixels of the image file `name`, as Qt
     // reads it (an SVG's width and height); empty when it cannot be read.
     static QSize naturalSize(const QString& name);
+
+    // `icon` at `size` device-independent pixels for a device of `ratio`:
+    // drawn at that density, or from the smallest of its images that has
+    // enough pixels, scaled down.
+    static QPixmap pixmapAt(const QIcon& icon, const QSize& size, qreal ratio);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <QXmlStreamReader>
@@ -204,6 +205,49 @@ TEST(DenseScreen, ImageViewFollowsItsWindowToADenserScreen)
     // An empty name shows nothing rather than an old picture.
     view->setImageName(QString());
     EXPECT_TRUE(view->pixmap().isNull());
+}
+
+// A theme with the image at 48 and 512 pixels only, as Adwaita has its
+// drives: asked for 40 at twice the density (80 pixels), Qt's theme lookup
+// takes the nearest size, 48, and stretches it; ImageView scales the 512 one
+// down instead.
+TEST(DenseScreen, ThemeIconsComeFromAnImageWithEnoughPixels)
+{
+    QTemporaryDir themes;
+    ASSERT_TRUE(themes.isValid());
+    const QDir theme(themes.filePath(QStringLiteral("dense-test")));
+    ASSERT_TRUE(theme.mkpath(QStringLiteral("48x48/devices")) && theme.mkpath(QStringLiteral("512x512/devices")));
+    {
+        QFile index(theme.filePath(QStringLiteral("index.theme")));
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=dense-test\nDirectories=48x48/devices,512x512/devices\n\n"
+                    "[48x48/devices]\nSize=48\nType=Fixed\n\n[512x512/devices]\nSize=512\nType=Fixed\n");
+    }
+    QImage small(48, 48, QImage::Format_ARGB32);
+    small.fill(Qt::red);
+    QImage large(512, 512, QImage::Format_ARGB32);
+    large.fill(Qt::blue);
+    ASSERT_TRUE(small.save(theme.filePath(QStringLiteral("48x48/devices/drive-test.png"))));
+    ASSERT_TRUE(large.save(theme.filePath(QStringLiteral("512x512/devices/drive-test.png"))));
+
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("dense-test"));
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("drive-test"));
+    ASSERT_FALSE(icon.isNull());
+
+    // The fault this guards against: Qt's own choice at 80 pixels.
+    EXPECT_EQ(icon.pixmap(QSize(40, 40), 2.0).toImage().pixelColor(20, 20), QColor(Qt::red));
+    const QPixmap dense = ImageView::pixmapAt(icon, QSize(40, 40), 2.0);
+    EXPECT_EQ(dense.size(), QSize(80, 80));
+    EXPECT_EQ(dense.devicePixelRatio(), 2.0);
+    EXPECT_EQ(dense.toImage().pixelColor(40, 40), QColor(Qt::blue));
+    // At 40 pixels the 48 one is enough.
+    EXPECT_EQ(ImageView::pixmapAt(icon, QSize(40, 40), 1.0).toImage().pixelColor(20, 20), QColor(Qt::red));
+
+    QIcon::setThemeName(themeName);
+    QIcon::setThemeSearchPaths(searchPaths);
 }
 
 // A button on the dense screen, as its window paints it: the background is

@@ -41,11 +41,38 @@ convert -size 640x400 gradient:'#3a6eb4-#f0c040' -gravity center -font DejaVu-Sa
   -annotate 0 'Vantory' "$home/files/picture.png"
 printf 'Vantory preview\n\nThe first lines of a text file are shown as they are.\n%s\n' \
   "$(seq -f 'line %g' 1 40)" > "$home/files/notes.txt"
+# A home folder of a few folders and files, chosen beforehand (its bookmark in
+# the user defaults), so that the Home Folder section shows rows once scanned.
+for folder in Documents Music "Pictures of a long holiday by the sea" .cache; do
+  mkdir -p "$home/files/$folder"
+done
+head -c 3000000 /dev/zero > "$home/files/Music/album.flac"
+head -c 1200000 /dev/zero > "$home/files/Pictures of a long holiday by the sea/beach.jpg"
+head -c 400000 /dev/zero > "$home/files/Documents/report.pdf"
+head -c 90000 /dev/zero > "$home/files/.cache/thumbnails.db"
+mkdir -p "$home/config/Vantory"
+python3 - "$home/files" "$home/config/Vantory/Vantory.conf" <<'PY'
+import base64, json, os, struct, sys
+def crc32c(data):
+    crc = 0xFFFFFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ (0x82F63B78 if crc & 1 else 0)
+    return crc ^ 0xFFFFFFFF
+path = os.fsencode(sys.argv[1])
+st = os.stat(path)
+body = b"VNBM" + struct.pack("<IQQI", 1, st.st_dev, st.st_ino, len(path)) + path
+bookmark = body + struct.pack("<I", crc32c(body))
+with open(sys.argv[2], "w") as out:
+    json.dump({"format": "Vantory user defaults", "version": 1,
+               "values": {"homeFolder": {"data": base64.b64encode(bookmark).decode()}}}, out)
+PY
 
-XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
 env "${scale_env[@]}" QT_QPA_PLATFORM=xcb xvfb-run -a -s "$xvfb_screens" bash -c '
   set -e
-  shots="$1"; scale="$2"; prefix="$3"; shift 3
+  shots="$1"; scale="$2"; prefix="$3"; files="$4"; shift 4
   "$@" &
   pid=$!
   trap "kill $pid 2>/dev/null || true" EXIT
@@ -62,11 +89,19 @@ env "${scale_env[@]}" QT_QPA_PLATFORM=xcb xvfb-run -a -s "$xvfb_screens" bash -c
   row() { xdotool mousemove $((X + $(px 100))) $((Y + $(px $((28 + 20 + 40 * $1))))) click 1; }
   shoot start.png
   row 1; shoot row1-home.png
+  # The section'"'"'s Scan button, at the bottom right of the window.
+  xdotool mousemove $((X + WIDTH - $(px 70))) $((Y + HEIGHT - $(px 20))) click 1
+  sleep 2; shoot row1-home-scanned.png
   row 2; shoot row2-scan.png
+  # Its Scan opens the folder chooser (Qt'"'"'s own here): the folder'"'"'s path, then Return.
+  xdotool mousemove $((X + WIDTH - $(px 70))) $((Y + HEIGHT - $(px 20))) click 1
+  sleep 1.5; shoot row2-chooser.png
+  xdotool type --delay 20 "$files"; xdotool key Return
+  sleep 2; shoot row2-scan-scanned.png
   row 3; shoot row3-history.png
   row 0; shoot row0-drives.png
   xdotool key space; sleep 1; shoot preview-image.png
   panel=$(xdotool search --name "Preview|picture|notes" 2>/dev/null | head -n1 || true)
   [ -n "$panel" ] && xdotool windowfocus --sync "$panel" 2>/dev/null || true
   xdotool key Right; sleep 1; shoot preview-text.png
-' _ "$shots" "$scale" "$prefix" "$build/vantory-window-shots" "$home/files/picture.png" "$home/files/notes.txt"
+' _ "$shots" "$scale" "$prefix" "$home/files" "$build/vantory-window-shots" "$home/files/picture.png" "$home/files/notes.txt"
