@@ -5,7 +5,8 @@
 # an Xvfb screen, so that xdotool's pointer and keys reach it through
 # Weston's X11 seat. Dragging the strip must move the window by the drag
 # (QWindow::startSystemMove), dragging the top-left corner must grow it
-# (startSystemResize), F11 must cover the output and give it back. Where the
+# (startSystemResize), a double click on the strip must maximise and restore
+# it, F11 must cover the output and give it back. Where the
 # window is comes from Weston's own scene graph (weston --debug).
 # Exit 77 when xvfb-run, weston, weston-debug, xdotool or Qt's Wayland
 # platform is missing.
@@ -88,6 +89,29 @@ xdotool mouseup 1
 resized=$(wait_for_frame "$moved")
 echo "after dragging the top-left corner by (-60, -40): $resized"
 [ "$resized" = "$((x0 - 60)) $((y0 - 40)) $x1 $y1" ] || fail "the corner did not resize the window by the drag"
+
+# A double click on the strip maximises (the compositor keeps its panel);
+# another gives the window back its size.
+read -r x0 y0 x1 y1 <<<"$resized"
+dx=$((x0 + (x1 - x0) / 2 + 60)) dy=$((y0 + 10))
+glide $((cx - 60)) $((cy - 40)) "$dx" "$dy"; sleep 0.3
+xdotool click --repeat 2 --delay 80 1
+maximised=$(wait_for_frame "$resized")
+echo "after a double click on the strip: $maximised"
+read -r mx0 my0 mx1 my1 <<<"$maximised"
+[ "$mx0" -eq 0 ] && [ "$mx1" -eq "$output_width" ] && [ "$my1" -eq "$output_height" ] \
+    || fail "a double click on the strip did not maximise the window"
+sleep 1
+xdotool mousemove $((mx0 + (mx1 - mx0) / 2 + 60)) $((my0 + 10)); sleep 0.5
+xdotool click --repeat 2 --delay 80 1
+restored=$(wait_for_frame "$maximised")
+sleep 0.5
+restored=$(frame)
+echo "after another: $restored"
+read -r rx0 ry0 rx1 ry1 <<<"$restored"
+[ $((rx1 - rx0)) -eq $((x1 - x0)) ] && [ $((ry1 - ry0)) -eq $((y1 - y0)) ] \
+    || fail "a second double click did not restore the size $((x1 - x0)) x $((y1 - y0))"
+resized=$restored
 
 # F11 covers the output; F11 again gives the window back its size.
 xdotool key F11
