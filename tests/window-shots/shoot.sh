@@ -69,7 +69,7 @@ with open(sys.argv[2], "w") as out:
                "values": {"homeFolder": {"data": base64.b64encode(bookmark).decode()}}}, out)
 PY
 
-HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+VANTORY_QT_FILE_DIALOG=1 HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
 env "${scale_env[@]}" QT_QPA_PLATFORM=xcb xvfb-run -a -s "$xvfb_screens" bash -c '
   set -e
   shots="$1"; scale="$2"; prefix="$3"; files="$4"; shift 4
