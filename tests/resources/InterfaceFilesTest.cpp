@@ -117,6 +117,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"facebookMenuItem", "windowController.openUrlFacebook"},
           {"twitterMenuItem", "windowController.openUrlTwitter"},
           {"googleMenuItem", "windowController.googleClicked"},
+          {"aboutMenuItem", "windowController.showAbout"},
           {"minimizeButton", "window.showMinimized"},
           {"zoomButton", "window.performZoom"},
           {"closeButton", "window.close"}},
@@ -175,7 +176,9 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"tableView", "TableView"},
           {"sortButton", "TALVENButton"},
           {"deleteButton", "TALVENButton"},
-          {"refreshButton", "TALVENButton"}},
+          {"refreshButton", "TALVENButton"},
+          {"noteLabel", "QLabel"},
+          {"storedTotalLabel", "QLabel"}},
          {{"sortButton", "sortClicked"}, {"deleteButton", "deleteAllClicked"}, {"refreshButton", "scanClicked"}},
          {}},
         {"TALVENFolderCell",
@@ -214,6 +217,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"scanPath", "QLabel"},
           {"scanTotal", "QLabel"},
           {"scanDate", "QLabel"},
+          {"storedSize", "QLabel"},
           {"deleteButton", "QToolButton"}},
          {{"imageView", "historyCellView.imageClicked"}, {"deleteButton", "historyCellView.deleteClicked"}},
          {{"historyCellView", "TALVENHistoryCell"}}},
@@ -733,6 +737,7 @@ public slots:
     RECORDED(openUrlFacebook)
     RECORDED(openUrlTwitter)
     RECORDED(googleClicked)
+    RECORDED(showAbout)
 };
 
 class StandInAppDelegate : public QObject {
