@@ -4,6 +4,7 @@
 
 #include "platform/NibLoader.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPixmap>
 
@@ -30,8 +31,7 @@ void ImageView::setImageName(const QString& name)
 {
     imageName_ = name;
     const QSize size = naturalSize(name);
-    // QIcon looks for the @2x or @3x file of a raster image by itself.
-    setImage(size.isEmpty() ? QIcon() : QIcon(name), size);
+    setImage(size.isEmpty() ? QIcon() : iconAtEveryScale(name), size);
 }
 
 void ImageView::setImage(const QIcon& icon, const QSize& size)
@@ -62,6 +62,21 @@ QPixmap ImageView::pixmapAt(const QIcon& icon, const QSize& size, qreal ratio)
     pixmap = pixmap.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
+}
+
+QIcon ImageView::iconAtEveryScale(const QString& path)
+{
+    QIcon icon(path);
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return icon;
+    for (int scale = 2; scale <= 3; ++scale) {
+        QString dense = path;
+        dense.insert(dot, QStringLiteral("@%1x").arg(scale));
+        if (QFile::exists(dense))
+            icon.addFile(dense);
+    }
+    return icon;
 }
 
 void ImageView::renderImage()

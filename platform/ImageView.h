@@ -42,6 +42,12 @@ public:
     // enough pixels, scaled down.
     static QPixmap pixmapAt(const QIcon& icon, const QSize& size, qreal ratio);
 
+    // The icon of the image file `path` with each denser file beside it
+    // (name@2x.png, name@3x.png): QIcon(path) adds only the one for the
+    // density the application has when the icon is made, so a denser screen
+    // attached later would get the image stretched.
+    static QIcon iconAtEveryScale(const QString& path);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -134,6 +134,21 @@ TEST(DenseScreen, EveryImageResourceIsDrawnFromEnoughPixels)
     }
 }
 
+// The row icons carry all their densities, whatever the application's
+// density was when they were made: a screen of twice or three times the
+// density attached later still finds its file.
+TEST(DenseScreen, RowIconsCarryEveryDensity)
+{
+    for (const char* name : {"folder", "file", "trash", "trash_full"}) {
+        SCOPED_TRACE(name);
+        const QIcon icon = ImageView::iconAtEveryScale(QStringLiteral(":/%1.png").arg(QLatin1String(name)));
+        const QList<QSize> sizes = icon.availableSizes();
+        for (const QSize& size : {QSize(32, 32), QSize(64, 64), QSize(96, 96)})
+            EXPECT_TRUE(sizes.contains(size)) << size.width();
+        EXPECT_EQ(icon.pixmap(QSize(32, 32), 3.0).size(), QSize(96, 96));
+    }
+}
+
 // A <pixmap> in an interface file is read once at the file's own size and
 // drawn stretched on a dense screen; images are named as icons (<iconset>)
 // or through ImageView's imageName, and every one named exists.
