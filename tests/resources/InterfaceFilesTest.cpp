@@ -107,6 +107,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
          {{"preferencesMenuItem", "windowController.showPreferenceSheet"},
           {"storeMenuItem", "windowController.openInAppStore"},
           {"quitMenuItem", "windowController.terminate"},
+          {"importMenuItem", "windowController.importScan"},
           {"fullscreenMenuItem", "window.toggleFullScreen"},
           {"diskUtilityMenuItem", "windowController.openDiskUtility"},
           {"filesMenuItem", "windowController.openFinder"},
@@ -728,6 +729,7 @@ public slots:
     RECORDED(showPreferenceSheet)
     RECORDED(openInAppStore)
     RECORDED(terminate)
+    RECORDED(importScan)
     RECORDED(openDiskUtility)
     RECORDED(openFinder)
     RECORDED(openSystemPreferences)
