@@ -12,6 +12,7 @@
 #include "history/TALVENHistoryViewController.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
+#include "platform/Launcher.h"
 #include "platform/PreviewPanel.h"
 #include "platform/TableCellView.h"
 #include "platform/UserDefaults.h"
@@ -90,10 +91,11 @@ void TALVENWindowController::awakeFromNib()
         outlineTable_->selectRowIndexes(Drives, false);
     }
     hideEmptyLinks();
+    updateApplicationItems();
     setUpMenuKeys();
 
     rateAndReview_ = new TALVENRate(appStoreIdentifier(UserDefaults::standardUserDefaults()), this);
-    rateAndReview_->checkRateAndReview();
+    rateAndReview_->checkRateAndReview(window_);
 }
 
 void TALVENWindowController::dressWindow()
@@ -136,10 +138,19 @@ void TALVENWindowController::dressWindow()
 void TALVENWindowController::makeSections()
 {
     dvc_ = new TALVENDriveViewController(this);
-    dvc_->setPreferences({[this] { return appDelegate_ && appDelegate_->run10p7Mode(); }, [this] { return appDelegate_ ? appDelegate_->diskGraphColorPreference() : 1; }});
+    dvc_->setPreferences({[this] { return appDelegate_ && appDelegate_->run10p7Mode(); },
+                          [this] { return appDelegate_ ? appDelegate_->diskGraphColorPreference() : 1; },
+                          [] {
+                              return Launcher::availabilityOfApplication(QStringLiteral("Disk Utility.app"),
+                                                                         UserDefaults::standardUserDefaults(),
+                                                                         Launcher::Desktop::current());
+                          }});
     hvc_ = new TALVENHomeViewController(this);
     avc_ = new TALVENScanViewController(this);
     lvc_ = new TALVENHistoryViewController(this);
+    // The line of entries a level leaves out opens the preferences that do it.
+    for (TALVENFolderSection* section : {static_cast<TALVENFolderSection*>(hvc_), static_cast<TALVENFolderSection*>(avc_)})
+        connect(section, &TALVENFolderSection::preferencesRequested, this, &TALVENWindowController::showPreferenceSheet);
     ViewController* sections[SectionCount] = {dvc_, hvc_, avc_, lvc_};
     for (int index = 0; index < SectionCount; ++index) {
         QWidget* view = sections[index]->view();
@@ -268,6 +279,20 @@ void TALVENWindowController::scanClicked()
     }
     selectSection(FolderScan);
     startScanInScanSection();
+}
+
+void TALVENWindowController::showScanResult(bool homeFolder, const QString& scanKey, const QString& activationToken)
+{
+    activateWithFolders({}, activationToken);
+    if (homeFolder) {
+        selectSection(HomeFolder);
+        return;
+    }
+    selectSection(FolderScan);
+    // The section may show another record by now; a scan running there
+    // keeps its place (its own result comes next).
+    if (!scanKey.isEmpty() && avc_ && avc_->uuid() != scanKey && !isFolderScanRunning())
+        loadHistoryItemInScanSection(scanKey);
 }
 
 QString TALVENWindowController::settingsFileUnreadableText(const QString& keptAs)

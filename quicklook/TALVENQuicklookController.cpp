@@ -104,16 +104,17 @@ void TALVENQuicklookController::quickLookItem(const std::string& path)
     quickLookItems(path);
 }
 
-void TALVENQuicklookController::quickLookItem(const std::string& path, const QString& scanKey)
+bool TALVENQuicklookController::quickLookItem(const std::string& path, const QString& scanKey)
 {
     const QUrl resolved = Bookmark::URLByResolvingBookmarkForKey(*defaults_, scanKey);
     if (!scanURL_.isEmpty())
         Bookmark::stopAccessingSecurityScopedResource(scanURL_);
     scanURL_ = resolved;
     if (scanURL_.isEmpty())
-        return;
+        return false;
     Bookmark::startAccessingSecurityScopedResource(scanURL_);
     quickLookItem(path);
+    return true;
 }
 
 std::vector<std::string> TALVENQuicklookController::previewListForPath(const std::string& path)
@@ -147,6 +148,11 @@ std::vector<std::string> TALVENQuicklookController::previewListForPath(const std
 void TALVENQuicklookController::quickLookItems(const std::string& path)
 {
     qlArray_ = previewListForPath(path);
+    // A folder asked for leads, ahead of the files beside it: the panel
+    // shows its facts rather than a file the user did not pick.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        qlArray_.insert(qlArray_.begin(), path);
     PreviewPanel* panel = PreviewPanel::sharedPreviewPanel();
     if (panel->isVisible())
         panel->makeKeyWindow();

@@ -3,7 +3,8 @@
 
 Usage: atspi_tree.py APP_NAME [--expect ROLE:NAME ...] [--selected NAME]
                      [--table-rows N] [--keys KEYS --window TITLE]
-                     [--type TEXT] [--absent ROLE:NAME ...] [--timeout SECONDS]
+                     [--type TEXT] [--absent ROLE:NAME ...] [--press ROLE:NAME]
+                     [--timeout SECONDS]
 
 Waits for APP_NAME to appear on the accessibility bus, prints its tree (one
 line per object: role, name, states of interest) and exits 0 when every
@@ -13,6 +14,9 @@ accessibility bus cannot be reached. With --keys, the keys (in xdotool's
 words, such as ctrl+comma) go to the window titled TITLE once the application
 is there, and the tree is read after what they open has come up; --type
 then types TEXT into what has the focus. An --absent pair must not be found.
+With --press, the first object of that role whose name contains NAME (a menu
+item) is activated through its AT-SPI action instead: the way in where no X
+server takes synthetic keys (Wayland).
 """
 
 import argparse
@@ -60,6 +64,35 @@ def walk(node, depth, lines, limit=2000):
         walk(node.getChildAtIndex(index), depth + 1, lines, limit)
 
 
+def find(node, role, text, limit=5000):
+    pending = [node]
+    seen = 0
+    while pending and seen < limit:
+        current = pending.pop(0)
+        seen += 1
+        if current is None:
+            continue
+        if current.getRoleName() == role and text in (current.name or ""):
+            return current
+        pending.extend(current.getChildAtIndex(i) for i in range(current.childCount))
+    return None
+
+
+def press(app, pair, timeout):
+    role, _, text = pair.partition(":")
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        target = find(app, role, text)
+        if target is not None:
+            action = target.queryAction()
+            for index in range(action.nActions):
+                if action.getName(index) in ("press", "click", "activate", "toggle"):
+                    return action.doAction(index)
+            return action.nActions > 0 and action.doAction(0)
+        time.sleep(0.2)
+    return False
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("app")
@@ -70,6 +103,7 @@ def main():
     parser.add_argument("--window", default="")
     parser.add_argument("--type", dest="typed")
     parser.add_argument("--absent", action="append", default=[])
+    parser.add_argument("--press")
     parser.add_argument("--timeout", type=float, default=20.0)
     args = parser.parse_args()
     if args.keys and not shutil.which("xdotool"):
@@ -98,6 +132,11 @@ def main():
             if typed.returncode != 0:
                 print(f"FAIL: {args.typed!r} could not be typed")
                 return 1
+        time.sleep(2)
+    if args.press:
+        if not press(app, args.press, args.timeout):
+            print(f"FAIL: nothing of role:name {args.press!r} could be pressed")
+            return 1
         time.sleep(2)
 
     lines = []
