@@ -323,8 +323,15 @@ bool TALVENFolderSection::installRefreshedTree(const std::shared_ptr<VNTFileCont
         return false;
     releaseInBackground(std::move(scanResults_));
     scanResults_ = fresh;
-    showFilteredTree(std::move(fresh));
+    showFilteredTree(fresh);
+    resultRefreshed(fresh);
     return true;
+}
+
+void TALVENFolderSection::resultRefreshed(const std::shared_ptr<VNTFileContainer>& root)
+{
+    (void)root;
+    emit refreshStored();
 }
 
 void TALVENFolderSection::showNoResult(const std::string& pathBytes)

@@ -164,6 +164,8 @@ signals:
     void resultStored();
     // The rows of a level built on a background thread have been swapped in.
     void levelShown();
+    // The storing of a refreshed result has ended, stored or not.
+    void refreshStored();
     // The user asked for the preferences that decide which entries are listed.
     void preferencesRequested();
 
@@ -186,6 +188,10 @@ protected:
     // screen, and once its storing has ended.
     virtual void scanShown(const TALVENScanRecorder::Outcome& outcome);
     virtual void scanStored(const TALVENScanRecorder::Outcome& outcome);
+    // Called on the main thread once a refreshed tree is on screen, for the
+    // section to keep it where it stores its result; it emits refreshStored()
+    // when that has ended (here at once: nothing is stored).
+    virtual void resultRefreshed(const std::shared_ptr<VNTFileContainer>& root);
 
     // Makes `root` the newest result and shows its top level (built in the
     // background when it is large); `shown` runs once it is on screen.

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class TALVENHistoryItem;
@@ -75,6 +76,9 @@ public slots:
 protected:
     void scanShown(const TALVENScanRecorder::Outcome& outcome) override;
     void scanStored(const TALVENScanRecorder::Outcome& outcome) override;
+    // Writes the refreshed tree over the record's result file and marks the
+    // record refreshed with its new total, on a background thread.
+    void resultRefreshed(const std::shared_ptr<VNTFileContainer>& root) override;
 
 private:
     void startFolderScan(const QUrl& folder);
@@ -92,4 +96,10 @@ private:
     // Counts the results asked for (loads and scans), so that a load that
     // ends after a newer request was made is dropped.
     uint64_t installGeneration_ = 0;
+    // Refreshes are stored one at a time, and only the newest is written.
+    struct RefreshStores {
+        std::mutex mutex;
+        uint64_t newest = 0; // guarded by mutex
+    };
+    std::shared_ptr<RefreshStores> refreshStores_ = std::make_shared<RefreshStores>();
 };

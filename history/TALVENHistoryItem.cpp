@@ -111,6 +111,8 @@ void TALVENHistoryItem::encodeWithCoder(VNTKeyedArchiver& coder) const
         coder.encodeNull("scanDate");
     if (!scanHost_.isEmpty())
         coder.encodeText("scanHost", scanHost_.toUtf8().toStdString());
+    if (scanRefreshed_.isValid())
+        coder.encodeDate("scanRefreshed", archiveDateOf(scanRefreshed_));
 }
 
 std::shared_ptr<TALVENHistoryItem> TALVENHistoryItem::decodeWithCoder(const VNTKeyedUnarchiver& coder)
@@ -122,6 +124,8 @@ std::shared_ptr<TALVENHistoryItem> TALVENHistoryItem::decodeWithCoder(const VNTK
     if (const std::optional<VNTArchiveDate> date = coder.decodeDate("scanDate"))
         item->scanDate_ = dateOf(*date);
     item->scanHost_ = textOf(coder, "scanHost");
+    if (const std::optional<VNTArchiveDate> refreshed = coder.decodeDate("scanRefreshed"))
+        item->scanRefreshed_ = dateOf(*refreshed);
     return item;
 }
 

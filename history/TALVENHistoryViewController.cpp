@@ -322,7 +322,9 @@ QWidget* TALVENHistoryViewController::viewForTableColumn(TableView* table, int c
     }
     if (QLabel* date = cell->scanDate()) {
         date->setTextFormat(Qt::PlainText);
-        date->setText(dateText(item.scanDate()));
+        date->setText(item.scanRefreshed().isValid()
+                          ? QStringLiteral("%1, refreshed %2").arg(dateText(item.scanDate()), dateText(item.scanRefreshed()))
+                          : dateText(item.scanDate()));
     }
     if (QLabel* stored = cell->storedSize()) {
         stored->setTextFormat(Qt::PlainText);

@@ -10,6 +10,7 @@
 #include "platform/OpenPanel.h"
 #include "platform/TableView.h"
 #include "platform/Threads.h"
+#include "scan/VNTTreeArchive.h"
 #include "tests/folders/FolderSectionFixture.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
@@ -78,13 +79,15 @@ protected:
     static bool pressF5(TALVENFolderSection& section)
     {
         QSignalSpy ended(section.refresher(), &TALVENFolderRefresher::refreshEnded);
+        QSignalSpy stored(&section, &TALVENFolderSection::refreshStored);
         TableView* table = outlet<TableView>(section, "tableView");
         section.view()->activateWindow();
         if (!QTest::qWaitForWindowActive(section.view()->window()))
             return false;
         table->setFocus();
         QTest::keyClick(table, Qt::Key_F5);
-        return QTest::qWaitFor([&] { return ended.count() > 0 && !section.isBuildingLevel(); }, kWaitMs);
+        return QTest::qWaitFor([&] { return ended.count() > 0 && !section.isBuildingLevel(); }, kWaitMs) &&
+               QTest::qWaitFor([&] { return stored.count() > 0; }, kWaitMs);
     }
 
     QTemporaryDir storeFolder_;
@@ -129,6 +132,21 @@ TEST_F(TALVENFolderRefresherTest, f5ShowsWhatAFreshScanShowsAndTheTotalsAbove)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !section.isBuildingLevel(); }, kWaitMs));
     EXPECT_EQ(section.scanResults()->valueOfSubitems(), 1000u + 90000 + 5 + 4010 + 300 + 777);
     EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "96.09 KB");
+
+    // The record says it was refreshed, with the new total, and its result
+    // file holds the refreshed tree; a store reading the history anew sees it.
+    ASSERT_EQ(store_->allItems().size(), 1u);
+    const auto record = store_->allItems().front();
+    EXPECT_TRUE(record->scanRefreshed().isValid());
+    EXPECT_EQ(record->scanTotal().toStdString(), "96.09 KB");
+    std::string error;
+    const auto stored = VNTTreeArchive::readRootFromFile(record->scanFilePath().toStdString(), &error);
+    ASSERT_TRUE(stored) << error;
+    EXPECT_EQ(stored->valueOfSubitems(), section.scanResults()->valueOfSubitems());
+    const auto reread = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+    ASSERT_EQ(reread->allItems().size(), 1u);
+    EXPECT_EQ(reread->allItems().front()->scanRefreshed().toSecsSinceEpoch(), record->scanRefreshed().toSecsSinceEpoch());
+    EXPECT_EQ(reread->allItems().front()->scanTotal().toStdString(), "96.09 KB");
 }
 
 TEST_F(TALVENFolderRefresherTest, aVanishedLevelFallsBackToTheFolderAbove)
