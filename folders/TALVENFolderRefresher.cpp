@@ -7,7 +7,9 @@
 #include "platform/Threads.h"
 #include "scan/VNTFolderRefresh.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QShortcut>
 
@@ -22,8 +24,40 @@ TALVENFolderRefresher::TALVENFolderRefresher(TALVENFolderSection& section, QWidg
             connect(shortcut, &QShortcut::activated, this, &TALVENFolderRefresher::refreshLevel);
         }
     }
-    if (TableView* table = section_.table())
+    if (TableView* table = section_.table()) {
         table->installEventFilter(this);
+        table->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(table, &QWidget::customContextMenuRequested, this, &TALVENFolderRefresher::showContextMenu);
+    }
+}
+
+void TALVENFolderRefresher::showContextMenu(const QPoint& position)
+{
+    TableView* table = section_.table();
+    if (!table)
+        return;
+    const int row = table->rowAtPoint(position);
+    if (row < 0)
+        return;
+    table->selectRowIndexes(row);
+    QMenu menu(table);
+    menu.setObjectName(QStringLiteral("folderRowMenu"));
+    QAction* refresh = menu.addAction(QStringLiteral("Refresh"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setShortcutVisibleInContextMenu(true);
+    refresh->setEnabled(!running_ && !section_.isScanRunningNow());
+    connect(refresh, &QAction::triggered, this, [this, row] { refreshRow(row); });
+    menu.exec(table->viewport()->mapToGlobal(position));
+}
+
+void TALVENFolderRefresher::refreshRow(int row)
+{
+    const TALVENFolderRows& rows = section_.scanArray();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size() || !rows[std::size_t(row)]->folderIsDirectory()) {
+        refreshLevel();
+        return;
+    }
+    refreshBelowLevel(rows[std::size_t(row)]->folderName());
 }
 
 TALVENFolderRefresher::~TALVENFolderRefresher()
@@ -59,16 +93,24 @@ void TALVENFolderRefresher::cancel()
 
 void TALVENFolderRefresher::refreshLevel()
 {
+    refreshBelowLevel(std::string());
+}
+
+void TALVENFolderRefresher::refreshBelowLevel(const std::string& name)
+{
     if (running_ || section_.isScanRunningNow() || section_.lockDrillDown())
         return;
     const std::shared_ptr<VNTFileContainer> root = section_.scanResults();
     if (!root || !section_.drillResults())
         return;
     const std::string levelPath = section_.drillDownPath().value_or(std::string(root->itemName()));
-    const auto names = VNTFolderRefresh::namesBelow(root->itemName(), levelPath);
+    auto names = VNTFolderRefresh::namesBelow(root->itemName(), levelPath);
     if (!names)
         return;
-    const QString shownPath = TALVENViewController::displayText(levelPath);
+    if (!name.empty())
+        names->push_back(name);
+    const QString shownPath =
+        TALVENViewController::displayText(name.empty() ? levelPath : TALVENScanRows::pathByAppending(levelPath, name));
     auto refresh = std::make_shared<VNTFolderRefresh>();
     running_ = refresh;
     section_.showNote(refreshingText(shownPath));

@@ -1,5 +1,5 @@
-// Refresh of the level on screen in a folder section: F5 or Ctrl+R scans
-// that folder again on a background thread (VNTFolderRefresh) while the rest
+// Refresh in a folder section: F5 or Ctrl+R on the level, or "Refresh" in a
+// row's context menu (that folder; the level for a file row), scans that folder again on a background thread (VNTFolderRefresh) while the rest
 // of the result stays browsable, and puts the new tree in place at the same
 // level once it is done: every folder above, and the level's total, change
 // at once. A folder that is gone leaves the tree, and the section shows the
@@ -36,6 +36,8 @@ public slots:
     // Refreshes the folder of the level on screen; nothing while the
     // section scans or a refresh already runs.
     void refreshLevel();
+    // Refreshes the folder of that row of the level; a file row refreshes the level.
+    void refreshRow(int row);
     void cancel();
 
 signals:
@@ -46,6 +48,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void refreshBelowLevel(const std::string& name);
+    void showContextMenu(const QPoint& position);
+
     TALVENFolderSection& section_;
     std::shared_ptr<VNTFolderRefresh> running_;
 };

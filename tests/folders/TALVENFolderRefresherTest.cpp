@@ -1,7 +1,7 @@
-// Refresh of the level on screen in the folder-scan section: F5 after
+// Refresh in the folder-scan section: F5 on the level after
 // changes below the level (grown, shrunk, deleted, added, grown in place)
 // shows what a fresh scan shows, totals above included; a level that is gone
-// falls back to the folder above it; a refresh while another section
+// falls back to the folder above it; a row's context menu; a refresh while another section
 // scans; a search on screen is applied to the refreshed tree.
 #include "folders/TALVENFolderRefresher.h"
 #include "folders/TALVENScanViewController.h"
@@ -17,10 +17,13 @@
 #include "tests/support/std/FuseNameTree.h"
 #include "tests/support/std/TemporaryFolder.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +150,40 @@ TEST_F(TALVENFolderRefresherTest, f5ShowsWhatAFreshScanShowsAndTheTotalsAbove)
     ASSERT_EQ(reread->allItems().size(), 1u);
     EXPECT_EQ(reread->allItems().front()->scanRefreshed().toSecsSinceEpoch(), record->scanRefreshed().toSecsSinceEpoch());
     EXPECT_EQ(reread->allItems().front()->scanTotal().toStdString(), "96.09 KB");
+}
+
+// "Refresh" in a folder row's context menu refreshes that folder, and the
+// level on screen stays.
+TEST_F(TALVENFolderRefresherTest, theRowsContextMenuRefreshesThatFolder)
+{
+    TemporaryFolder folder;
+    makeFixture(folder);
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(scan(section, folder.path()));
+    ASSERT_EQ(rowNames(section), (std::vector<std::string>{"work", "top.bin"}));
+    folder.writeFile("work/added.bin", 20000);
+
+    TableView* table = outlet<TableView>(section, "tableView");
+    QSignalSpy ended(section.refresher(), &TALVENFolderRefresher::refreshEnded);
+    bool triggered = false;
+    QTimer::singleShot(0, [&] {
+        QMenu* menu = nullptr;
+        if (QTest::qWaitFor([&] { return (menu = table->findChild<QMenu*>("folderRowMenu")) && menu->isVisible(); }, 5000)) {
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("Refresh")) {
+                    triggered = true;
+                    action->trigger();
+                }
+            }
+            menu->close();
+        }
+    });
+    emit table->customContextMenuRequested(table->rectOfRow(0).center());
+    ASSERT_TRUE(triggered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0 && !section.isBuildingLevel(); }, kWaitMs));
+    EXPECT_EQ(section.drillDownPath(), folder.path());
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"work", "top.bin"}));
+    EXPECT_EQ(section.scanResults()->valueOfSubitems(), 1000u + 5480 + 20000);
 }
 
 TEST_F(TALVENFolderRefresherTest, aVanishedLevelFallsBackToTheFolderAbove)
