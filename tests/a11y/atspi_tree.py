@@ -3,6 +3,7 @@
 
 Usage: atspi_tree.py APP_NAME [--expect ROLE:NAME ...] [--selected NAME]
                      [--table-rows N] [--keys KEYS --window TITLE]
+                     [--wait-for ROLE:NAME --run COMMAND]
                      [--type TEXT] [--absent ROLE:NAME ...] [--press ROLE:NAME]
                      [--timeout SECONDS]
 
@@ -14,6 +15,8 @@ accessibility bus cannot be reached. With --keys, the keys (in xdotool's
 words, such as ctrl+comma) go to the window titled TITLE once the application
 is there, and the tree is read after what they open has come up; --type
 then types TEXT into what has the focus. An --absent pair must not be found.
+--wait-for waits until the tree holds that pair, and --run then runs COMMAND
+(a shell command), both before the keys.
 With --press, the first object of that role whose name contains NAME (a menu
 item) is activated through its AT-SPI action instead: the way in where no X
 server takes synthetic keys (Wayland).
@@ -101,6 +104,8 @@ def main():
     parser.add_argument("--table-rows", type=int)
     parser.add_argument("--keys")
     parser.add_argument("--window", default="")
+    parser.add_argument("--wait-for", dest="wait_for")
+    parser.add_argument("--run")
     parser.add_argument("--type", dest="typed")
     parser.add_argument("--absent", action="append", default=[])
     parser.add_argument("--press")
@@ -117,6 +122,22 @@ def main():
         return 77
     if app is None:
         print(f"FAIL: no application named {args.app!r} appeared on the accessibility bus")
+        return 1
+
+    if args.wait_for:
+        role, _, text = args.wait_for.partition(":")
+        deadline = time.monotonic() + args.timeout
+        while True:
+            found = []
+            walk(app, 0, found)
+            if any(r == role and text in n for _, r, n, _ in found):
+                break
+            if time.monotonic() > deadline:
+                print(f"FAIL: {args.wait_for!r} did not appear")
+                return 1
+            time.sleep(0.3)
+    if args.run and subprocess.run(args.run, shell=True, timeout=args.timeout).returncode != 0:
+        print(f"FAIL: {args.run!r} failed")
         return 1
 
     if args.keys:
