@@ -5,9 +5,11 @@
 // six orders), then times VNTTreeFilter for a table of queries: the time
 // from a query to its finished filtered tree, which is what the search
 // field waits for after the last keystroke. Prints the core count, the
-// median and worst of RUNS runs per query, and the matches.
+// median and worst of RUNS runs per query, and the matches; last, the copy of
+// the whole tree that a refresh of one folder makes.
 //
 // Usage: tree_search [ENTRIES] [RUNS] [THREADS]
+#include "scan/VNTFolderRefresh.h"
 #include "scan/VNTSearchQuery.h"
 #include "scan/VNTTreeFilter.h"
 
@@ -125,5 +127,24 @@ int main(int argc, char** argv)
                     static_cast<unsigned long long>(matches));
     }
     std::printf("slowest median: %.1f ms (goal: at most 100 ms after the last keystroke)\n", worstMedian);
+
+    // What a refresh adds to the scan of its folder on a tree this size: the
+    // copy of the whole tree with the new subtree in place.
+    const VNTFileItem* first = nullptr;
+    for (const VNTFileItem* child : tree->subitems())
+        if ((first = child->asContainer() ? child : nullptr))
+            break;
+    if (first) {
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            const auto start = Clock::now();
+            auto copy = VNTFolderRefresh::splice(*tree, {std::string(first->itemName())}, first);
+            times.push_back(millisSince(start));
+            copy.reset();
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("refresh's copy of the whole tree: median %.1f ms, worst %.1f ms\n", times[times.size() / 2],
+                    times.back());
+    }
     return 0;
 }
