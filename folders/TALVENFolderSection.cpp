@@ -177,6 +177,10 @@ void TALVENFolderSection::installScanOutcome(TALVENScanRecorder::Outcome outcome
         installCancelledScan(std::move(outcome.root));
         return;
     }
+    if (outcome.failed()) {
+        installFailedScan(outcome.scanError);
+        return;
+    }
     std::shared_ptr<VNTFileContainer> root = outcome.root;
     showResult(std::move(root), [this, outcome = std::move(outcome)] {
         // The note was cleared when the scan began; one about the storing
@@ -215,6 +219,23 @@ void TALVENFolderSection::installCancelledScan(std::shared_ptr<VNTFileContainer>
     setLevel(nullptr);
     setRows({}, 0.0f);
     cancelledScanResults();
+    emit resultInstalled();
+}
+
+void TALVENFolderSection::installFailedScan(const QString& reason)
+{
+    // Nothing was scanned: the level on screen, and the result it belongs
+    // to, stay as they were before Scan was pressed.
+    if (drillResults_ && !scanResults_) {
+        VNTFileContainer* top = drillResults_.get();
+        while (top->parentContainer())
+            top = top->parentContainer();
+        scanResults_ = std::shared_ptr<VNTFileContainer>(drillResults_, top);
+    }
+    scanFinishedOrCancelled();
+    flags_->lockDrillDown = false;
+    flags_->isScanRunningNow = false;
+    showNote(scanFailedText(reason));
     emit resultInstalled();
 }
 
@@ -577,6 +598,11 @@ QString TALVENFolderSection::unreadableFoldersText(uint64_t count)
     if (count == 1)
         return QStringLiteral("1 folder could not be read.");
     return QStringLiteral("%1 folders could not be read.").arg(QLocale().toString(static_cast<qulonglong>(count)));
+}
+
+QString TALVENFolderSection::scanFailedText(const QString& reason)
+{
+    return QStringLiteral("The folder could not be scanned: %1.").arg(reason);
 }
 
 QString TALVENFolderSection::unreadableResultText()

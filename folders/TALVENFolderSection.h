@@ -95,6 +95,8 @@ public:
     // under a result some of whose folders could not be read.
     static QString progressText(const VNTScanProgress& progress);
     static QString unreadableFoldersText(uint64_t count);
+    // The note of a scan whose folder could not be opened, with the system's reason.
+    static QString scanFailedText(const QString& reason);
     // The note shown in place of a stored result that cannot be read.
     static QString unreadableResultText();
     // The note when no thread could be had for a scan: it did not start,
@@ -196,6 +198,7 @@ private:
     void installLevel(const LevelRequest& request, TALVENScanRows::Level rows);
     void installScanOutcome(TALVENScanRecorder::Outcome outcome);
     void installCancelledScan(std::shared_ptr<VNTFileContainer> root);
+    void installFailedScan(const QString& reason);
     void setRows(TALVENFolderRows rows, float total);
     void setLevel(std::shared_ptr<VNTFileContainer> level);
     void updateScanResults();

@@ -75,6 +75,8 @@ struct VNTScanState {
     uint64_t rootDevice = 0;
     uint64_t rootMountId = 0;
     bool haveRootMountId = false;
+    // Why the root could not be opened (errno), 0 when it was.
+    std::atomic<int> rootOpenError{0};
     // The tree's change count, stamped on every folder total the walk completes.
     uint32_t totalStamp = 0;
 

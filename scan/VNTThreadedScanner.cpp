@@ -151,7 +151,11 @@ std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::
     VNTScanWalker lister(state, state.counters[0]);
     const int fd = openRootFolder(path);
     struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0) {
+    int openError = fd >= 0 ? 0 : errno;
+    if (fd >= 0 && fstat(fd, &st) != 0)
+        openError = errno;
+    state.rootOpenError.store(openError, std::memory_order_relaxed);
+    if (openError == 0) {
         state.rootDevice = uint64_t(st.st_dev);
         state.haveRootMountId = VNTScanWalker::mountIdOf(fd, state.rootMountId);
         lister.listRoot(fd);
@@ -164,6 +168,11 @@ std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::
     if (!anyWorker)
         lister.runWorker();
     return state.root;
+}
+
+int VNTThreadedScanner::rootOpenError() const
+{
+    return state_->rootOpenError.load(std::memory_order_relaxed);
 }
 
 int32_t VNTThreadedScanner::scanThreadCount() const

@@ -38,7 +38,14 @@ public:
     // A folder inside the root's mount is walked whatever its device (a btrfs
     // subvolume that is not mounted).
     // When the system gives no thread at all, the whole walk runs here first.
+    // A folder that cannot be opened gives an empty root, counted as one
+    // unreadable folder, and rootOpenError() says why.
     std::shared_ptr<VNTFileContainer> scanRootFolder(const std::string& path);
+
+    // The error (errno) of opening the folder of the last scanRootFolder(),
+    // or 0 when it was opened and listed. Then nothing was scanned: callers
+    // treat the scan as failed, not as an empty folder.
+    int rootOpenError() const;
 
     // Activities not yet finished: the first-level listing while it runs, plus
     // one for every first-level folder whose walk has not finished, plus one

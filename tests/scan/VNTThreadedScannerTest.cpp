@@ -225,6 +225,12 @@ TEST(VNTThreadedScannerTest, MissingFolderGivesAnEmptyRootAndCountsIt)
     EXPECT_TRUE(root->subitems().empty());
     EXPECT_EQ(root->itemName(), tmp.file("not-there"));
     EXPECT_EQ(scanner.progress().unreadableFolders, 1u);
+    EXPECT_EQ(scanner.rootOpenError(), ENOENT) << "a failed scan, not an empty folder";
+
+    VNTThreadedScanner listed(2);
+    listed.scanRootFolder(tmp.path());
+    listed.waitUntilFinished();
+    EXPECT_EQ(listed.rootOpenError(), 0);
 }
 
 TEST(VNTThreadedScannerTest, CancelStopsTheWalkAndKeepsAConsistentPartialTree)
