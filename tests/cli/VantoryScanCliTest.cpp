@@ -47,6 +47,8 @@ ScanRun runScan(const std::vector<std::string>& arguments)
         return {};
     const pid_t pid = fork();
     if (pid == 0) {
+        // A run that hangs is killed and fails its test instead of stalling the suite.
+        alarm(60);
         dup2(out[1], 1);
         dup2(err[1], 2);
         close(out[0]);
@@ -202,6 +204,7 @@ TEST_F(VantoryScanCliTest, ATreeOf5000LevelsIsStoredAndReadBack)
 TEST_F(VantoryScanCliTest, BadInputExitCodes)
 {
     tmp.writeText("garbage.archive", "this is not an archive at all");
+    ASSERT_EQ(mkfifo(tmp.file("fifo.archive").c_str(), 0600), 0);
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -219,6 +222,8 @@ TEST_F(VantoryScanCliTest, BadInputExitCodes)
         {"missing-folder", {tmp.file("nowhere")}, 1},
         {"missing-archive", {"--read", tmp.file("nowhere.archive")}, 1},
         {"corrupt-archive", {"--read", tmp.file("garbage.archive")}, 1},
+        {"archive-is-a-named-pipe", {"--read", tmp.file("fifo.archive")}, 1},
+        {"compare-with-a-named-pipe", {"--compare", tmp.file("fifo.archive"), tmp.file("tree")}, 1},
         {"unwritable-archive", {"--archive", tmp.file("no/such/dir/x.archive"), tmp.file("tree")}, 1},
         {"disk-usage-of-a-stored-result", {"--disk-usage", "--read", tmp.file("garbage.archive")}, 2},
         {"folders-without-compare", {"--folders", tmp.file("tree")}, 2},

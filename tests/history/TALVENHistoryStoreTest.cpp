@@ -21,6 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <iostream>
 #include <future>
 #include <optional>
@@ -384,6 +389,19 @@ TEST_F(TALVENHistoryStoreTest, UnreadableHistoryIsKeptAsideAndNeverSavedOver)
     // Every earlier copy is still there with its own bytes.
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(contentsOf(setAside[static_cast<qsizetype>(i)]), cases[i].bytes) << cases[i].name;
+}
+
+// A history file that is a named pipe must not keep the window from
+// appearing: it is refused at once, like any unreadable history.
+TEST_F(TALVENHistoryStoreTest, AHistoryThatIsANamedPipeIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(historyPath()).constData(), 0600), 0);
+    auto opening = std::async(std::launch::async, [this] { return openStore()->allItems().size(); });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ::close(::open(QFile::encodeName(historyPath()).constData(), O_WRONLY | O_NONBLOCK));
+        ADD_FAILURE() << "loading the history waited on the pipe";
+    }
+    EXPECT_EQ(opening.get(), 0u);
 }
 
 // A save that fails says why and leaves both the list and the file on disk

@@ -2,7 +2,15 @@
 // order, totals and parent links; broken and hostile tree files.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <future>
 #include <limits>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -386,14 +394,47 @@ TEST(VNTTreeArchive, KeysInAnotherOrderAndUnknownKeysAreRead)
     EXPECT_EQ(root->valueOfSubitems(), 42u);
 }
 
+// What is not a regular file is refused at once with what it is: a named
+// pipe with no writer would otherwise block the reader for ever.
 TEST(VNTTreeArchive, MissingAndNonRegularFilesAreErrorsNamingThePath)
 {
     vantory::test::TemporaryFolder folder;
-    for (const std::string& path : {folder.file("missing.archive"), folder.path()}) {
-        std::string error;
-        EXPECT_FALSE(VNTTreeArchive::readRootFromFile(path, &error)) << path;
-        EXPECT_NE(error.find(path), std::string::npos) << error;
+    const std::string fifo = folder.file("fifo.archive");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = folder.file("socket.archive");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const struct {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {folder.file("missing.archive"), "No such file or directory"},
+        {folder.path(), "is a folder, not a regular file"},
+        {fifo, "is a named pipe, not a regular file"},
+        {socketPath, "is a socket, not a regular file"},
+        {"/dev/null", "is a character device, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        auto reading = std::async(std::launch::async, [&] {
+            std::string error;
+            const bool read = VNTTreeArchive::readRootFromFile(c.path, &error) != nullptr;
+            return std::pair{read, error};
+        });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let the blocked reader go before failing.
+            ::close(::open(c.path.c_str(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << c.path << ": the read did not return";
+        }
+        const auto [read, error] = reading.get();
+        EXPECT_FALSE(read) << c.path;
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+    ::close(listener);
 }
 
 } // namespace
