@@ -1,6 +1,7 @@
 // Starting a scan: the pool, the root listing on the caller's thread, the end.
 #include "scan/VNTThreadedScanner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -38,6 +39,19 @@ void raiseDescriptorLimit()
             setrlimit(RLIMIT_NOFILE, &limit);
         }
     });
+}
+
+// How many folders a scan keeps open for their waiting jobs: half of what
+// the process may open, less what each thread holds besides (the folder it
+// lists, the one it opens next, and one or two while opening by path) and
+// a margin for the rest of the process.
+int32_t descriptorBudget(unsigned threads)
+{
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1 << 16;
+    const int64_t spare = int64_t(limit.rlim_cur) - 64 - 8 * int64_t(threads);
+    return static_cast<int32_t>(std::clamp<int64_t>(spare / 2, 8, 1 << 16));
 }
 
 // Opens a folder by a path of any length: a path that is too long for one call
@@ -111,6 +125,7 @@ std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::
     VNTScanState& state = *state_;
     waitUntilFinished();
     raiseDescriptorLimit();
+    state.handleBudget.store(descriptorBudget(state.threads), std::memory_order_relaxed);
 
     state.cancelScanFlag.store(0, std::memory_order_relaxed);
     state.threadCount.fetch_add(1, std::memory_order_acq_rel);

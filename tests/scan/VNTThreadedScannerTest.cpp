@@ -16,6 +16,7 @@
 #include <string>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <thread>
@@ -394,6 +395,83 @@ TEST(VNTThreadedScannerTest, TreeDeeperThan4096LevelsAndPathsPastPathMax)
         unlinkat(fds[i - 1], name, AT_REMOVEDIR);
     }
     close(fds[0]);
+}
+
+// Every level of a deep tree has a folder beside the one that goes deeper,
+// so a walk that kept each folder open until its last sub-folder is opened
+// would hold one descriptor per level. The result must be the same at every
+// thread count, also with far fewer descriptors than levels.
+TEST(VNTThreadedScannerTest, DeepBranchingTreeGivesOneResultAtAnyThreadCountAndDescriptorLimit)
+{
+    TemporaryFolder tmp;
+    constexpr int kDepth = 1500; // two bytes a level: the deepest path stays inside PATH_MAX for the clean-up
+    int at = open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    for (int i = 0; i < kDepth; ++i) {
+        // Names that change from level to level, so that the listing puts the
+        // deeper folder before its sibling at some levels and after it at others.
+        const std::string deeper(1, char('a' + i % 13)), sibling(1, char('n' + i % 13));
+        ASSERT_EQ(mkdirat(at, deeper.c_str(), 0755), 0);
+        ASSERT_EQ(mkdirat(at, sibling.c_str(), 0755), 0);
+        const int file = openat(at, (sibling + "/f").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_EQ(write(file, "12", 2), 2);
+        close(file);
+        const int next = openat(at, deeper.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(at);
+        ASSERT_GE(at = next, 0);
+    }
+    close(at);
+    const uint64_t total = 2 * kDepth;
+
+    struct Result {
+        uint64_t total = 0;
+        uint64_t unreadable = 0;
+        std::string fingerprint;
+    };
+    auto scanned = [&](unsigned threads) {
+        VNTThreadedScanner scanner(threads);
+        auto root = scanner.scanRootFolder(tmp.path());
+        scanner.waitUntilFinished();
+        return Result{root->valueOfSubitems(), scanner.progress().unreadableFolders, fingerprint(*root)};
+    };
+    const Result expected = scanned(1);
+    ASSERT_EQ(expected.total, total);
+    ASSERT_EQ(expected.unreadable, 0u);
+    for (unsigned threads : {2u, 4u, 0u}) {
+        const Result result = scanned(threads);
+        EXPECT_EQ(result.total, total) << threads << " threads";
+        EXPECT_EQ(result.fingerprint, expected.fingerprint) << threads << " threads";
+    }
+
+    // The same under a limit of 256 descriptors (prlimit --nofile=256), in a child.
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        const rlimit limit{256, 256};
+        std::string out = setrlimit(RLIMIT_NOFILE, &limit) == 0 ? "" : "setrlimit failed\n";
+        for (unsigned threads : {1u, 2u, 4u, 16u, 0u}) {
+            const Result result = scanned(threads);
+            if (result.total != total || result.unreadable != 0 || result.fingerprint != expected.fingerprint)
+                out += std::to_string(threads) + " threads: total " + std::to_string(result.total) + ", unreadable " +
+                       std::to_string(result.unreadable) + (result.fingerprint == expected.fingerprint ? "" : ", tree differs") +
+                       "\n";
+        }
+        const ssize_t written = write(report[1], out.data(), out.size());
+        _exit(written == ssize_t(out.size()) ? 0 : 1);
+    }
+    close(report[1]);
+    std::string problems;
+    char buffer[512];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+        problems.append(buffer, std::size_t(n));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(problems, "") << "with 256 descriptors";
 }
 
 TEST(VNTThreadedScannerTest, BigFolderOf30000Entries)
