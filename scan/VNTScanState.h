@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -50,13 +51,17 @@ struct VNTScanJob {
 
 // A file of more than one link met by a scan measuring disk usage: it holds
 // the size 0 until the scan has ended, when the link whose path sorts first
-// among those of its inode gets `size`.
+// among those of its inode gets `size`. A symbolic link of several names
+// (link(2) on the link itself, cp -al) is one too: it has no node of its own
+// (`item` is null, `name` is its name), and its blocks go to the folder
+// that lists it, as a single link's do.
 struct VNTHardLink {
     uint64_t device;
     uint64_t inode;
     VNTFileItem* item;
     VNTFileContainer* container; // the folder that lists it
     uint64_t size;
+    std::string name;            // for a symbolic link only
 };
 
 struct VNTScanState {

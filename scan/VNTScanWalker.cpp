@@ -128,7 +128,7 @@ uint64_t VNTScanWalker::measuredSize(const struct stat& st, VNTFileItem* item, V
     const uint64_t size = blocksOf(st);
     if (st.st_nlink <= 1 || !S_ISREG(st.st_mode))
         return size;
-    hardLinks_.push_back({uint64_t(st.st_dev), uint64_t(st.st_ino), item, container, size});
+    hardLinks_.push_back({uint64_t(st.st_dev), uint64_t(st.st_ino), item, container, size, {}});
     return 0;
 }
 
@@ -157,8 +157,13 @@ void VNTScanWalker::addEntry(int fd, const char* name, std::size_t length, unsig
         // count as its folder's own size.
         if (fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode))
             addFolder(name, length, false);
-        if (diskUsage_ && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            linkBlocks_ += blocksOf(st);
+        if (diskUsage_ && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (st.st_nlink > 1)
+                hardLinks_.push_back({uint64_t(st.st_dev), uint64_t(st.st_ino), nullptr, listing_, blocksOf(st),
+                                      std::string(name, length)});
+            else
+                linkBlocks_ += blocksOf(st);
+        }
         return;
     case DT_UNKNOWN:
         if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -683,7 +688,7 @@ void VNTScanWalker::settleHardLinks()
     const VNTFileContainer* const root = state_.root.get();
     auto pathOf = [root](const VNTHardLink& link, std::vector<std::string_view>& path) {
         path.clear();
-        path.push_back(link.item->itemName());
+        path.push_back(link.item ? link.item->itemName() : std::string_view(link.name));
         for (const VNTFileContainer* c = link.container; c && c != root; c = c->parent_)
             path.push_back(c->itemName());
         std::reverse(path.begin(), path.end());
@@ -706,7 +711,10 @@ void VNTScanWalker::settleHardLinks()
             }
         }
         const VNTHardLink& link = links[winner];
-        link.item->storeSize(link.size);
+        if (link.item)
+            link.item->storeSize(link.size);
+        else
+            link.container->storeSize(link.container->itemSize() + link.size);
         for (VNTFileContainer* c = link.container; c; c = c->parent_)
             c->total_.fetch_add(link.size, std::memory_order_relaxed);
         settled += link.size;

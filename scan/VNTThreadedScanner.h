@@ -21,8 +21,8 @@ class VNTThreadedScanner {
 public:
     // threads == 0: one per core this process may run on. `measure` chooses
     // what the sizes are: the files' lengths, or the space they take on disk
-    // (blocks; a file of several links counted once, on the link whose path
-    // sorts first, whatever the thread count).
+    // (blocks; a file or a symbolic link of several hard links counted once,
+    // on the link whose path sorts first, whatever the thread count).
     explicit VNTThreadedScanner(unsigned threads = 0, VNTSizeMeasure measure = VNTSizeMeasure::FileSize);
     // Ends nothing: a scan still running goes on and keeps what it uses alive.
     // May run inside the completion handler, on the thread that finished the scan.

@@ -849,6 +849,18 @@ TEST(VNTThreadedScannerTest, DiskUsageEqualsDuOnAwkwardFixtures)
              for (int i = 0; i < 400; ++i) // a folder of several blocks
                  tmp.writeFile(root + "/wide/" + std::string(100, 'n') + std::to_string(i), 1);
          }},
+        {"hard-linked links", [&](const std::string& root, const std::string& at) {
+             // link(2) makes a second name of the link itself: one inode, counted once.
+             tmp.makeLink(root + "/a/long", std::string(200, 'y'));
+             tmp.makeFolder(root + "/b");
+             ASSERT_EQ(link((at + "/a/long").c_str(), (at + "/a/again").c_str()), 0);
+             ASSERT_EQ(link((at + "/a/long").c_str(), (at + "/b/third").c_str()), 0);
+             // A snapshot made with cp -al (the rsnapshot idiom) shares every inode, links included.
+             tmp.writeFile(root + "/daily.0/file", 7000);
+             tmp.makeLink(root + "/daily.0/pointer", std::string(300, 'z'));
+             tmp.makeLink(root + "/daily.0/folder", "..");
+             ASSERT_EQ(std::system(("cp -al '" + at + "/daily.0' '" + at + "/daily.1'").c_str()), 0);
+         }},
     };
     for (const Fixture& fixture : fixtures) {
         const std::string root = tmp.file(fixture.name);
