@@ -15,16 +15,10 @@ std::string sizeText(uint64_t bytes)
     return VNTSizeText(VNTNumber::fromUnsigned(bytes), kVNTRowSizeMarkers);
 }
 
-uint64_t magnitude(int64_t change)
+// The change in bytes: its sign, then its magnitude (at most 2^64 - 1).
+std::string signedNumber(VNTSizeChange change)
 {
-    return change < 0 ? uint64_t(0) - uint64_t(change) : uint64_t(change);
-}
-
-std::string signedNumber(int64_t value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%" PRId64, value);
-    return text;
+    return (change.negative ? "-" : "") + VNTScanReport::number(change.magnitude);
 }
 
 uint64_t totalOf(const VNTFileContainer* folder)
@@ -39,7 +33,7 @@ void appendGrowthList(std::string& out, const char* title, const std::vector<VNT
         out += "  (none)\n";
     for (const VNTTreeDiff::Growth& growth : list) {
         char line[64];
-        std::snprintf(line, sizeof line, "  %12s  ", VNTCompareReport::changeText(growth.change).c_str());
+        std::snprintf(line, sizeof line, "  %12s  ", VNTCompareReport::changeText({growth.change, false}).c_str());
         out += line;
         out += VNTScanReport::terminalText(growth.path);
         out += '\n';
@@ -54,17 +48,17 @@ void appendGrowthJson(std::string& out, const char* key, const std::vector<VNTTr
     for (std::size_t i = 0; i < list.size(); ++i) {
         out += i ? ",{" : "{";
         VNTScanReport::appendNameKeys(out, "path", list[i].path);
-        out += ",\"change\":" + signedNumber(list[i].change) + "}";
+        out += ",\"change\":" + VNTScanReport::number(list[i].change) + "}";
     }
     out += ']';
 }
 
 } // namespace
 
-std::string VNTCompareReport::changeText(int64_t change)
+std::string VNTCompareReport::changeText(VNTSizeChange change)
 {
-    const std::string text = sizeText(magnitude(change));
-    return change > 0 ? "+" + text : change < 0 ? "-" + text : text;
+    const std::string text = sizeText(change.magnitude);
+    return change.magnitude == 0 ? text : (change.negative ? "-" : "+") + text;
 }
 
 std::vector<VNTTreeDiff::Entry> VNTCompareReport::sortedEntries() const
@@ -74,7 +68,7 @@ std::vector<VNTTreeDiff::Entry> VNTCompareReport::sortedEntries() const
         std::erase_if(entries, [](const VNTTreeDiff::Entry& entry) { return !entry.isFolder; });
     // Stable: entries of equal change stay in name order, as compareLevel gives them.
     std::stable_sort(entries.begin(), entries.end(), [](const VNTTreeDiff::Entry& a, const VNTTreeDiff::Entry& b) {
-        return magnitude(a.change()) > magnitude(b.change());
+        return a.change().magnitude > b.change().magnitude;
     });
     if (top && entries.size() > *top)
         entries.resize(*top);
@@ -110,7 +104,7 @@ std::string VNTCompareReport::tableText(const VNTTreeDiff& diff) const
                sizeText(totalOf(newLevel)) + ")\n";
     out += std::string("Measure:    ") +
            (diff.newRoot().sizeMeasure() == VNTSizeMeasure::DiskUsage ? "disk usage" : "file size") + "\n";
-    const int64_t change = static_cast<int64_t>(newTotal - oldTotal);
+    const VNTSizeChange change = VNTSizeChange::between(oldTotal, newTotal);
     out += "Change:     " + changeText(change) + " (" + signedNumber(change) + " bytes)\n";
     out += "\n";
     appendGrowthList(out, "Folders whose own files grew most:\n", diff.ownGrowth());

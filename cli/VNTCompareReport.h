@@ -26,5 +26,5 @@ struct VNTCompareReport {
     // The level's entries, largest change (either way) first, then by name.
     std::vector<VNTTreeDiff::Entry> sortedEntries() const;
     // "+1.00 KB", "-0.50 KB", "0.00 KB".
-    static std::string changeText(int64_t change);
+    static std::string changeText(VNTSizeChange change);
 };

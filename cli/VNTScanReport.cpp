@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "scan/VNTSaturatingSum.h"
 #include "scan/VNTSizeText.h"
 
 namespace {
@@ -254,7 +255,10 @@ std::string VNTScanReport::tableText(const VNTFileContainer& tree) const
         out += "Level:      " + terminalText(levelPath) + "\n";
     out += std::string("Measure:    ") +
            (tree.sizeMeasure() == VNTSizeMeasure::DiskUsage ? "disk usage" : "file size") + "\n";
-    out += "Total:      " + VNTSizeText(VNTNumber::fromUnsigned(total), kVNTRowSizeMarkers) + " (" + number(total) + " bytes)\n";
+    // Sums stop at 2^64 - 1: a total there may stand for more.
+    const char* atLeast = total == VNTSaturatingSum::kLimit ? "at least " : "";
+    out += "Total:      " + VNTSizeText(VNTNumber::fromUnsigned(total), kVNTRowSizeMarkers) + " (" + atLeast +
+           number(total) + " bytes)\n";
     out += "Files:      " + number(files) + "\n";
     out += "Folders:    " + number(folders) + "\n";
     out += "Unreadable: " + (unreadableFolders ? number(*unreadableFolders) : std::string("unknown")) + "\n";
@@ -274,7 +278,10 @@ std::string VNTScanReport::jsonText(const VNTFileContainer& tree) const
         appendNameKeys(out, "level", levelPath);
         out += ",\"levelTotal\":" + number(root.valueOfSubitems());
     }
-    out += ",\"total\":" + number(tree.valueOfSubitems());
+    const uint64_t total = tree.valueOfSubitems();
+    out += ",\"total\":" + number(total);
+    if (total == VNTSaturatingSum::kLimit)
+        out += ",\"totalIsAtLeast\":true";
     out += ",\"files\":" + number(files);
     out += ",\"folders\":" + number(folders);
     out += ",\"unreadable\":" + (unreadableFolders ? number(*unreadableFolders) : std::string("null"));

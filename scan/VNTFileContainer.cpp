@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "scan/VNTSaturatingSum.h"
 #include "scan/VNTTreeStorage.h"
 
 std::shared_ptr<VNTFileContainer> VNTFileContainer::make()
@@ -104,9 +105,9 @@ uint64_t VNTFileContainer::valueOfSubitems() const
             const VNTFileItem* child = children[frame.next++];
             const VNTFileContainer* sub = child->asContainer();
             if (!sub) {
-                frame.sum += child->itemSize();
+                frame.sum = VNTSaturatingSum::add(frame.sum, child->itemSize());
             } else if (sub->totalIsCurrent(stamp)) {
-                frame.sum += sub->total_.load(std::memory_order_relaxed);
+                frame.sum = VNTSaturatingSum::add(frame.sum, sub->total_.load(std::memory_order_relaxed));
             } else {
                 stack.push_back({sub, 0, sub->itemSize()});
                 descended = true;
@@ -122,7 +123,7 @@ uint64_t VNTFileContainer::valueOfSubitems() const
         if (stack.empty())
             result = sum;
         else
-            stack.back().sum += sum;
+            stack.back().sum = VNTSaturatingSum::add(stack.back().sum, sum);
     }
     return result;
 }

@@ -2,6 +2,8 @@
 // at most, and closing totals bottom-up as subtrees finish.
 #include "scan/VNTScanWalker.h"
 
+#include "scan/VNTSaturatingSum.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
@@ -139,7 +141,7 @@ void VNTScanWalker::addFile(const char* name, std::size_t length, const struct s
     item->storeSize(size);
     children_.push_back(item);
     ++files_;
-    bytes_ += size;
+    bytes_ = VNTSaturatingSum::add(bytes_, size);
 }
 
 void VNTScanWalker::addEntry(int fd, const char* name, std::size_t length, unsigned char type)
@@ -162,7 +164,7 @@ void VNTScanWalker::addEntry(int fd, const char* name, std::size_t length, unsig
                 hardLinks_.push_back({uint64_t(st.st_dev), uint64_t(st.st_ino), nullptr, listing_, blocksOf(st),
                                       std::string(name, length)});
             else
-                linkBlocks_ += blocksOf(st);
+                linkBlocks_ = VNTSaturatingSum::add(linkBlocks_, blocksOf(st));
         }
         return;
     case DT_UNKNOWN:
@@ -254,12 +256,12 @@ void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel 
         }
         container->count_ += static_cast<uint32_t>(listed);
     }
-    container->total_.fetch_add(bytes_, std::memory_order_relaxed);
+    VNTSaturatingSum::addTo(container->total_, bytes_);
     if (linkBlocks_)
-        container->storeSize(container->itemSize() + linkBlocks_);
+        container->storeSize(VNTSaturatingSum::add(container->itemSize(), linkBlocks_));
 
     auto bump = [](std::atomic<uint64_t>& counter, uint64_t by) {
-        counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+        counter.store(VNTSaturatingSum::add(counter.load(std::memory_order_relaxed), by), std::memory_order_relaxed);
     };
     bump(counters_.files, files_);
     bump(counters_.folders, folders_);
@@ -461,10 +463,10 @@ void VNTScanWalker::readSizes(const VNTScanJob& job)
                                   ? measuredSize(st, item, container)
                                   : 0;
         item->storeSize(size);
-        bytes += size;
+        bytes = VNTSaturatingSum::add(bytes, size);
     }
-    container->total_.fetch_add(bytes, std::memory_order_relaxed);
-    counters_.bytes.store(counters_.bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+    VNTSaturatingSum::addTo(container->total_, bytes);
+    counters_.bytes.store(VNTSaturatingSum::add(counters_.bytes.load(std::memory_order_relaxed), bytes), std::memory_order_relaxed);
     doneWithFd(job.directory);
     dropReference(job.directory);
     finish(container);
@@ -656,7 +658,7 @@ void VNTScanWalker::finish(VNTFileContainer* container)
     VNTFileContainer* const root = state_.root.get();
     bool firstLevelDone = false;
     while (container->pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        const uint64_t total = container->total_.load(std::memory_order_relaxed) + container->itemSize();
+        const uint64_t total = VNTSaturatingSum::add(container->total_.load(std::memory_order_relaxed), container->itemSize());
         container->total_.store(total, std::memory_order_relaxed);
         container->totalStamp_.store(state_.totalStamp, std::memory_order_release);
         if (container == root)
@@ -664,7 +666,7 @@ void VNTScanWalker::finish(VNTFileContainer* container)
         VNTFileContainer* parent = container->parent_;
         if (parent == root)
             firstLevelDone = true;
-        parent->total_.fetch_add(total, std::memory_order_relaxed);
+        VNTSaturatingSum::addTo(parent->total_, total);
         container = parent;
     }
     if (firstLevelDone)
@@ -714,15 +716,15 @@ void VNTScanWalker::settleHardLinks()
         if (link.item)
             link.item->storeSize(link.size);
         else
-            link.container->storeSize(link.container->itemSize() + link.size);
+            link.container->storeSize(VNTSaturatingSum::add(link.container->itemSize(), link.size));
         for (VNTFileContainer* c = link.container; c; c = c->parent_)
-            c->total_.fetch_add(link.size, std::memory_order_relaxed);
-        settled += link.size;
+            VNTSaturatingSum::addTo(c->total_, link.size);
+        settled = VNTSaturatingSum::add(settled, link.size);
         first = end;
     }
     // Every activity has ended: the root listing's block has no writer now.
     std::atomic<uint64_t>& bytes = state_.counters[0].bytes;
-    bytes.store(bytes.load(std::memory_order_relaxed) + settled, std::memory_order_relaxed);
+    bytes.store(VNTSaturatingSum::add(bytes.load(std::memory_order_relaxed), settled), std::memory_order_relaxed);
 }
 
 void VNTScanWalker::endActivity()

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "scan/VNTSaturatingSum.h"
 #include "scan/VNTScanState.h"
 #include "scan/VNTScanWalker.h"
 #include "scan/VNTTreeStorage.h"
@@ -234,7 +235,7 @@ VNTScanProgress VNTThreadedScanner::progress() const
         const VNTScanState::Counters& c = state_->counters[i];
         progress.files += c.files.load(std::memory_order_relaxed);
         progress.folders += c.folders.load(std::memory_order_relaxed);
-        progress.bytes += c.bytes.load(std::memory_order_relaxed);
+        progress.bytes = VNTSaturatingSum::add(progress.bytes, c.bytes.load(std::memory_order_relaxed));
         progress.unreadableFolders += c.unreadable.load(std::memory_order_relaxed);
     }
     progress.entries = progress.files + progress.folders;

@@ -462,7 +462,26 @@ TEST(VantoryScanCliLargeSizes, ArchivedCountsUpToTheLargestTotal)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find(tableRow("18437736.87 TB", "100%", "rest")), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(tableRow("9007.20 TB", "0%", "odd")), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Total:      18446744.07 TB (18446744073709551615 bytes)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Total:      18446744.07 TB (at least 18446744073709551615 bytes)"), std::string::npos)
+        << run.out << "a sum stops at the limit, so it may stand for more";
+    const ScanRun json = runScan({"--json", "--read", archive});
+    EXPECT_NE(json.out.find("\"total\":18446744073709551615,\"totalIsAtLeast\":true,"), std::string::npos) << json.out;
+
+    // Against a small result the change keeps its sign and its size: the old
+    // -1 read as a signed number made it "+0.01 KB (7 bytes)".
+    auto small = VNTFileContainer::make("/big", 0);
+    small->appendItem("odd", 7);
+    const std::string after = tmp.file("small.archive");
+    ASSERT_TRUE(VNTTreeArchive::writeRootToFile(*small, after));
+    const ScanRun compared = runScan({"--compare", archive, after});
+    ASSERT_EQ(compared.exitCode, 0) << compared.err;
+    EXPECT_NE(compared.out.find("Change:     -18446744.07 TB (-18446744073709551608 bytes)\n"), std::string::npos)
+        << compared.out;
+    const ScanRun comparedJson = runScan({"--json", "--compare", archive, after});
+    EXPECT_NE(comparedJson.out.find("{\"name\":\"rest\",\"old\":18437736874454810622,\"new\":0,"
+                                    "\"change\":-18437736874454810622,\"state\":\"gone\""),
+              std::string::npos)
+        << comparedJson.out;
 }
 
 } // namespace

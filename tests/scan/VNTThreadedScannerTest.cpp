@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <future>
 #include <mutex>
 #include <string>
@@ -472,6 +473,39 @@ TEST(VNTThreadedScannerTest, DeepBranchingTreeGivesOneResultAtAnyThreadCountAndD
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(problems, "") << "with 256 descriptors";
+}
+
+// Three sparse files of 2^63 - 1 bytes (tmpfs allows them): the total stays
+// at 2^64 - 1 instead of wrapping to a small number.
+TEST(VNTThreadedScannerTest, TotalsPastTheLargestSizeStayAtIt)
+{
+    char folder[] = "/dev/shm/vantory-test-XXXXXX";
+    if (!mkdtemp(folder))
+        GTEST_SKIP() << "no /dev/shm here";
+    const std::string base = folder;
+    constexpr off_t kHalf = std::numeric_limits<off_t>::max();
+    bool made = true;
+    for (const char* name : {"a", "b", "sub/c"}) {
+        mkdir((base + "/sub").c_str(), 0755);
+        const int fd = open((base + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        made = made && fd >= 0 && ftruncate(fd, kHalf) == 0;
+        if (fd >= 0)
+            close(fd);
+    }
+    if (made) {
+        for (unsigned threads : {1u, 4u}) {
+            VNTThreadedScanner scanner(threads);
+            auto root = scanner.scanRootFolder(base);
+            scanner.waitUntilFinished();
+            EXPECT_EQ(root->valueOfSubitems(), std::numeric_limits<uint64_t>::max()) << threads << " threads";
+            EXPECT_EQ(scanner.progress().bytes, std::numeric_limits<uint64_t>::max()) << threads << " threads";
+        }
+    }
+    for (const char* name : {"a", "b", "sub/c", "sub"})
+        remove((base + "/" + name).c_str());
+    rmdir(base.c_str());
+    if (!made)
+        GTEST_SKIP() << "/dev/shm does not take files of 2^63 - 1 bytes";
 }
 
 TEST(VNTThreadedScannerTest, BigFolderOf30000Entries)
