@@ -21,6 +21,11 @@ std::string signedNumber(VNTSizeChange change)
     return (change.negative ? "-" : "") + VNTScanReport::number(change.magnitude);
 }
 
+std::string countOrUnknown(std::optional<uint64_t> count, const char* unknown)
+{
+    return count ? VNTScanReport::number(*count) : std::string(unknown);
+}
+
 uint64_t totalOf(const VNTFileContainer* folder)
 {
     return folder ? folder->valueOfSubitems() : 0;
@@ -79,10 +84,10 @@ std::string VNTCompareReport::tableText(const VNTTreeDiff& diff) const
 {
     std::string out;
     char line[160];
-    std::snprintf(line, sizeof line, "%12s  %12s  %12s  %-6s  %s\n", "OLD", "NEW", "CHANGE", "STATE", "NAME");
+    std::snprintf(line, sizeof line, "%12s  %12s  %12s  %-10s  %s\n", "OLD", "NEW", "CHANGE", "STATE", "NAME");
     out += line;
     for (const VNTTreeDiff::Entry& entry : sortedEntries()) {
-        std::snprintf(line, sizeof line, "%12s  %12s  %12s  %-6s  ",
+        std::snprintf(line, sizeof line, "%12s  %12s  %12s  %-10s  ",
                       entry.oldItem ? sizeText(entry.oldSize).c_str() : "-",
                       entry.newItem ? sizeText(entry.newSize).c_str() : "-", changeText(entry.change()).c_str(),
                       std::string(VNTTreeDiff::stateName(entry.state)).c_str());
@@ -104,6 +109,11 @@ std::string VNTCompareReport::tableText(const VNTTreeDiff& diff) const
                sizeText(totalOf(newLevel)) + ")\n";
     out += std::string("Measure:    ") +
            (diff.newRoot().sizeMeasure() == VNTSizeMeasure::DiskUsage ? "disk usage" : "file size") + "\n";
+    out += "Unreadable: " + countOrUnknown(diff.oldRoot().unreadableFolders(), "unknown") + " old, " +
+           countOrUnknown(diff.newRoot().unreadableFolders(), "unknown") + " new" +
+           (diff.oldRoot().unreadableFolders().value_or(0) || diff.newRoot().unreadableFolders().value_or(0)
+                ? " (their entries are marked \"unreadable\": what changed there is not known)\n"
+                : "\n");
     const VNTSizeChange change = VNTSizeChange::between(oldTotal, newTotal);
     out += "Change:     " + changeText(change) + " (" + signedNumber(change) + " bytes)\n";
     out += "\n";
@@ -118,9 +128,11 @@ std::string VNTCompareReport::jsonText(const VNTTreeDiff& diff) const
 {
     std::string out = "{\"old\":{";
     VNTScanReport::appendNameKeys(out, "path", oldPath);
-    out += ",\"total\":" + VNTScanReport::number(diff.oldRoot().valueOfSubitems()) + "},\"new\":{";
+    out += ",\"total\":" + VNTScanReport::number(diff.oldRoot().valueOfSubitems()) +
+           ",\"unreadable\":" + countOrUnknown(diff.oldRoot().unreadableFolders(), "null") + "},\"new\":{";
     VNTScanReport::appendNameKeys(out, "path", newPath);
-    out += ",\"total\":" + VNTScanReport::number(diff.newRoot().valueOfSubitems()) + "}";
+    out += ",\"total\":" + VNTScanReport::number(diff.newRoot().valueOfSubitems()) +
+           ",\"unreadable\":" + countOrUnknown(diff.newRoot().unreadableFolders(), "null") + "}";
     out += std::string(",\"sameFolder\":") + (oldPath == newPath ? "true" : "false");
     out += ",\"measure\":\"" + std::string(VNTSizeMeasureName(diff.newRoot().sizeMeasure())) + "\"";
     if (levelPath) {

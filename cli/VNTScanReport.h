@@ -15,7 +15,7 @@ struct VNTScanReport {
     std::string path;
     uint64_t files = 0;
     uint64_t folders = 0;
-    std::optional<uint64_t> unreadableFolders; // unknown for a tree read from an archive
+    std::optional<uint64_t> unreadableFolders; // unknown for a tree stored before stored results kept it
     double seconds = 0;
     std::optional<double> archiveSeconds;      // writing --archive, when asked
     std::optional<std::size_t> top;            // list only this many children

@@ -171,6 +171,7 @@ int main(int argc, char** argv)
             return fail("cannot read archive " + options->readPath + ": " + error);
         report.path = std::string(root->itemName());
         VNTScanReport::countEntries(*root, report.files, report.folders);
+        report.unreadableFolders = root->unreadableFolders();
     } else {
         if (!canOpenFolder(options->path, error))
             return fail(error);

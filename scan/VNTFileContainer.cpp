@@ -64,6 +64,16 @@ VNTFileContainer* VNTFileContainer::appendContainer(std::string_view name, uint6
     return container;
 }
 
+std::optional<uint64_t> VNTFileContainer::unreadableFolders() const
+{
+    return storage().unreadableFolders();
+}
+
+void VNTFileContainer::setUnreadableFolders(std::optional<uint64_t> count)
+{
+    storage().setUnreadableFolders(count);
+}
+
 VNTSizeMeasure VNTFileContainer::sizeMeasure() const
 {
     return storage().sizeMeasure();

@@ -55,6 +55,11 @@ public:
     VNTFileContainer* asContainer();
     const VNTFileContainer* asContainer() const;
 
+    // A folder that the scan could not open or list: its contents are not
+    // known (it is empty in the tree), which is not the same as empty.
+    bool isUnreadable() const { return (flags_ & kUnreadableFlag) != 0; }
+    void markUnreadable() { flags_ |= kUnreadableFlag; }
+
     // "ITEM <name> size:<size text>" for a file; a folder describes its whole subtree.
     std::string description() const;
 
@@ -66,6 +71,7 @@ protected:
     static constexpr uint8_t kContainerFlag = 1;
     static constexpr uint8_t kLongNameFlag = 2;
     static constexpr uint8_t kSizePendingFlag = 4; // the scanner reads this file's size later
+    static constexpr uint8_t kUnreadableFlag = 64;  // isUnreadable()
 
     VNTFileItem(uint64_t size, uint8_t flags) : nameLength_(0), flags_(flags) { storeSize(size); }
     ~VNTFileItem() = default;

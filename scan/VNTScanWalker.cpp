@@ -217,6 +217,7 @@ void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel 
             if (errno == EINTR)
                 continue;
             noteUnreadable();
+            container->markUnreadable();
             break;
         }
         for (long offset = 0; offset < read;) {
@@ -506,6 +507,7 @@ void VNTScanWalker::failRoot()
 {
     noteUnreadable();
     VNTFileContainer* root = state_.root.get();
+    root->markUnreadable();
     root->pending_.store(1, std::memory_order_relaxed);
     finish(root);
     endActivity();
@@ -584,8 +586,10 @@ void VNTScanWalker::walk(const VNTScanJob& job)
     }
     if (fd < 0) {
         // Unreadable, gone, or on another file system: an empty folder node.
-        if (isUnreadable(error))
+        if (isUnreadable(error)) {
             noteUnreadable();
+            container->markUnreadable();
+        }
         dropReference(parent);
         container->pending_.store(1, std::memory_order_relaxed);
         finish(container);
@@ -737,6 +741,11 @@ void VNTScanWalker::endActivity()
         close(state_.rootFd);
         state_.rootFd = -1;
     }
+    // The tree keeps its count of unreadable folders, so that a stored result says it too.
+    uint64_t unreadable = 0;
+    for (unsigned i = 0; i <= state_.threads; ++i)
+        unreadable += state_.counters[i].unreadable.load(std::memory_order_relaxed);
+    state_.root->setUnreadableFolders(unreadable);
     std::function<void()> handler;
     {
         std::lock_guard lock(state_.mutex);

@@ -28,6 +28,8 @@ constexpr std::string_view kItemSize = "itemSize";
 constexpr std::string_view kSubitems = "subitems";
 constexpr std::string_view kParentContainer = "parentContainer";
 constexpr std::string_view kSizeMeasure = "sizeMeasure";
+constexpr std::string_view kUnreadableFolders = "unreadableFolders";
+constexpr std::string_view kUnreadable = "unreadable";
 
 void writeNodeFields(VNTKeyedArchiver& a, const VNTFileItem& node)
 {
@@ -46,6 +48,10 @@ bool writeTree(const VNTFileContainer& root, VNTKeyedArchiver& a)
     stack.push_back({&root, a.beginObject({}, kContainerClass), 0});
     writeNodeFields(a, root);
     a.encodeText(kSizeMeasure, VNTSizeMeasureName(root.sizeMeasure()));
+    if (const std::optional<uint64_t> unreadable = root.unreadableFolders())
+        a.encodeUnsigned(kUnreadableFolders, *unreadable);
+    if (root.isUnreadable())
+        a.encodeNull(kUnreadable);
     a.beginArray(kSubitems, root.subitems().size());
     while (!stack.empty() && !a.failed()) {
         Frame& frame = stack.back();
@@ -64,6 +70,8 @@ bool writeTree(const VNTFileContainer& root, VNTKeyedArchiver& a)
         if (const VNTFileContainer* folder = child->asContainer()) {
             const uint64_t number = a.beginObject({}, kContainerClass);
             writeNodeFields(a, *folder);
+            if (folder->isUnreadable())
+                a.encodeNull(kUnreadable);
             a.beginArray(kSubitems, folder->subitems().size());
             stack.push_back({folder, number, 0});
         } else {
@@ -83,7 +91,7 @@ public:
     std::shared_ptr<VNTFileContainer> read();
 
 private:
-    enum class Key : uint8_t { Other, Name, Size, Subitems, Parent, Measure };
+    enum class Key : uint8_t { Other, Name, Size, Subitems, Parent, Measure, UnreadableCount, Unreadable };
     enum class Kind : uint8_t { Unknown, Item, Container };
     static constexpr uint8_t bit(Key k) { return uint8_t(1u << static_cast<unsigned>(k)); }
 
@@ -124,6 +132,8 @@ TreeReader::Key TreeReader::keyOf(uint32_t index)
                         : name == kSubitems         ? Key::Subitems
                         : name == kParentContainer  ? Key::Parent
                         : name == kSizeMeasure      ? Key::Measure
+                        : name == kUnreadableFolders ? Key::UnreadableCount
+                        : name == kUnreadable       ? Key::Unreadable
                                                     : Key::Other);
     }
     return keys_[index];
@@ -267,7 +277,23 @@ bool TreeReader::readKeyValue(Frame* frame, VNTFileItem* node, uint64_t number, 
         frame->container->setSizeMeasure(*measure);
         return true;
     }
-    if (!frame || k == Key::Other || k == Key::Measure)
+    // How many folders the scan could not read: the root's too (version 2 on).
+    if (k == Key::UnreadableCount && frame && stack_.size() == 1) {
+        uint64_t count;
+        if (tag != Tag::Unsigned || !r_.readUnsignedBody(count))
+            return tag == Tag::Unsigned ? false
+                                        : r_.fail("the unreadableFolders of " + where(number) + " is not an unsigned number");
+        frame->container->setUnreadableFolders(count);
+        return true;
+    }
+    // A folder whose contents the scan could not read (version 2 on).
+    if (k == Key::Unreadable && frame) {
+        if (tag != Tag::Null)
+            return r_.fail("the unreadable mark of " + where(number) + " is not null");
+        frame->container->markUnreadable();
+        return true;
+    }
+    if (!frame || k == Key::Other || k == Key::Measure || k == Key::UnreadableCount || k == Key::Unreadable)
         return r_.skipValue(tag);
     if (k == Key::Subitems) {
         if (tag != Tag::Array)

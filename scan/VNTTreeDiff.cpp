@@ -39,7 +39,9 @@ void sortedChildren(const VNTFileContainer* folder, std::vector<const VNTFileIte
                      [](const VNTFileItem* a, const VNTFileItem* b) { return a->itemName() < b->itemName(); });
 }
 
-VNTTreeDiff::Entry entryOf(const VNTFileItem* oldItem, const VNTFileItem* newItem)
+// `unknownSide`: the level of one side could not be read, so an entry
+// missing there is not known to be gone or new.
+VNTTreeDiff::Entry entryOf(const VNTFileItem* oldItem, const VNTFileItem* newItem, bool unknownSide)
 {
     VNTTreeDiff::Entry entry;
     entry.name = (newItem ? newItem : oldItem)->itemName();
@@ -49,7 +51,9 @@ VNTTreeDiff::Entry entryOf(const VNTFileItem* oldItem, const VNTFileItem* newIte
     entry.newSize = sizeOf(newItem);
     entry.isFolder = (newItem ? newItem : oldItem)->isContainer();
     using State = VNTTreeDiff::State;
-    entry.state = !oldItem                            ? State::New
+    const bool unreadable = unknownSide || (oldItem && oldItem->isUnreadable()) || (newItem && newItem->isUnreadable());
+    entry.state = unreadable                          ? State::Unreadable
+                  : !oldItem                          ? State::New
                   : !newItem                          ? State::Gone
                   : entry.newSize > entry.oldSize     ? State::Grown
                   : entry.newSize < entry.oldSize     ? State::Shrunk
@@ -141,6 +145,7 @@ std::string_view VNTTreeDiff::stateName(State state)
     case State::Gone: return "gone";
     case State::Grown: return "grown";
     case State::Shrunk: return "shrunk";
+    case State::Unreadable: return "unreadable";
     case State::Same: break;
     }
     return "same";
@@ -177,7 +182,8 @@ std::vector<VNTTreeDiff::Entry> VNTTreeDiff::compareLevel(const VNTFileContainer
     sortedChildren(newFolder, news);
     std::vector<Entry> entries;
     entries.reserve(std::max(olds.size(), news.size()));
-    merge(olds, news, [&](const VNTFileItem* o, const VNTFileItem* n) { entries.push_back(entryOf(o, n)); });
+    const bool unknownSide = (oldFolder && oldFolder->isUnreadable()) || (newFolder && newFolder->isUnreadable());
+    merge(olds, news, [&](const VNTFileItem* o, const VNTFileItem* n) { entries.push_back(entryOf(o, n, unknownSide)); });
     return entries;
 }
 

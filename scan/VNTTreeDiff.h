@@ -29,8 +29,11 @@ struct VNTSizeChange {
 
 class VNTTreeDiff {
 public:
-    enum class State : uint8_t { New, Gone, Grown, Shrunk, Same };
-    // "new", "gone", "grown", "shrunk", "same".
+    // Unreadable: the entry is a folder that one of the scans could not
+    // read, or lies in a folder that one could not, so its change says
+    // nothing of what happened on disk.
+    enum class State : uint8_t { New, Gone, Grown, Shrunk, Same, Unreadable };
+    // "new", "gone", "grown", "shrunk", "same", "unreadable".
     static std::string_view stateName(State state);
 
     struct Entry {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -79,6 +80,11 @@ public:
     // Bytes taken from the system for nodes and lists (chunks and heap blocks).
     std::size_t bytesReserved() const;
 
+    // The folders the scan of the tree could not read; nothing when not
+    // known (a tree stored before the count was).
+    std::optional<uint64_t> unreadableFolders() const { return unreadableFolders_; }
+    void setUnreadableFolders(std::optional<uint64_t> count) { unreadableFolders_ = count; }
+
     // What every size in the tree measures; one value for the whole tree.
     VNTSizeMeasure sizeMeasure() const { return sizeMeasure_; }
     void setSizeMeasure(VNTSizeMeasure measure) { sizeMeasure_ = measure; }
@@ -91,6 +97,7 @@ private:
     std::vector<void*> largeLists_;
     std::size_t largeBytes_ = 0;
     std::unordered_map<const VNTFileItem*, std::string> longNames_;
+    std::optional<uint64_t> unreadableFolders_;
     std::atomic<uint32_t> changeCount_{1};
     std::atomic<bool> totalsTaken_{false};
     VNTSizeMeasure sizeMeasure_ = VNTSizeMeasure::FileSize;

@@ -15,6 +15,7 @@
 #include "scan/VNTTreeArchive.h"
 #include "tests/support/std/LargeSizeCases.h"
 #include "tests/support/std/TemporaryFolder.h"
+#include "tests/support/std/UnprivilegedChild.h"
 
 #include "VantoryBuildInfo.h"
 
@@ -164,7 +165,7 @@ TEST_F(VantoryScanCliTest, ArchiveWrittenThenReadGivesTheSameResult)
     const ScanRun readBack = runScan({"--json", "--read", archive});
     ASSERT_EQ(readBack.exitCode, 0) << readBack.err;
     EXPECT_EQ(children(readBack.out), children(scanned.out));
-    EXPECT_NE(readBack.out.find("\"total\":5013,\"files\":5,\"folders\":2,\"unreadable\":null"), std::string::npos)
+    EXPECT_NE(readBack.out.find("\"total\":5013,\"files\":5,\"folders\":2,\"unreadable\":0"), std::string::npos)
         << readBack.out;
 }
 
@@ -337,9 +338,9 @@ TEST_F(VantoryScanCliTest, CompareListsChangesAndWhereTheGrowthWent)
     // A rename is gone plus new, one level down.
     const ScanRun level = runScan({"--level", "big", "--compare", before, tmp.file("tree")});
     ASSERT_EQ(level.exitCode, 0) << level.err;
-    EXPECT_NE(level.out.find("+6.00 KB  grown   one\n"), std::string::npos) << level.out;
-    EXPECT_NE(level.out.find("-2.00 KB  gone    deeper/\n"), std::string::npos) << level.out;
-    EXPECT_NE(level.out.find("+2.00 KB  new     renamed/\n"), std::string::npos) << level.out;
+    EXPECT_NE(level.out.find("+6.00 KB  grown       one\n"), std::string::npos) << level.out;
+    EXPECT_NE(level.out.find("-2.00 KB  gone        deeper/\n"), std::string::npos) << level.out;
+    EXPECT_NE(level.out.find("+2.00 KB  new         renamed/\n"), std::string::npos) << level.out;
     EXPECT_NE(level.out.find("Level:      big (5.00 KB to 11.00 KB)\n"), std::string::npos) << level.out;
 
     const ScanRun folders = runScan({"--json", "--folders", "--compare", before, tmp.file("tree")});
@@ -384,6 +385,46 @@ TEST_F(VantoryScanCliTest, CompareOfOtherFoldersAndOtherMeasures)
         EXPECT_NE(refused.err.find("holds file sizes"), std::string::npos) << refused.err;
         EXPECT_EQ(refused.out, "");
     }
+}
+
+// A folder made unreadable since the first scan: compared with a scan made
+// now as a user who cannot read it, it is counted and marked unreadable,
+// not shrunk; and a stored result keeps its count.
+TEST_F(VantoryScanCliTest, CompareCountsAndMarksFoldersThatCouldNotBeRead)
+{
+    tmp.writeFile("tree/locked/secret", 900000);
+    for (const std::string& path : {tmp.path(), tmp.file("tree"), tmp.file("tree/big"), tmp.file("tree/big/deeper"),
+                                    tmp.file("tree/locked")})
+        chmod(path.c_str(), 0755);
+    const std::string archive = tmp.file("before.archive");
+    ASSERT_EQ(runScan({"--archive", archive, tmp.file("tree")}).exitCode, 0);
+    tmp.makeFolder("out");
+    chmod(tmp.file("out").c_str(), 0777);
+    chmod(archive.c_str(), 0644);
+    const ScanRun stored = runScan({"--json", "--read", archive});
+    EXPECT_NE(stored.out.find("\"unreadable\":0,"), std::string::npos) << stored.out;
+
+    chmod(tmp.file("tree/locked").c_str(), 0);
+    const vantory::test::UnprivilegedRun run = vantory::test::runAsUnprivilegedUser(tmp.path(), [&] {
+        const ScanRun table = runScan({"--compare", archive, tmp.file("tree")});
+        const ScanRun json = runScan({"--json", "--compare", archive, tmp.file("tree")});
+        const ScanRun scanned = runScan({"--archive", tmp.file("out/after.archive"), tmp.file("tree")});
+        const ScanRun reread = runScan({"--read", tmp.file("out/after.archive")});
+        return table.out + "\n====\n" + json.out + "\n====\n" + reread.out + "\n====\n" +
+               std::to_string(table.exitCode) + std::to_string(json.exitCode) + std::to_string(scanned.exitCode);
+    });
+    chmod(tmp.file("tree/locked").c_str(), 0755);
+    if (run.outcome == vantory::test::UnprivilegedRun::Outcome::CannotReach)
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << tmp.path() << ")";
+    ASSERT_EQ(run.outcome, vantory::test::UnprivilegedRun::Outcome::Finished);
+    const std::string& out = run.result;
+    EXPECT_NE(out.find("Unreadable: 0 old, 1 new"), std::string::npos) << out;
+    EXPECT_NE(out.find("unreadable  locked/\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("shrunk"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"unreadable\":0},\"new\":{"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"state\":\"unreadable\""), std::string::npos) << out;
+    EXPECT_NE(out.find("Unreadable: 1\n"), std::string::npos) << "the stored result keeps it\n" << out;
+    EXPECT_EQ(out.substr(out.size() - 3), "000") << out;
 }
 
 TEST_F(VantoryScanCliTest, VersionIsTheBuildsAndWinsOverAMissingPath)

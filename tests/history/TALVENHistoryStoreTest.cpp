@@ -7,6 +7,7 @@
 
 #include "history/TALVENHistoryListener.h"
 #include "platform/DocumentDirectory.h"
+#include "scan/VNTArchiveFormat.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
 
@@ -341,7 +342,7 @@ TEST_F(TALVENHistoryStoreTest, UnreadableHistoryIsKeptAsideAndNeverSavedOver)
     }
     const QByteArray good = *contentsOf(historyPath());
     QByteArray laterVersion = good;
-    laterVersion[8] = 2;
+    laterVersion[8] = char(VNTArchiveFormat::kVersion + 1);
     const std::string textRoot =
         VNTKeyedArchiver::archiveRootToBytes([](VNTKeyedArchiver& a) { a.encodeText("", "not a list"); });
     const std::string foreignEntry = VNTKeyedArchiver::archiveRootToBytes([](VNTKeyedArchiver& a) {

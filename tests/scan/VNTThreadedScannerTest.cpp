@@ -621,12 +621,15 @@ TEST(VNTThreadedScannerTest, UnreadableFolderStaysEmptyAndIsCounted)
         const VNTFileItem* locked = child(*root, "locked");
         return std::to_string(scanner.progress().unreadableFolders) + " " +
                std::to_string(locked && locked->isContainer() ? locked->asContainer()->subitems().size() : 99) + " " +
-               std::to_string(root->valueOfSubitems());
+               std::to_string(root->valueOfSubitems()) + " " +
+               std::to_string(root->unreadableFolders().value_or(99)) + " " +
+               (locked && locked->isUnreadable() ? "marked" : "unmarked") + " " +
+               (child(*root, "open")->isUnreadable() || root->isUnreadable() ? "others marked" : "others not");
     });
     if (run.outcome == UnprivilegedRun::Outcome::CannotReach)
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << tmp.path() << ")";
     ASSERT_EQ(run.outcome, UnprivilegedRun::Outcome::Finished) << "could not scan as the unprivileged user";
-    EXPECT_EQ(run.result, "1 0 10");
+    EXPECT_EQ(run.result, "1 0 10 1 marked others not");
 }
 
 // Run in a child process as an unprivileged user whose process limit is

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <future>
 #include <limits>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/VNTArchiveFormat.h"
 #include "scan/VNTArchiveMemorySource.h"
 #include "scan/VNTArchiveStringSink.h"
 #include "scan/VNTKeyedArchiver.h"
@@ -210,6 +212,44 @@ TEST(VNTTreeArchive, TheSizeMeasureIsStoredWithTheTree)
     EXPECT_EQ(old->sizeMeasure(), VNTSizeMeasure::FileSize);
 }
 
+// The count of folders a scan could not read, and which folders they are,
+// come back from a stored result; a result of version 1, stored before
+// either was kept, reads with the count unknown.
+TEST(VNTTreeArchive, UnreadableFoldersAreStoredWithTheTree)
+{
+    vantory::test::TemporaryFolder folder;
+    auto root = VNTFileContainer::make("/home/u", 0);
+    root->appendContainer("locked", 4096)->markUnreadable();
+    root->appendContainer("open", 0)->appendContainer("deep", 0)->markUnreadable();
+    root->appendItem("file", 7);
+    root->setUnreadableFolders(2);
+    const std::string path = folder.file("t.archive");
+    std::string error;
+    ASSERT_TRUE(VNTTreeArchive::writeRootToFile(*root, path, &error)) << error;
+    auto read = VNTTreeArchive::readRootFromFile(path, &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->unreadableFolders(), std::optional<uint64_t>(2));
+    EXPECT_TRUE(read->subitems()[0]->isUnreadable());
+    EXPECT_FALSE(read->subitems()[1]->isUnreadable());
+    EXPECT_TRUE(read->subitems()[1]->asContainer()->subitems()[0]->isUnreadable());
+    EXPECT_FALSE(read->subitems()[2]->isUnreadable());
+    EXPECT_FALSE(read->isUnreadable());
+    EXPECT_EQ(read->valueOfSubitems(), 4103u);
+
+    // None written when none is known; a version 1 file reads as it was.
+    auto unknown = VNTFileContainer::make("/old", 0);
+    unknown->appendItem("a", 1);
+    VNTArchiveStringSink sink;
+    ASSERT_TRUE(VNTTreeArchive::writeRoot(*unknown, sink, &error)) << error;
+    std::string bytes = sink.takeBytes();
+    bytes[8] = 1; // the header's version; the checksums cover the payload only
+    VNTArchiveMemorySource source(bytes);
+    auto old = VNTTreeArchive::readRoot(source, &error);
+    ASSERT_TRUE(old) << error;
+    EXPECT_EQ(old->unreadableFolders(), std::nullopt);
+    EXPECT_EQ(old->valueOfSubitems(), 1u);
+}
+
 TEST(VNTTreeArchive, HostileTreeFilesAreRefusedWithTheirFault)
 {
     ArchivePayloadBuilder deepNesting;
@@ -345,8 +385,9 @@ TEST(VNTTreeArchive, HostileTreeFilesAreRefusedWithTheirFault)
              .tag(Tag::Text).varint(uint64_t{1} << 29).raw("abc").file(),
          "runs past the end"},
         {"deep nesting without an end", deepNesting.file(), "ends in the middle of a value"},
-        {"newer version", ArchivePayloadBuilder::frame(ArchivePayloadBuilder().tag(Tag::Null).payload(), 2),
-         "format version 2"},
+        {"newer version",
+         ArchivePayloadBuilder::frame(ArchivePayloadBuilder().tag(Tag::Null).payload(), VNTArchiveFormat::kVersion + 1),
+         "newer than the supported version"},
         {"not an archive", "[1, 2, {\"name\": \"/home/user\", \"asize\": 4096}]\n", "magic"},
     };
     for (const auto& c : cases) {

@@ -137,6 +137,25 @@ TEST(VNTTreeDiff, ChangesOfAnySizeKeepTheirSignAndMagnitude)
     }
 }
 
+// A folder one scan could not read is empty in its tree: its entries are
+// unknown, not gone, and the folder did not shrink.
+TEST(VNTTreeDiff, FoldersAScanCouldNotReadAreUnreadableNotShrunk)
+{
+    Trees t;
+    VNTFileContainer* locked = t.before->appendContainer("locked", 0);
+    locked->appendItem("secret", 900);
+    t.before->appendContainer("fine", 0)->appendItem("x", 5);
+    t.after->appendContainer("locked", 0)->markUnreadable();
+    t.after->appendContainer("fine", 0)->appendItem("x", 5);
+    EXPECT_EQ(describe(VNTTreeDiff::compareLevel(t.before.get(), t.after.get())),
+              (std::vector<std::string>{"fine/ 5>5 same", "locked/ 900>0 unreadable"}));
+    EXPECT_EQ(describe(VNTTreeDiff::compareLevel(locked, t.after->subitems()[0]->asContainer())),
+              (std::vector<std::string>{"secret 900>0 unreadable"}));
+    // The other way round: unreadable then, readable now.
+    EXPECT_EQ(describe(VNTTreeDiff::compareLevel(t.after.get(), t.before.get())),
+              (std::vector<std::string>{"fine/ 5>5 same", "locked/ 0>900 unreadable"}));
+}
+
 TEST(VNTTreeDiff, GrowthListsFindWhereTheSpaceWent)
 {
     Trees t = changedFolder();
