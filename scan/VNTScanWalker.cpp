@@ -231,9 +231,6 @@ void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel 
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
             const std::size_t length = std::strlen(name);
-            // An entry named exactly "Volumes" is skipped; the rest of the folder is listed.
-            if (length == 7 && std::memcmp(name, "Volumes", 7) == 0)
-                continue;
             addEntry(fd, name, length, entry->d_type);
         }
     }

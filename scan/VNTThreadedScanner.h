@@ -32,8 +32,8 @@ public:
 
     // Names the root by `path` exactly as given, lists the first level into it
     // and returns it; the walk of the folders below goes on in the pool. Every
-    // list keeps the directory's listing order. Skipped: entries named exactly
-    // "Volumes"; links (a link to a folder is an empty folder node); mount
+    // list keeps the directory's listing order; every name is walked alike.
+    // Skipped: links (a link to a folder is an empty folder node); mount
     // points of any kind, bind mounts included, which stay empty folder nodes.
     // A folder inside the root's mount is walked whatever its device (a btrfs
     // subvolume that is not mounted).

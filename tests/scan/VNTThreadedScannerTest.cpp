@@ -152,11 +152,13 @@ TEST(VNTThreadedScannerTest, EveryThreadCountGivesTheSameTree)
         EXPECT_EQ(fingerprint(*scan(tmp.path(), threads)), expected) << threads << " threads";
 }
 
-TEST(VNTThreadedScannerTest, SkipsOnlyTheEntryNamedVolumesAtAnyDepth)
+// There is no /Volumes here: other mounts are left out by the mount rule, so
+// a user's folder or file of that name is walked and counted like any other.
+TEST(VNTThreadedScannerTest, AnEntryNamedVolumesIsWalkedLikeAnyOther)
 {
     TemporaryFolder tmp;
     tmp.writeFile("Volumes/inside", 1000);
-    tmp.writeFile("deep/er/Volumes", 500); // a file of that name is skipped too
+    tmp.writeFile("deep/er/Volumes", 500);
     tmp.writeFile("volumes/lower", 7);
     for (int i = 0; i < 40; ++i) {
         tmp.writeFile("s" + std::to_string(i), 1);
@@ -164,15 +166,14 @@ TEST(VNTThreadedScannerTest, SkipsOnlyTheEntryNamedVolumesAtAnyDepth)
     }
 
     auto root = scan(tmp.path());
-    EXPECT_EQ(child(*root, "Volumes"), nullptr);
-    ASSERT_NE(child(*root, "volumes"), nullptr);
-    EXPECT_EQ(child(*root, "volumes")->asContainer()->valueOfSubitems(), 7u);
-    // Every other entry is there, whatever the listing put before or after "Volumes".
-    EXPECT_EQ(root->subitems().size(), listing(tmp.path()).size() - 1);
+    ASSERT_NE(child(*root, "Volumes"), nullptr);
+    EXPECT_EQ(child(*root, "Volumes")->asContainer()->valueOfSubitems(), 1000u);
+    EXPECT_EQ(names(*root), listing(tmp.path()));
     const VNTFileContainer* er = child(*child(*root, "deep")->asContainer(), "er")->asContainer();
-    EXPECT_EQ(er->subitems().size(), 40u);
-    EXPECT_EQ(child(*er, "Volumes"), nullptr);
-    EXPECT_EQ(root->valueOfSubitems(), 87u);
+    EXPECT_EQ(er->subitems().size(), 41u);
+    ASSERT_NE(child(*er, "Volumes"), nullptr);
+    EXPECT_EQ(child(*er, "Volumes")->itemSize(), 500u);
+    EXPECT_EQ(root->valueOfSubitems(), 1587u);
 }
 
 TEST(VNTThreadedScannerTest, LinksHiddenEntriesAndOddNames)
