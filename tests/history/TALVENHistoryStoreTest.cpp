@@ -180,7 +180,8 @@ TEST_F(TALVENHistoryStoreTest, SavedListReadsBackWithTheSameRecords)
     auto store = openStore();
     const ItemPointer unicode = recordWithResult(QStringLiteral("/home/jo/Fotos ü/日本"), 5);
     const ItemPointer plain = recordWithResult(QStringLiteral("/srv"), 3);
-    auto empty = std::make_shared<TALVENHistoryItem>();  // every field empty
+    auto empty = std::make_shared<TALVENHistoryItem>();  // every field empty but the key, which a record needs
+    empty->setScanKey(TALVENHistoryItem::UUIDString());
     store->addItem(unicode);
     store->addItem(plain);
     store->addItem(unicode);  // the same record twice comes back as one object twice
@@ -246,6 +247,35 @@ TEST_F(TALVENHistoryStoreTest, RemovalIsByIdentityNotByKey)
     const std::vector<ItemPointer> left = store->allItems();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0], twin);
+}
+
+// A damaged record whose key names another stored file ("scanhome" is the
+// home result, scanhome.archive) is left out on load and never deletes it.
+TEST_F(TALVENHistoryStoreTest, RecordsWithKeysOfAnotherFormAreLeftOutAndDeleteNothing)
+{
+    writeBytes(folder() + QStringLiteral("/scanhome.archive"), "the home result");
+    writeBytes(folder() + QStringLiteral("/scanHistory.archive.archive"), "another file");
+    const ItemPointer good = recordWithResult(QStringLiteral("/srv/good"), 1);
+    {
+        auto store = openStore();
+        for (const char* key : {"scanhome", "scanHistory.archive", "../scanhome"}) {
+            auto bad = std::make_shared<TALVENHistoryItem>(QStringLiteral("/srv/bad"), QStringLiteral("1 KB"));
+            bad->setScanKey(QString::fromLatin1(key));
+            store->addItem(bad);
+            store->removeItem(bad);
+            store->addItem(bad);
+        }
+        store->addItem(good);
+        ASSERT_TRUE(store->saveChanges());
+        EXPECT_EQ(recordsInFile(historyPath())->size(), 4u);
+    }
+    auto store = openStore();
+    EXPECT_EQ(keysOf(store->allItems()), keysOf({good}));
+    store->removeAllScans();
+    EXPECT_TRUE(store->allItems().empty());
+    EXPECT_EQ(contentsOf(folder() + QStringLiteral("/scanhome.archive")), QByteArray("the home result"));
+    EXPECT_EQ(contentsOf(folder() + QStringLiteral("/scanHistory.archive.archive")), QByteArray("another file"));
+    EXPECT_FALSE(QFileInfo::exists(resultPath(good)));
 }
 
 TEST_F(TALVENHistoryStoreTest, RemovingByKeyNeedsTheExactKey)
