@@ -108,6 +108,14 @@ void VNTScanWalker::noteUnreadable()
     counters_.unreadable.store(counters_.unreadable.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
+void VNTScanWalker::noteUnstatable()
+{
+    // As du says "cannot access": a file listed in a folder without search
+    // permission. One that vanished since the listing is simply gone.
+    if (errno != ENOENT)
+        noteUnreadable();
+}
+
 VNTFileContainer* VNTScanWalker::addFolder(const char* name, std::size_t length, bool walked)
 {
     VNTFileContainer* folder = VNTTreeStorage::makeContainer(arena_, std::string_view(name, length), 0);
@@ -169,6 +177,7 @@ void VNTScanWalker::addEntry(int fd, const char* name, std::size_t length, unsig
         return;
     case DT_UNKNOWN:
         if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            noteUnstatable();
             addFile(name, length, nullptr);
         } else if (S_ISDIR(st.st_mode)) {
             addFolder(name, length, true);
@@ -196,9 +205,15 @@ void VNTScanWalker::addEntry(int fd, const char* name, std::size_t length, unsig
         ++files_;
         return;
     }
-    // A regular file: its own attributes; one that vanished counts with the size 0.
+    // A regular file: its own attributes; one that vanished counts with the
+    // size 0, and one that cannot be queried too, as unreadable.
     ++sizesReadHere_;
-    addFile(name, length, fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? &st : nullptr);
+    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        addFile(name, length, &st);
+    } else {
+        noteUnstatable();
+        addFile(name, length, nullptr);
+    }
 }
 
 void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel checkCancel)
@@ -457,9 +472,11 @@ void VNTScanWalker::readSizes(const VNTScanJob& job)
             continue;
         item->flags_ &= static_cast<uint8_t>(~VNTFileItem::kSizePendingFlag);
         struct stat st;
-        const uint64_t size = fd >= 0 && fstatat(fd, terminated(item->itemName()), &st, AT_SYMLINK_NOFOLLOW) == 0
-                                  ? measuredSize(st, item, container)
-                                  : 0;
+        uint64_t size = 0;
+        if (fd >= 0 && fstatat(fd, terminated(item->itemName()), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            size = measuredSize(st, item, container);
+        else if (fd >= 0)
+            noteUnstatable();
         item->storeSize(size);
         bytes = VNTSaturatingSum::add(bytes, size);
     }

@@ -85,6 +85,9 @@ private:
     void finish(VNTFileContainer* container);
     void endActivity();
     void noteUnreadable();
+    // After a failed query of a listed entry (errno): counts it as unreadable
+    // unless it is gone.
+    void noteUnstatable();
     // The name with a terminating NUL, for the calls that take one. Names are
     // not bounded by 255 bytes: FUSE and network file systems give longer ones.
     const char* terminated(std::string_view name);

@@ -610,6 +610,10 @@ TEST(VNTThreadedScannerTest, UnreadableFolderStaysEmptyAndIsCounted)
     tmp.writeFile("locked/secret", 1000);
     tmp.writeFile("locked/sub/deeper", 1000);
     tmp.writeFile("after", 6);
+    // Listable but not searchable: its files are listed and cannot be queried.
+    tmp.writeFile("listed/one", 300);
+    tmp.writeFile("listed/two", 300);
+    chmod(tmp.file("listed").c_str(), 0644);
     chmod(tmp.path().c_str(), 0755);
     chmod(tmp.file("open").c_str(), 0755);
     chmod(tmp.file("open/visible").c_str(), 0644);
@@ -630,7 +634,7 @@ TEST(VNTThreadedScannerTest, UnreadableFolderStaysEmptyAndIsCounted)
     if (run.outcome == UnprivilegedRun::Outcome::CannotReach)
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << tmp.path() << ")";
     ASSERT_EQ(run.outcome, UnprivilegedRun::Outcome::Finished) << "could not scan as the unprivileged user";
-    EXPECT_EQ(run.result, "1 0 10 1 marked others not");
+    EXPECT_EQ(run.result, "3 0 10 3 marked others not") << "the locked folder and the two files that cannot be queried";
 }
 
 // Run in a child process as an unprivileged user whose process limit is
