@@ -102,7 +102,7 @@ std::string VNTCompareReport::tableText(const VNTTreeDiff& diff) const
     out += "\n";
     out += "Old:        " + VNTScanReport::terminalText(oldPath) + " (" + sizeText(oldTotal) + ")\n";
     out += "New:        " + VNTScanReport::terminalText(newPath) + " (" + sizeText(newTotal) + ")\n";
-    if (oldPath != newPath)
+    if (!sameFolder)
         out += "Note:       the two results are of different folders\n";
     if (levelPath)
         out += "Level:      " + VNTScanReport::terminalText(*levelPath) + " (" + sizeText(totalOf(oldLevel)) + " to " +
@@ -133,7 +133,7 @@ std::string VNTCompareReport::jsonText(const VNTTreeDiff& diff) const
     VNTScanReport::appendNameKeys(out, "path", newPath);
     out += ",\"total\":" + VNTScanReport::number(diff.newRoot().valueOfSubitems()) +
            ",\"unreadable\":" + countOrUnknown(diff.newRoot().unreadableFolders(), "null") + "}";
-    out += std::string(",\"sameFolder\":") + (oldPath == newPath ? "true" : "false");
+    out += std::string(",\"sameFolder\":") + (sameFolder ? "true" : "false");
     out += ",\"measure\":\"" + std::string(VNTSizeMeasureName(diff.newRoot().sizeMeasure())) + "\"";
     if (levelPath) {
         out += ',';

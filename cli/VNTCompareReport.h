@@ -12,6 +12,7 @@
 struct VNTCompareReport {
     std::string oldPath;  // the folders the two results are of
     std::string newPath;
+    bool sameFolder = true; // whether they are one folder (resolved, or by identity)
     const VNTFileContainer* oldLevel = nullptr; // the level compared; null where absent
     const VNTFileContainer* newLevel = nullptr;
     std::optional<std::string> levelPath;       // --level as given

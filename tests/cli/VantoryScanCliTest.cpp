@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iostream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 
 #include "scan/VNTFileContainer.h"
 #include "scan/VNTTreeArchive.h"
+#include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/LargeSizeCases.h"
 #include "tests/support/std/TemporaryFolder.h"
 #include "tests/support/std/UnprivilegedChild.h"
@@ -40,7 +42,8 @@ std::string readAll(int fd)
     return text;
 }
 
-ScanRun runScan(const std::vector<std::string>& arguments)
+// `output`: a file for standard output instead of the pipe (e.g. /dev/full).
+ScanRun runScan(const std::vector<std::string>& arguments, const std::string& output = {})
 {
     const std::string binary = VANTORY_BINARY_DIR "/vantory-scan";
     int out[2], err[2];
@@ -50,7 +53,8 @@ ScanRun runScan(const std::vector<std::string>& arguments)
     if (pid == 0) {
         // A run that hangs is killed and fails its test instead of stalling the suite.
         alarm(60);
-        dup2(out[1], 1);
+        const int to = output.empty() ? out[1] : open(output.c_str(), O_WRONLY | O_CLOEXEC);
+        dup2(to, 1);
         dup2(err[1], 2);
         close(out[0]);
         close(err[0]);
@@ -383,7 +387,60 @@ TEST_F(VantoryScanCliTest, CompareOfOtherFoldersAndOtherMeasures)
         const ScanRun refused = runScan(arguments);
         EXPECT_EQ(refused.exitCode, 2) << refused.out;
         EXPECT_NE(refused.err.find("holds file sizes"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("usage: vantory-scan"), std::string::npos) << "exit 2 comes with the usage";
         EXPECT_EQ(refused.out, "");
+    }
+
+    // One folder however its path is written, stored or scanned now, is not
+    // "different": the paths are compared resolved, two folders scanned now
+    // by device and inode.
+    tmp.makeLink("link to tree", "tree");
+    const std::string stored = lengths; // of tmp.file("tree")
+    const std::vector<std::pair<std::string, std::string>> same = {
+        {stored, tmp.path() + "/./tree/"},
+        {stored, tmp.path() + "//elsewhere/../tree"},
+        {tmp.file("tree"), tmp.file("link to tree")},
+        {tmp.path() + "/tree/", stored},
+    };
+    for (const auto& [before, after] : same) {
+        const ScanRun run = runScan({"--json", "--compare", before, after});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("\"sameFolder\":true"), std::string::npos) << before << " and " << after;
+    }
+    EXPECT_NE(runScan({"--json", "--compare", stored, tmp.file("elsewhere")}).out.find("\"sameFolder\":false"),
+              std::string::npos);
+}
+
+// Writing fails: the scan's report still comes first, then one message that
+// names the file once, and the run fails; a full standard output is an error
+// too, said on standard error.
+TEST_F(VantoryScanCliTest, AFailedWriteSaysWhereAndWhyAndFailsTheRun)
+{
+    const std::string missing = tmp.file("no such folder/t.archive");
+    const ScanRun run = runScan({"--archive", missing, tmp.file("tree")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("Total:      5.01 KB (5013 bytes)\n"), std::string::npos) << "the report is kept\n" << run.out;
+    EXPECT_EQ(run.err, "vantory-scan: cannot save " + missing +
+                           ": cannot create a temporary file beside it: No such file or directory\n");
+
+    vantory::test::FullFileSystem full;
+    if (full.mounted()) {
+        const std::string target = full.path() + "/t.archive";
+        const ScanRun onFull = runScan({"--json", "--archive", target, tmp.file("tree")});
+        EXPECT_EQ(onFull.exitCode, 1);
+        EXPECT_NE(onFull.out.find("\"total\":5013,"), std::string::npos) << onFull.out;
+        EXPECT_EQ(onFull.err, "vantory-scan: cannot save " + target + ": No space left on device\n");
+    } else {
+        std::cout << "[ SKIPPED ] a full disk: " << full.whyNot() << "\n";
+    }
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{tmp.file("tree")}, std::vector<std::string>{"--help"},
+          std::vector<std::string>{"--version"}, std::vector<std::string>{"--compare", tmp.file("tree"), tmp.file("tree")}}) {
+        const ScanRun toFull = runScan(arguments, "/dev/full");
+        EXPECT_EQ(toFull.exitCode, 1) << arguments.front();
+        EXPECT_EQ(toFull.err, "vantory-scan: cannot write to standard output: No space left on device\n")
+            << arguments.front();
     }
 }
 
