@@ -150,15 +150,25 @@ TEST_F(VantoryScanCliTest, TableShowsNamesWithoutTheirControlCharacters)
     tmp.writeFile("tree/two\nlines", 1);
     tmp.writeFile("tree/csi\xc2\x9b" "31m", 1);
     tmp.writeFile("tree/\xc3\xbc" "ber", 1); // valid UTF-8 is printed as it is
+    // Right-to-left override: "evil\u202Etxt.exe" reads as "evilexe.txt".
+    tmp.writeFile("tree/evil\xe2\x80\xaetxt.exe", 1);
+    tmp.writeFile("tree/zero\xe2\x80\x8bwidth", 1);
+    tmp.writeFile("tree/\xef\xbb\xbf" "bom", 1);
+    tmp.writeFile("tree/line\xe2\x80\xa8sep", 1);
+    tmp.writeFile("tree/isolate\xe2\x81\xa6x", 1);
     const ScanRun run = runScan({tmp.file("tree")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string listed = run.out.substr(0, run.out.find("\nFolder:"));
     for (const char* shown : {"clear\\x1b[2J\n", "two\\x0alines\n", "csi\\xc2\\x9b31m\n", "\xc3\xbc" "ber\n",
-                              "bad\\xff name\n", "quote\"back\\\\slash\n"})
+                              "bad\\xff name\n", "quote\"back\\\\slash\n", "evil\\xe2\\x80\\xaetxt.exe\n",
+                              "zero\\xe2\\x80\\x8bwidth\n", "\\xef\\xbb\\xbf" "bom\n", "line\\xe2\\x80\\xa8sep\n",
+                              "isolate\\xe2\\x81\\xa6x\n"})
         EXPECT_NE(listed.find(shown), std::string::npos) << shown << "\n" << listed;
     EXPECT_EQ(listed.find('\x1b'), std::string::npos);
     EXPECT_EQ(listed.find("\xc2\x9b"), std::string::npos);
-    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 8) << listed; // one line per entry
+    for (const char* raw : {"\xe2\x80\xae", "\xe2\x80\x8b", "\xef\xbb\xbf", "\xe2\x80\xa8", "\xe2\x81\xa6"})
+        EXPECT_EQ(listed.find(raw), std::string::npos) << listed;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 13) << listed; // one line per entry
 }
 
 TEST_F(VantoryScanCliTest, ArchiveWrittenThenReadGivesTheSameResult)
