@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "cli/VNTCompareReport.h"
+#include "cli/VNTResultFiles.h"
 #include "cli/VNTScanOptions.h"
 #include "cli/VNTScanReport.h"
 #include "scan/VNTThreadedScanner.h"
 #include "scan/VNTTreeArchive.h"
 #include "scan/VNTTreeDiff.h"
+#include "scan/VNTTreePruner.h"
 
 #include "VantoryBuildInfo.h"
 
@@ -27,16 +29,17 @@ int fail(const std::string& message)
     return 1;
 }
 
-// Writes `text` to standard output and makes sure it got there: a full disk
-// or a closed pipe is an error of the run, said on standard error.
-int writeOutput(const std::string& text)
+// Writes `text` to `out` and makes sure it got there: a full disk or a
+// closed pipe is an error of the run, said on standard error.
+int writeOutput(const std::string& text, FILE* out = stdout)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+    std::fwrite(text.data(), 1, text.size(), out);
+    if (std::fflush(out) == 0 && !std::ferror(out))
         return 0;
     const int error = errno;
-    std::clearerr(stdout);
-    return fail(std::string("cannot write to standard output: ") + std::strerror(error ? error : EIO));
+    std::clearerr(out);
+    return fail(std::string(out == stderr ? "cannot write to standard error: " : "cannot write to standard output: ") +
+                std::strerror(error ? error : EIO));
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -221,15 +224,20 @@ int main(int argc, char** argv)
         return writeOutput("vantory-scan " VANTORY_VERSION "\n");
     if (options->compare)
         return compare(*options);
+    // An archive is binary: it goes to a file or a pipe, not onto a terminal.
+    if (options->archivePath == "-" && isatty(STDOUT_FILENO)) {
+        fail("--archive -: standard output is a terminal; redirect it to a file or a pipe");
+        return 2;
+    }
 
     VNTScanReport report;
     report.top = options->top;
     std::shared_ptr<VNTFileContainer> root;
     const auto start = std::chrono::steady_clock::now();
-    if (!options->readPath.empty()) {
-        root = VNTTreeArchive::readRootFromFile(options->readPath, &error);
+    if (!options->readPath.empty() || !options->importNcduPath.empty()) {
+        root = VNTResultFiles::load(*options, error);
         if (!root)
-            return fail("cannot read archive " + options->readPath + ": " + error);
+            return fail(error);
         report.path = std::string(root->itemName());
         VNTScanReport::countEntries(*root, report.files, report.folders);
         report.unreadableFolders = root->unreadableFolders();
@@ -237,19 +245,23 @@ int main(int argc, char** argv)
         VNTScanProgress progress;
         if (!scanFolder(*options, options->path, root, progress, error))
             return fail(error);
+        root->setScanHost(VNTResultFiles::hostName());
         report.path = options->path;
         report.files = progress.files;
         report.folders = progress.folders;
         report.unreadableFolders = progress.unreadableFolders;
     }
+    // An import is pruned while it is read; anything else now.
+    if (options->pruneBelow && options->importNcduPath.empty())
+        root = VNTTreePruner::prune(*root, options->pruneBelow);
     report.seconds = secondsSince(start);
 
     // A result that cannot be stored does not undo the scan: its report is
     // printed all the same, then the error, and the run fails.
     std::string archiveError;
-    if (!options->archivePath.empty()) {
+    if (!options->archivePath.empty() || !options->exportNcduPath.empty()) {
         const auto writing = std::chrono::steady_clock::now();
-        if (VNTTreeArchive::writeRootToFile(*root, options->archivePath, &archiveError))
+        if (VNTResultFiles::write(*root, *options, archiveError))
             report.archiveSeconds = secondsSince(writing);
     }
 
@@ -264,7 +276,9 @@ int main(int argc, char** argv)
         report.levelPath = options->levelText;
     }
 
-    const int written = writeOutput(options->json ? report.jsonText(*root) : report.tableText(*root));
+    // With the result itself on standard output, the report goes to standard error.
+    const std::string text = options->json ? report.jsonText(*root) : report.tableText(*root);
+    const int written = options->resultOnStandardOutput() ? writeOutput(text, stderr) : writeOutput(text);
     if (!archiveError.empty())
         return fail(archiveError);
     return written;

@@ -41,6 +41,11 @@ public:
     // The folder of the result on screen, or of the scan running.
     QUrl scanFolder() const { return scanFolder_; }
 
+    // Scans `folder` (a local folder's URL) at once, without the picker: a
+    // folder named at start, handed over by a second start, or dropped on
+    // the window. False, with nothing started, while a scan runs.
+    bool scanFolderAtURL(const QUrl& folder);
+
     // Shows the recorded scan of that key, read in the background; an
     // unknown key changes nothing. Called while no scan runs.
     void loadHistoryItem(const QString& key);
@@ -53,6 +58,9 @@ public:
     // The note when no thread could be had to load a recorded scan; what
     // was on screen stays.
     static QString noThreadForLoadText();
+    // The note over a loaded result from another machine or a pruned one;
+    // empty for neither.
+    static QString originText(const QString& host, uint64_t prunedBelow);
 
 public slots:
     // Asks for a folder in a sheet and, on OK, scans it.

@@ -3,13 +3,23 @@
 #include "history/TALVENHistoryViewController.h"
 
 #include "history/TALVENHistoryCellView.h"
+#include "history/TALVENHistoryImporter.h"
 #include "history/TALVENHistoryRequests.h"
 #include "history/TALVENHistoryStore.h"
+#include "platform/Alert.h"
 #include "platform/AppPreferences.h"
 #include "platform/DateFormatter.h"
+#include "platform/OpenPanel.h"
 #include "platform/Threads.h"
+#include "scan/VNTNumber.h"
+#include "scan/VNTSizeText.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -17,6 +27,11 @@ namespace {
 
 const QString kCellNib = QStringLiteral("TALVENHistoryCell");
 const QString kCellIdentifier = QStringLiteral("TALVENHistoryCell");
+
+QString sizeText(uint64_t bytes)
+{
+    return QString::fromStdString(VNTSizeText(VNTNumber::fromUnsigned(bytes), kVNTLabelSizeMarkers));
+}
 
 bool oldSystem()
 {
@@ -50,6 +65,11 @@ void TALVENHistoryViewController::awakeFromNib()
         if (!oldSystem())
             tableView_->registerNib(kCellNib, kCellIdentifier);
         tableView_->setDataSource(this);
+        // Result files dropped on the list are imported.
+        tableView_->setAcceptDrops(true);
+        tableView_->installEventFilter(this);
+        if (QWidget* viewport = tableView_->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport")))
+            viewport->installEventFilter(this);
     }
     if (oldSystem()) {
         for (TALVENButton* button : {refreshButton_, sortButton_, deleteButton_}) {
@@ -57,7 +77,88 @@ void TALVENHistoryViewController::awakeFromNib()
                 button->set10p7Mode();
         }
     }
+    showNote();
     loadHistory();
+    takeBackOrphanedResults();
+}
+
+void TALVENHistoryViewController::takeBackOrphanedResults()
+{
+    // Reading the result files takes time: off the main thread. The records
+    // come in through the store's report, the note after.
+    TALVENHistoryStore* store = &store_;
+    QPointer<TALVENHistoryViewController> self(this);
+    runInBackground([store, self] {
+        const int taken = store->takeBackOrphanedResults();
+        if (taken == 0)
+            return;
+        runOnMainThread([self, taken] {
+            if (!self)
+                return;
+            self->takenBack_ += taken;
+            self->showNote();
+        });
+    });
+}
+
+void TALVENHistoryViewController::showNote()
+{
+    QStringList parts;
+    const QString aside = store_.unreadableArchivePath();
+    if (!aside.isEmpty())
+        parts << unreadableHistoryText(aside);
+    if (takenBack_ > 0)
+        parts << takenBackText(takenBack_);
+    note_ = parts.join(QLatin1Char(' '));
+    if (noteLabel_) {
+        noteLabel_->setText(note_);
+        noteLabel_->setToolTip(note_);
+        noteLabel_->setVisible(!note_.isEmpty());
+    }
+}
+
+QString TALVENHistoryViewController::unreadableHistoryText(const QString& aside)
+{
+    return QStringLiteral("The scan history could not be read; it was kept as %1.").arg(aside);
+}
+
+QString TALVENHistoryViewController::takenBackText(int records)
+{
+    return records == 1 ? QStringLiteral("1 scan was taken back from its stored result.")
+                        : QStringLiteral("%1 scans were taken back from their stored results.").arg(records);
+}
+
+QString TALVENHistoryViewController::storedSizeText(std::optional<uint64_t> bytes)
+{
+    return bytes ? sizeText(*bytes) + QStringLiteral(" stored") : QStringLiteral("result missing");
+}
+
+QString TALVENHistoryViewController::storedTotalText(std::size_t records, uint64_t bytes)
+{
+    if (records == 0)
+        return QString();
+    const QString count =
+        records == 1 ? QStringLiteral("1 recorded scan") : QStringLiteral("%1 recorded scans").arg(records);
+    return count + QStringLiteral(", ") + sizeText(bytes) + QStringLiteral(" stored");
+}
+
+void TALVENHistoryViewController::measureStoredSizes()
+{
+    storedSizes_.clear();
+    for (const ItemPointer& item : historyArray_)
+        storedSizes_.insert(item->scanKey(), store_.storedSizeOfItem(*item));
+    showStoredTotal();
+}
+
+void TALVENHistoryViewController::showStoredTotal()
+{
+    uint64_t total = 0;
+    for (const ItemPointer& item : historyArray_)
+        total += storedSizes_.value(item->scanKey()).value_or(0);
+    if (storedTotalLabel_) {
+        storedTotalLabel_->setText(storedTotalText(historyArray_.size(), total));
+        storedTotalLabel_->setAccessibleName(storedTotalLabel_->text());
+    }
 }
 
 // --- The list ------------------------------------------------------------------
@@ -78,6 +179,9 @@ void TALVENHistoryViewController::loadHistory()
 {
     historyArray_ = store_.allItems();
     TALVENHistoryItem::sortItems(historyArray_, QStringLiteral("scanDate"), false);
+    measureStoredSizes();
+    // A save may have found the history damaged meanwhile.
+    showNote();
     setSortByDate(true);
     tableReloadQueued_ = false;
     if (tableView_)
@@ -90,6 +194,8 @@ void TALVENHistoryViewController::removeRow(const QString& key)
                                     [&key](const ItemPointer& item) { return item->scanKey() == key; });
     if (match != historyArray_.end())
         historyArray_.erase(match);
+    storedSizes_.remove(key);
+    showStoredTotal();
     loadHistoryDelete();
 }
 
@@ -209,7 +315,7 @@ QWidget* TALVENHistoryViewController::viewForTableColumn(TableView* table, int c
         image->setToolTip(QStringLiteral("Load scan"));
         image->setAccessibleName(QStringLiteral("Load scan"));
     }
-    cell->setPathText(item.scanPath());
+    cell->setPathText(item.displayPath());
     if (QLabel* total = cell->scanTotal()) {
         total->setTextFormat(Qt::PlainText);
         total->setText(item.scanTotal());
@@ -218,6 +324,10 @@ QWidget* TALVENHistoryViewController::viewForTableColumn(TableView* table, int c
         date->setTextFormat(Qt::PlainText);
         date->setText(dateText(item.scanDate()));
     }
+    if (QLabel* stored = cell->storedSize()) {
+        stored->setTextFormat(Qt::PlainText);
+        stored->setText(storedSizeText(storedSizes_.value(item.scanKey())));
+    }
     cell->setScanKey(item.scanKey());
     return cell;
 }
@@ -225,4 +335,92 @@ QWidget* TALVENHistoryViewController::viewForTableColumn(TableView* table, int c
 QString TALVENHistoryViewController::dateText(const QDateTime& date)
 {
     return DateFormatter::mediumDateShortTime(date);
+}
+
+// --- Imports -------------------------------------------------------------------
+
+void TALVENHistoryViewController::importFromPanel()
+{
+    OpenPanel panel = OpenPanel::openPanel();
+    panel.setCanChooseFiles(true);
+    panel.setCanChooseDirectories(false);
+    panel.setAllowsMultipleSelection(true);
+    panel.setPrompt(QStringLiteral("Import"));
+    panel.setMessage(QStringLiteral("Import an ncdu or gdu export, or a stored result"));
+    QWidget* window = view() ? view()->window() : nullptr;
+    QPointer<TALVENHistoryViewController> self(this);
+    panel.beginSheetModalForWindow(window, [self, panel](bool ok) {
+        if (!ok || !self)
+            return;
+        QStringList files;
+        for (const QUrl& url : panel.URLs())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+        self->importFiles(files);
+    });
+}
+
+void TALVENHistoryViewController::importFiles(const QStringList& files)
+{
+    // The result files live beside the history file.
+    const QString folder = QFileInfo(store_.itemArchivePath()).absolutePath();
+    const QString host = TALVENHistoryImporter::localHostName();
+    QPointer<TALVENHistoryViewController> self(this);
+    for (const QString& file : files) {
+        const bool started = runInBackground([self, file, folder, host] {
+            TALVENHistoryImporter::Result result = TALVENHistoryImporter::importFile(file, folder, host);
+            runOnMainThread([self, result = std::move(result)] {
+                if (self)
+                    self->importDone(result.record, result.error);
+            });
+        });
+        if (!started)
+            importDone(nullptr, QStringLiteral("%1 cannot be imported: the system refused a new thread.").arg(file));
+    }
+}
+
+void TALVENHistoryViewController::importDone(const ItemPointer& record, QString error)
+{
+    if (record) {
+        store_.addItem(record);
+        if (const TALVENHistoryStore::SaveResult saved = store_.saveChanges(); !saved)
+            error = QStringLiteral("The imported record could not be saved: %1").arg(saved.error());
+        loadHistory();
+    }
+    if (!error.isEmpty()) {
+        Alert alert;
+        alert.setAlertStyle(Alert::Warning);
+        alert.setMessageText(QStringLiteral("The file could not be imported."));
+        alert.setInformativeText(error);
+        alert.beginSheetModalForWindow(view() ? view()->window() : nullptr, [](int) {});
+    }
+    emit importFinished(error);
+}
+
+bool TALVENHistoryViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto localFiles = [](const QMimeData* data) {
+        QStringList files;
+        if (data && data->hasUrls())
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+                    files << url.toLocalFile();
+        return files;
+    };
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!localFiles(drag->mimeData()).isEmpty()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    } else if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList files = localFiles(drop->mimeData());
+        if (!files.isEmpty()) {
+            drop->acceptProposedAction();
+            importFiles(files);
+            return true;
+        }
+    }
+    return ViewController::eventFilter(watched, event);
 }

@@ -61,6 +61,7 @@ struct VNTHardLink {
     VNTFileItem* item;
     VNTFileContainer* container; // the folder that lists it
     uint64_t size;
+    uint64_t linkCount;
     std::string name;            // for a symbolic link only
 };
 

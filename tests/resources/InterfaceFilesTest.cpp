@@ -77,7 +77,7 @@ std::vector<Outlet> folderSectionOutlets()
     return {{"folderNameField", "QLabel"}, {"folderLabel", "QLabel"},     {"totalLabel", "QLabel"},
             {"dateLabel", "QLabel"},       {"scanButton", "TALVENButton"}, {"cancelButton", "TALVENButton"},
             {"sortButton", "TALVENButton"}, {"backButton", "TALVENButton"}, {"scanProgress", "QProgressBar"},
-            {"tableView", "TableView"},    {"scrollView", "QFrame"}};
+            {"tableView", "TableView"},    {"scrollView", "QFrame"},       {"leftOutLine", "QPushButton"}};
 }
 
 template <class T>
@@ -106,6 +106,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
          {{"preferencesMenuItem", "windowController.showPreferenceSheet"},
           {"storeMenuItem", "windowController.openInAppStore"},
           {"quitMenuItem", "windowController.terminate"},
+          {"importMenuItem", "windowController.importScan"},
           {"fullscreenMenuItem", "window.toggleFullScreen"},
           {"diskUtilityMenuItem", "windowController.openDiskUtility"},
           {"filesMenuItem", "windowController.openFinder"},
@@ -116,6 +117,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"facebookMenuItem", "windowController.openUrlFacebook"},
           {"twitterMenuItem", "windowController.openUrlTwitter"},
           {"googleMenuItem", "windowController.googleClicked"},
+          {"aboutMenuItem", "windowController.showAbout"},
           {"minimizeButton", "window.showMinimized"},
           {"zoomButton", "window.performZoom"},
           {"closeButton", "window.close"}},
@@ -145,7 +147,8 @@ const std::vector<InterfaceFile>& interfaceFiles()
          {{"scanButton", "scanButtonPressed"},
           {"cancelButton", "cancelClicked"},
           {"sortButton", "sortClicked"},
-          {"backButton", "drillUpOneLevel"}},
+          {"backButton", "drillUpOneLevel"},
+          {"leftOutLine", "leftOutLineClicked"}},
          {}},
         {"TALVENHomeViewController",
          "QWidget",
@@ -155,7 +158,8 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"scanButton", "scanClicked"},
           {"cancelButton", "cancelClicked"},
           {"sortButton", "sortClicked"},
-          {"backButton", "drillUpOneLevel"}},
+          {"backButton", "drillUpOneLevel"},
+          {"leftOutLine", "leftOutLineClicked"}},
          {}},
         {"TALVENDriveViewController",
          "QWidget",
@@ -174,7 +178,9 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"tableView", "TableView"},
           {"sortButton", "TALVENButton"},
           {"deleteButton", "TALVENButton"},
-          {"refreshButton", "TALVENButton"}},
+          {"refreshButton", "TALVENButton"},
+          {"noteLabel", "QLabel"},
+          {"storedTotalLabel", "QLabel"}},
          {{"sortButton", "sortClicked"}, {"deleteButton", "deleteAllClicked"}, {"refreshButton", "scanClicked"}},
          {}},
         {"TALVENFolderCell",
@@ -213,6 +219,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"scanPath", "QLabel"},
           {"scanTotal", "QLabel"},
           {"scanDate", "QLabel"},
+          {"storedSize", "QLabel"},
           {"deleteButton", "QToolButton"}},
          {{"imageView", "historyCellView.imageClicked"}, {"deleteButton", "historyCellView.deleteClicked"}},
          {{"historyCellView", "TALVENHistoryCell"}}},
@@ -700,6 +707,7 @@ public slots:
     RECORDED(cancelClicked)
     RECORDED(sortClicked)
     RECORDED(drillUpOneLevel)
+    RECORDED(leftOutLineClicked)
     RECORDED(continueClicked)
     RECORDED(refreshClicked)
     RECORDED(launchClicked)
@@ -723,6 +731,7 @@ public slots:
     RECORDED(showPreferenceSheet)
     RECORDED(openInAppStore)
     RECORDED(terminate)
+    RECORDED(importScan)
     RECORDED(openDiskUtility)
     RECORDED(openFinder)
     RECORDED(openSystemPreferences)
@@ -732,6 +741,7 @@ public slots:
     RECORDED(openUrlFacebook)
     RECORDED(openUrlTwitter)
     RECORDED(googleClicked)
+    RECORDED(showAbout)
 };
 
 class StandInAppDelegate : public QObject {
