@@ -14,9 +14,7 @@ VNTArchiveFileSource::~VNTArchiveFileSource()
         ::close(fd_);
 }
 
-namespace {
-
-const char* kindOf(mode_t mode)
+const char* VNTArchiveFileSource::kindOfFile(mode_t mode)
 {
     if (S_ISDIR(mode))
         return "a folder";
@@ -31,11 +29,9 @@ const char* kindOf(mode_t mode)
     return nullptr;
 }
 
-} // namespace
-
 bool VNTArchiveFileSource::refuse(const std::string& path, mode_t mode)
 {
-    const char* kind = kindOf(mode);
+    const char* kind = kindOfFile(mode);
     error_ = path + (kind ? std::string(" is ") + kind + ", not a regular file" : " is not a regular file");
     return false;
 }

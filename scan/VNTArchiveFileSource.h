@@ -19,6 +19,11 @@ public:
     // errorText() on failure.
     bool open(const std::string& path);
 
+    // What a file of `mode` is when it is not a regular file: "a named pipe",
+    // "a socket", "a folder", "a character device", "a block device"; null
+    // for a regular file or a kind without a name.
+    static const char* kindOfFile(mode_t mode);
+
     std::size_t read(char* data, std::size_t length) override;
     uint64_t totalSize() const override { return size_; }
     const std::string& errorText() const override { return error_; }
