@@ -28,8 +28,9 @@ unsigned coresAvailable()
     return cores ? cores : 1;
 }
 
-// Every folder with sub-folders still to open holds a descriptor; raise the
-// soft limit to the hard one so that wide trees do not run out of them.
+// Folders with jobs still to run hold descriptors, up to a budget taken from
+// this limit (descriptorBudget); raise the soft limit to the hard one so that
+// the budget, and the rest of the process, have room.
 void raiseDescriptorLimit()
 {
     static std::once_flag once;
