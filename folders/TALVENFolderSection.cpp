@@ -361,6 +361,41 @@ void TALVENFolderSection::resultRefreshed(const std::shared_ptr<VNTFileContainer
     emit refreshStored();
 }
 
+void TALVENFolderSection::storeRefreshed(std::function<QString()> write)
+{
+    std::shared_ptr<RefreshStores> stores = refreshStores_;
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(stores->mutex);
+        generation = ++stores->newest;
+    }
+    QPointer<TALVENFolderSection> self(this);
+    const bool started = runInBackground([self, stores, generation, write = std::move(write)] {
+        QString failure;
+        {
+            std::lock_guard lock(stores->mutex);
+            if (generation == stores->newest)
+                failure = write();
+        }
+        runOnMainThread([self, failure] {
+            if (!self)
+                return;
+            if (!failure.isEmpty())
+                self->showNote(refreshNotStoredText(failure));
+            emit self->refreshStored();
+        });
+    });
+    if (!started) {
+        showNote(noThreadForScanText());
+        emit refreshStored();
+    }
+}
+
+QString TALVENFolderSection::refreshNotStoredText(const QString& reason)
+{
+    return QStringLiteral("The refreshed result could not be stored: %1").arg(reason);
+}
+
 void TALVENFolderSection::showNoResult(const std::string& pathBytes)
 {
     pending_.reset();

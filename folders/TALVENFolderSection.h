@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -145,6 +146,8 @@ public:
     // The note when no thread could be had for a scan: it did not start,
     // and what was on screen stays.
     static QString noThreadForScanText();
+    // The note when a refreshed result could not be stored, with the reason.
+    static QString refreshNotStoredText(const QString& reason);
 
     // Levels with more entries than this are built on a background thread;
     // smaller ones at once. Tests lower it to reach the background path
@@ -194,6 +197,11 @@ protected:
     // section to keep it where it stores its result; it emits refreshStored()
     // when that has ended (here at once: nothing is stored).
     virtual void resultRefreshed(const std::shared_ptr<VNTFileContainer>& root);
+    // Runs `write` on a background thread, one at a time and only the newest
+    // (a write that a newer one has overtaken is skipped); `write` gives the
+    // reason it failed, or nothing. A failure becomes the note; refreshStored()
+    // follows either way.
+    void storeRefreshed(std::function<QString()> write);
 
     // Makes `root` the newest result and shows its top level (built in the
     // background when it is large); `shown` runs once it is on screen.
@@ -249,6 +257,11 @@ protected:
     QPushButton* leftOutLine_ = nullptr;
     TALVENSearchController* search_ = nullptr;
     TALVENFolderRefresher* refresher_ = nullptr;
+    struct RefreshStores {
+        std::mutex mutex;
+        uint64_t newest = 0; // guarded by mutex
+    };
+    std::shared_ptr<RefreshStores> refreshStores_ = std::make_shared<RefreshStores>();
 
 private:
     // What a change of level does once its rows are in.

@@ -89,6 +89,8 @@ protected:
     void scanEnded(const TALVENScanRecorder::Outcome& outcome) override;
     void scanShown(const TALVENScanRecorder::Outcome& outcome) override;
     void scanStored(const TALVENScanRecorder::Outcome& outcome) override;
+    // Writes the refreshed tree over the stored home-folder result.
+    void resultRefreshed(const std::shared_ptr<VNTFileContainer>& root) override;
 
 private:
     void chooseHomeFolder(const QUrl& folder);

@@ -258,50 +258,25 @@ void TALVENScanViewController::resultRefreshed(const std::shared_ptr<VNTFileCont
         emit refreshStored();
         return;
     }
-    std::shared_ptr<RefreshStores> stores = refreshStores_;
-    uint64_t generation = 0;
-    {
-        std::lock_guard lock(stores->mutex);
-        generation = ++stores->newest;
-    }
     TALVENHistoryStore* store = &store_;
-    QPointer<TALVENScanViewController> self(this);
-    const bool started = runInBackground([self, stores, generation, store, record, root] {
-        QString failure;
-        {
-            std::lock_guard lock(stores->mutex);
-            // A newer refresh of the same result writes the file instead.
-            if (generation == stores->newest) {
-                std::string error;
-                const QString file = record->scanFilePath();
-                if (file.isEmpty()) {
-                    failure = QStringLiteral("the document directory is not known");
-                } else if (!VNTTreeArchive::writeRootToFile(*root, pathBytesOf(file), &error)) {
-                    failure = TALVENScanRecorder::reasonOf(error);
-                } else {
-                    // The record as stored now (a refresh before this one may have replaced it).
-                    TALVENHistoryStore::ItemPointer current = store->itemForKey(record->scanKey());
-                    auto updated = std::make_shared<TALVENHistoryItem>(current ? *current : *record);
-                    updated->setScanTotal(
-                        buildString(VNTNumber::fromDouble(static_cast<double>(root->valueOfSubitems()))));
-                    updated->setScanRefreshed(QDateTime::currentDateTime());
-                    if (current && store->replaceItem(current, updated)) {
-                        if (const TALVENHistoryStore::SaveResult saved = store->saveChanges(); !saved)
-                            failure = saved.error();
-                    }
-                }
-            }
+    storeRefreshed([store, record, root]() -> QString {
+        std::string error;
+        const QString file = record->scanFilePath();
+        if (file.isEmpty())
+            return QStringLiteral("the document directory is not known");
+        if (!VNTTreeArchive::writeRootToFile(*root, pathBytesOf(file), &error))
+            return TALVENScanRecorder::reasonOf(error);
+        // The record as stored now (a refresh before this one may have replaced it).
+        const TALVENHistoryStore::ItemPointer current = store->itemForKey(record->scanKey());
+        if (!current)
+            return QString(); // removed meanwhile: nothing to mark
+        auto updated = std::make_shared<TALVENHistoryItem>(*current);
+        updated->setScanTotal(buildString(VNTNumber::fromDouble(static_cast<double>(root->valueOfSubitems()))));
+        updated->setScanRefreshed(QDateTime::currentDateTime());
+        if (store->replaceItem(current, updated)) {
+            if (const TALVENHistoryStore::SaveResult saved = store->saveChanges(); !saved)
+                return saved.error();
         }
-        runOnMainThread([self, failure] {
-            if (!self)
-                return;
-            if (!failure.isEmpty())
-                self->showNote(notRecordedText(failure));
-            emit self->refreshStored();
-        });
+        return QString();
     });
-    if (!started) {
-        showNote(noThreadForScanText());
-        emit refreshStored();
-    }
 }

@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class TALVENHistoryItem;
@@ -96,10 +95,4 @@ private:
     // Counts the results asked for (loads and scans), so that a load that
     // ends after a newer request was made is dropped.
     uint64_t installGeneration_ = 0;
-    // Refreshes are stored one at a time, and only the newest is written.
-    struct RefreshStores {
-        std::mutex mutex;
-        uint64_t newest = 0; // guarded by mutex
-    };
-    std::shared_ptr<RefreshStores> refreshStores_ = std::make_shared<RefreshStores>();
 };
