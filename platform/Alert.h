@@ -31,6 +31,10 @@ public:
     void setMessageText(const QString& text) { messageText_ = text; }
     void setInformativeText(const QString& text) { informativeText_ = text; }
     void setAlertStyle(AlertStyle style) { style_ = style; }
+    // Which button answers Return instead of the first one (a return code),
+    // for a question whose safe answer is not the first button.
+    void setDefaultButtonReturn(int returnCode) { defaultReturn_ = returnCode; }
+    int defaultButtonReturn() const { return defaultReturn_; }
 
     const QStringList& buttonTitles() const { return buttonTitles_; }
     const QString& messageText() const { return messageText_; }
@@ -61,4 +65,5 @@ private:
     QString messageText_;
     QString informativeText_;
     AlertStyle style_ = Warning;
+    int defaultReturn_ = FirstButtonReturn;
 };

@@ -57,6 +57,19 @@ std::optional<std::string> realPathOf(const std::string& path)
     return std::string(resolved.get());
 }
 
+int64_t changeTimeOf(const struct stat& st)
+{
+    return static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+std::optional<struct stat> statOf(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
 Trash::Identity identityOf(const struct stat& st)
 {
     return {static_cast<uint32_t>(st.st_mode & S_IFMT), static_cast<uint64_t>(st.st_dev),
@@ -386,8 +399,9 @@ Trash::Outcome Trash::moveToTrash(const std::string& givenPath, const Identity& 
             return outcome;
         }
         // Another entry slipped in between the look and the rename: put it back.
-        const auto moved = identify(filesPath);
-        if (!moved || moved->device != expected.device || moved->inode != expected.inode) {
+        const auto moved = statOf(filesPath);
+        if (!moved || static_cast<uint64_t>(moved->st_dev) != expected.device ||
+            static_cast<uint64_t>(moved->st_ino) != expected.inode) {
             renameNoReplace(filesPath, path);
             ::unlink(infoPath.c_str());
             outcome.status = Status::Changed;
@@ -395,7 +409,7 @@ Trash::Outcome Trash::moveToTrash(const std::string& givenPath, const Identity& 
             return outcome;
         }
         outcome.status = Status::Done;
-        outcome.entry = {path, place->folder, candidate, expected};
+        outcome.entry = {path, place->folder, candidate, expected, changeTimeOf(*moved)};
         return outcome;
     }
     outcome.status = Status::Failed;
@@ -408,8 +422,9 @@ Trash::Outcome Trash::putBack(const TrashedEntry& entry) const
     Outcome outcome;
     outcome.entry = entry;
     const std::string filesPath = entry.filesPath();
-    const auto inTrash = identify(filesPath);
-    if (!inTrash || inTrash->device != entry.identity.device || inTrash->inode != entry.identity.inode) {
+    const auto inTrash = statOf(filesPath);
+    if (!inTrash || static_cast<uint64_t>(inTrash->st_dev) != entry.identity.device ||
+        static_cast<uint64_t>(inTrash->st_ino) != entry.identity.inode || changeTimeOf(*inTrash) != entry.changedInTrash) {
         outcome.status = Status::NotInTrash;
         outcome.reason = "it is no longer in the trash";
         return outcome;

@@ -51,6 +51,10 @@ public:
         std::string trashFolder; // holds files/ and info/
         std::string nameInTrash;
         Identity identity;
+        // The status-change time the entry had once in the trash, in
+        // nanoseconds: with the inode, it tells the entry from a later one
+        // that got the inode number after the trash was emptied.
+        int64_t changedInTrash = 0;
         std::string filesPath() const { return trashFolder + "/files/" + nameInTrash; }
         std::string infoPath() const { return trashFolder + "/info/" + nameInTrash + ".trashinfo"; }
     };
