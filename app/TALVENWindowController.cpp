@@ -15,6 +15,7 @@
 #include "platform/PreviewPanel.h"
 #include "platform/TableCellView.h"
 #include "platform/UserDefaults.h"
+#include "platform/Trash.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -137,8 +138,9 @@ void TALVENWindowController::makeSections()
 {
     dvc_ = new TALVENDriveViewController(this);
     dvc_->setPreferences({[this] { return appDelegate_ && appDelegate_->run10p7Mode(); }, [this] { return appDelegate_ ? appDelegate_->diskGraphColorPreference() : 1; }});
-    hvc_ = new TALVENHomeViewController(this);
-    avc_ = new TALVENScanViewController(this);
+    trash_ = std::make_shared<const Trash>(Trash::Places::ofUser());
+    hvc_ = new TALVENHomeViewController(this, trash_);
+    avc_ = new TALVENScanViewController(this, trash_);
     lvc_ = new TALVENHistoryViewController(this);
     ViewController* sections[SectionCount] = {dvc_, hvc_, avc_, lvc_};
     for (int index = 0; index < SectionCount; ++index) {
@@ -152,6 +154,7 @@ void TALVENWindowController::makeSections()
         }
         tab->layout()->addWidget(view);
     }
+    connectTrashActions();
 }
 
 void TALVENWindowController::windowLoaded()

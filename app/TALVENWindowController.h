@@ -32,6 +32,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 class TALVENDriveViewController;
@@ -39,6 +40,7 @@ class TALVENHistoryViewController;
 class TALVENHomeViewController;
 class TALVENRate;
 class TALVENScanViewController;
+class Trash;
 class UserDefaults;
 
 class TALVENWindowController : public QObject,
@@ -235,6 +237,11 @@ public slots:
     // Help > About Vantory.
     void showAbout();
 
+    // Edit > Undo Move to Trash: puts back the last move of either folder
+    // section; enabled while there is one.
+    void undoMoveToTrash();
+    void updateUndoMenuItem();
+
     // The window is about to enter or leave full screen.
     void willEnterFull();
     void willExitFull();
@@ -260,6 +267,7 @@ private:
     void restoreWindowFrame();
     void dressWindow();
     void makeSections();
+    void connectTrashActions();
     void placeDividerOnOldSystems();
     void hideEmptyLinks();
     void setUpMenuKeys();
@@ -290,6 +298,8 @@ private:
     TALVENDriveViewController* dvc_ = nullptr;
     TALVENHomeViewController* hvc_ = nullptr;
     TALVENScanViewController* avc_ = nullptr;
+    // What the folder sections' rows are moved to.
+    std::shared_ptr<const Trash> trash_;
     TALVENHistoryViewController* lvc_ = nullptr;
     TALVENRate* rateAndReview_ = nullptr;
 

@@ -6,9 +6,12 @@
 
 #include "folders/FoldersRegistration.h"
 #include "folders/TALVENFolderCellView.h"
+#include "folders/TALVENFolderTrash.h"
 #include "folders/TALVENScanCellFiller.h"
 #include "platform/AppPreferences.h"
 #include "platform/Threads.h"
+#include "platform/Trash.h"
+#include "scan/VNTTreeEdit.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,10 +43,12 @@ struct TALVENFolderSection::LevelRequest {
     std::function<void()> shown;
 };
 
-TALVENFolderSection::TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent)
+TALVENFolderSection::TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent,
+                                         std::shared_ptr<const Trash> trash)
     : TALVENViewController(nibName, parent)
     , flags_(std::make_shared<Flags>())
     , cellIdentifier_(cellIdentifier)
+    , trash_(std::move(trash))
 {
     registerFolderClasses();
 }
@@ -87,6 +92,8 @@ void TALVENFolderSection::setUpResultsPage(bool oldSystem)
             tableView_->registerNib(kCellNib, cellIdentifier_);
         tableView_->setDataSource(this);
         tableView_->setDelegate(this);
+        if (!trashActions_)
+            trashActions_ = new TALVENFolderTrash(*this, trash_);
     }
     drillDownPath_.reset();
     setShown(backButton_, false);
@@ -324,9 +331,52 @@ void TALVENFolderSection::installLevel(const LevelRequest& request, TALVENScanRo
         setSortBySize(request.bySize);
         reloadAndScrollToTop();
         break;
+    case LevelChange::Edit:
+        drillDownPath_ = request.path;
+        setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_))));
+        setSortBySize(request.bySize);
+        if (tableView_)
+            tableView_->reloadData();
+        break;
     }
     if (request.shown)
         request.shown();
+}
+
+bool TALVENFolderSection::installEditedTree(const std::shared_ptr<VNTFileContainer>& oldRoot,
+                                            std::shared_ptr<VNTFileContainer> root, std::function<void()> shown)
+{
+    if (!drillResults_ || !root || isScanRunningNow())
+        return false;
+    const VNTFileContainer* onScreen = drillResults_.get();
+    while (onScreen->parentContainer())
+        onScreen = onScreen->parentContainer();
+    if (onScreen != oldRoot.get())
+        return false;
+    const std::string rootPath(root->itemName());
+    const std::string levelPath = drillDownPath_.value_or(rootPath);
+    const auto names = VNTTreeEdit::namesBelow(rootPath, levelPath);
+    const VNTFileItem* found = names ? VNTTreeEdit::find(*root, *names) : nullptr;
+    VNTFileContainer* level = found && found->asContainer() ? const_cast<VNTFileContainer*>(found->asContainer())
+                                                            : root.get();
+    if (scanResults_.get() == oldRoot.get()) {
+        releaseInBackground(std::move(scanResults_));
+        scanResults_ = root;
+    }
+    std::shared_ptr<VNTFileContainer> kept = root;
+    auto edited = [this, kept = std::move(kept), shown = std::move(shown)] {
+        resultEdited(kept);
+        if (shown)
+            shown();
+    };
+    requestLevel(std::shared_ptr<VNTFileContainer>(root, level), level == root.get() ? rootPath : levelPath,
+                 LevelChange::Edit, sortBySizeFlag_, std::move(edited));
+    return true;
+}
+
+void TALVENFolderSection::resultEdited(const std::shared_ptr<VNTFileContainer>& root)
+{
+    (void)root;
 }
 
 void TALVENFolderSection::setRows(TALVENFolderRows rows, float total)

@@ -35,6 +35,8 @@
 #include <string>
 
 class QTimer;
+class TALVENFolderTrash;
+class Trash;
 
 class TALVENFolderSection : public TALVENViewController, public TableViewDataSource {
     Q_OBJECT
@@ -54,7 +56,9 @@ class TALVENFolderSection : public TALVENViewController, public TableViewDataSou
 public:
     // `cellIdentifier` is what the table pools the section's cells under;
     // they are made from the interface file "TALVENFolderCell".
-    TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent = nullptr);
+    // `trash` takes what the rows' "Move to Trash" moves; none: nothing can be moved.
+    TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent = nullptr,
+                        std::shared_ptr<const Trash> trash = nullptr);
     // A scan still running is cancelled; its thread ends on its own.
     ~TALVENFolderSection() override;
 
@@ -74,6 +78,8 @@ public:
     const std::optional<std::string>& drillDownPath() const { return drillDownPath_; }
     // True while the rows of a level are being built away from the main thread.
     bool isBuildingLevel() const { return pending_ != nullptr; }
+    // The rows' trash actions, once the results page is set up.
+    TALVENFolderTrash* trashActions() const { return trashActions_; }
 
     // Builds the rows of the level shown again, so changed thresholds and
     // colours apply. Without a level the rows stay empty and the labels
@@ -140,6 +146,10 @@ protected:
     virtual void scanShown(const TALVENScanRecorder::Outcome& outcome);
     virtual void scanStored(const TALVENScanRecorder::Outcome& outcome);
 
+    // Called on the main thread once a tree changed by the trash actions is
+    // on screen, for the section to keep the change where it stores results.
+    virtual void resultEdited(const std::shared_ptr<VNTFileContainer>& root);
+
     // Makes `root` the newest result and shows its top level (built in the
     // background when it is large); `shown` runs once it is on screen.
     void showResult(std::shared_ptr<VNTFileContainer> root, std::function<void()> shown);
@@ -187,13 +197,21 @@ protected:
     QFrame* scrollView_ = nullptr;
 
 private:
+    friend class TALVENFolderTrash;
+
     // What a change of level does once its rows are in.
-    enum class LevelChange { Result, Drill, Sort };
+    enum class LevelChange { Result, Drill, Sort, Edit };
     struct LevelRequest;
 
     void requestLevel(std::shared_ptr<VNTFileContainer> level, std::optional<std::string> path, LevelChange change,
                       bool bySize, std::function<void()> shown);
     void installLevel(const LevelRequest& request, TALVENScanRows::Level rows);
+    // Puts `root`, an edited copy of `oldRoot` (the tree on screen), in its
+    // place, at the same level, order and scroll position; `shown` runs once
+    // its rows are in. False, and nothing changes, when `oldRoot` is no
+    // longer on screen.
+    bool installEditedTree(const std::shared_ptr<VNTFileContainer>& oldRoot, std::shared_ptr<VNTFileContainer> root,
+                           std::function<void()> shown);
     void installScanOutcome(TALVENScanRecorder::Outcome outcome);
     void installCancelledScan(std::shared_ptr<VNTFileContainer> root);
     void setRows(TALVENFolderRows rows, float total);
@@ -215,4 +233,6 @@ private:
     // that is no longer this one are dropped.
     std::shared_ptr<const LevelRequest> pending_;
     QTimer* progressTimer_ = nullptr;
+    std::shared_ptr<const Trash> trash_;
+    TALVENFolderTrash* trashActions_ = nullptr;
 };

@@ -56,8 +56,9 @@ std::vector<QByteArray> homeDirectories()
 
 } // namespace
 
-TALVENHomeViewController::TALVENHomeViewController(QObject* parent)
-    : TALVENFolderSection(QStringLiteral("TALVENHomeViewController"), QStringLiteral("TALVENFolderCell"), parent)
+TALVENHomeViewController::TALVENHomeViewController(QObject* parent, std::shared_ptr<const Trash> trash)
+    : TALVENFolderSection(QStringLiteral("TALVENHomeViewController"), QStringLiteral("TALVENFolderCell"), parent,
+                          std::move(trash))
 {
 }
 

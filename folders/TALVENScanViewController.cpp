@@ -25,13 +25,15 @@ QUrl URLOfPathBytes(const std::string& path)
 
 } // namespace
 
-TALVENScanViewController::TALVENScanViewController(QObject* parent)
-    : TALVENScanViewController(TALVENHistoryStore::sharedStore(), parent)
+TALVENScanViewController::TALVENScanViewController(QObject* parent, std::shared_ptr<const Trash> trash)
+    : TALVENScanViewController(TALVENHistoryStore::sharedStore(), parent, std::move(trash))
 {
 }
 
-TALVENScanViewController::TALVENScanViewController(TALVENHistoryStore& store, QObject* parent)
-    : TALVENFolderSection(QStringLiteral("TALVENScanViewController"), QStringLiteral("TALVENScanCell"), parent)
+TALVENScanViewController::TALVENScanViewController(TALVENHistoryStore& store, QObject* parent,
+                                                   std::shared_ptr<const Trash> trash)
+    : TALVENFolderSection(QStringLiteral("TALVENScanViewController"), QStringLiteral("TALVENScanCell"), parent,
+                          std::move(trash))
     , store_(store)
 {
 }

@@ -597,7 +597,7 @@ TEST_F(MainWindowTest, everyMenuAndMenuItemHasALetterOfItsOwn)
             itemLetters.insert(itemLetter[0].toCombined());
         }
     }
-    EXPECT_EQ(titleLetters.size(), 4);
+    EXPECT_EQ(titleLetters.size(), 5);
 }
 
 // Keyboard only: Alt and a title's letter open its menu, an item's letter
@@ -617,8 +617,9 @@ TEST_F(MainWindowTest, everyMenuItemCanBeChosenFromTheKeyboard)
     };
 
     // One item end to end: Alt+G, D starts the disk utility.
-    QTest::keyClick(window, letterOf(bar->actions().at(2)), Qt::AltModifier);
-    QMenu* go = bar->actions().at(2)->menu();
+    QMenu* go = window->findChild<QMenu*>(QStringLiteral("goMenu"));
+    ASSERT_TRUE(go);
+    QTest::keyClick(window, letterOf(go->menuAction()), Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == go; }));
     QTest::keyClick(go, Qt::Key_D);
     defaults.removeObjectForKey(QStringLiteral("diskUtilityCommand"));
@@ -640,7 +641,8 @@ TEST_F(MainWindowTest, everyMenuItemCanBeChosenFromTheKeyboard)
     // let go of here: this is about the keys (Quit would end the test).
     for (QAction* title : bar->actions()) {
         for (QAction* item : title->menu()->actions()) {
-            if (item->isSeparator() || !item->isVisible())
+            // A disabled item (Undo with nothing to undo) cannot be chosen.
+            if (item->isSeparator() || !item->isVisible() || !item->isEnabled())
                 continue;
             SCOPED_TRACE(item->text().toStdString());
             QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
