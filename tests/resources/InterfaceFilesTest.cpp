@@ -77,7 +77,7 @@ std::vector<Outlet> folderSectionOutlets()
     return {{"folderNameField", "QLabel"}, {"folderLabel", "QLabel"},     {"totalLabel", "QLabel"},
             {"dateLabel", "QLabel"},       {"scanButton", "TALVENButton"}, {"cancelButton", "TALVENButton"},
             {"sortButton", "TALVENButton"}, {"backButton", "TALVENButton"}, {"scanProgress", "QProgressBar"},
-            {"tableView", "TableView"},    {"scrollView", "QFrame"}};
+            {"tableView", "TableView"},    {"scrollView", "QFrame"},       {"leftOutLine", "QPushButton"}};
 }
 
 template <class T>
@@ -106,6 +106,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
          {{"preferencesMenuItem", "windowController.showPreferenceSheet"},
           {"storeMenuItem", "windowController.openInAppStore"},
           {"quitMenuItem", "windowController.terminate"},
+          {"importMenuItem", "windowController.importScan"},
           {"fullscreenMenuItem", "window.toggleFullScreen"},
           {"diskUtilityMenuItem", "windowController.openDiskUtility"},
           {"filesMenuItem", "windowController.openFinder"},
@@ -147,7 +148,8 @@ const std::vector<InterfaceFile>& interfaceFiles()
          {{"scanButton", "scanButtonPressed"},
           {"cancelButton", "cancelClicked"},
           {"sortButton", "sortClicked"},
-          {"backButton", "drillUpOneLevel"}},
+          {"backButton", "drillUpOneLevel"},
+          {"leftOutLine", "leftOutLineClicked"}},
          {}},
         {"TALVENHomeViewController",
          "QWidget",
@@ -157,7 +159,8 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"scanButton", "scanClicked"},
           {"cancelButton", "cancelClicked"},
           {"sortButton", "sortClicked"},
-          {"backButton", "drillUpOneLevel"}},
+          {"backButton", "drillUpOneLevel"},
+          {"leftOutLine", "leftOutLineClicked"}},
          {}},
         {"TALVENDriveViewController",
          "QWidget",
@@ -705,6 +708,7 @@ public slots:
     RECORDED(cancelClicked)
     RECORDED(sortClicked)
     RECORDED(drillUpOneLevel)
+    RECORDED(leftOutLineClicked)
     RECORDED(continueClicked)
     RECORDED(refreshClicked)
     RECORDED(launchClicked)
@@ -728,6 +732,7 @@ public slots:
     RECORDED(showPreferenceSheet)
     RECORDED(openInAppStore)
     RECORDED(terminate)
+    RECORDED(importScan)
     RECORDED(openDiskUtility)
     RECORDED(openFinder)
     RECORDED(openSystemPreferences)
