@@ -13,6 +13,7 @@
 #include "platform/PreviewPanel.h"
 #include "platform/Threads.h"
 #include "platform/Trash.h"
+#include "scan/VNTTreeArchive.h"
 #include "scan/VNTTreeEdit.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QTimer>
+
+#include <mutex>
 
 namespace {
 
@@ -416,6 +419,44 @@ bool TALVENFolderSection::installEditedTree(const std::shared_ptr<VNTFileContain
 void TALVENFolderSection::resultEdited(const std::shared_ptr<VNTFileContainer>& root)
 {
     (void)root;
+}
+
+struct TALVENFolderSection::EditedWrites {
+    std::mutex mutex;
+    uint64_t asked = 0;   // main thread
+    uint64_t written = 0; // under mutex
+};
+
+void TALVENFolderSection::storeEditedResult(std::shared_ptr<VNTFileContainer> root, std::string file,
+                                            std::function<void()> written)
+{
+    if (!root || file.empty())
+        return;
+    if (!editedWrites_)
+        editedWrites_ = std::make_shared<EditedWrites>();
+    std::shared_ptr<EditedWrites> writes = editedWrites_;
+    const uint64_t generation = ++writes->asked;
+    QPointer<TALVENFolderSection> self(this);
+    const bool started = runInBackground([root, file, writes, generation, self, written = std::move(written)] {
+        std::lock_guard<std::mutex> lock(writes->mutex);
+        if (generation <= writes->written)
+            return;
+        std::string error;
+        const bool ok = VNTTreeArchive::writeRootToFile(*root, file, &error);
+        writes->written = generation;
+        if (ok) {
+            if (written)
+                written();
+            return;
+        }
+        const QString reason = TALVENScanRecorder::reasonOf(error);
+        runOnMainThread([self, reason] {
+            if (self)
+                self->appendNote(QStringLiteral("The change could not be stored: %1").arg(reason));
+        });
+    });
+    if (!started)
+        appendNote(QStringLiteral("The change could not be stored: the system refused a new thread."));
 }
 
 void TALVENFolderSection::setRows(TALVENFolderRows rows, float total)

@@ -176,6 +176,11 @@ protected:
     // Called on the main thread once a tree changed by the trash actions is
     // on screen, for the section to keep the change where it stores results.
     virtual void resultEdited(const std::shared_ptr<VNTFileContainer>& root);
+    // Writes an edited tree crash-safely over `file` on a background thread,
+    // one write at a time and never an older tree over a newer one; then
+    // runs `written` there. A failed write is told in the note.
+    void storeEditedResult(std::shared_ptr<VNTFileContainer> root, std::string file,
+                           std::function<void()> written = {});
 
     // Makes `root` the newest result and shows its top level (built in the
     // background when it is large); `shown` runs once it is on screen.
@@ -275,4 +280,6 @@ private:
     QTimer* progressTimer_ = nullptr;
     std::shared_ptr<const Trash> trash_;
     TALVENFolderTrash* trashActions_ = nullptr;
+    struct EditedWrites;
+    std::shared_ptr<EditedWrites> editedWrites_;
 };

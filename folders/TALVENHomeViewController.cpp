@@ -343,3 +343,8 @@ QString TALVENHomeViewController::notSavedText(const QString& reason)
 {
     return QStringLiteral("The result could not be saved: %1").arg(reason);
 }
+
+void TALVENHomeViewController::resultEdited(const std::shared_ptr<VNTFileContainer>& root)
+{
+    storeEditedResult(root, pathBytesOf(itemArchivePath()));
+}

@@ -11,6 +11,7 @@
 #include "platform/Alert.h"
 #include "platform/OpenPanel.h"
 #include "platform/Trash.h"
+#include "scan/VNTTreeArchive.h"
 #include "tests/folders/FolderSectionFixture.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
@@ -162,6 +163,24 @@ TEST_F(TALVENFolderTrashTest, theDeleteKeyMovesTheRowToTheTrashAndUndoPutsItBack
     EXPECT_FLOAT_EQ(section.scanTotal(), 3510.0f);
     EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "3.51 KB");
     EXPECT_NE(text(outlet<QLabel>(section, "noteLabel")).find("1 item moved to the Trash"), std::string::npos);
+
+    // The record says so, and its result file keeps the change, also for a
+    // store read afresh.
+    const auto record = store_->itemForKey(section.uuid());
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->scanChanged().isValid());
+    EXPECT_EQ(record->scanTotal().toStdString(), "3.51 KB");
+    const std::string file = QFile::encodeName(record->scanFilePath()).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto stored = VNTTreeArchive::readRootFromFile(file);
+        return stored && stored->valueOfSubitems() == 3510u;
+    }, kWaitMs));
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+    const auto again = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+    const auto reread = again->itemForKey(section.uuid());
+    ASSERT_TRUE(reread);
+    EXPECT_TRUE(reread->scanChanged().isValid());
+    EXPECT_EQ(reread->scanTotal().toStdString(), "3.51 KB");
 
     ASSERT_TRUE(undo(section));
     EXPECT_TRUE(exists(folder.file("big.bin")));
