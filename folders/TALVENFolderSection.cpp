@@ -649,6 +649,8 @@ QWidget* TALVENFolderSection::viewForTableColumn(TableView* table, int column, i
             cell = new TALVENFolderCellView();
         cell->setIdentifier(cellIdentifier_);
     }
+    if (trashActions_)
+        trashActions_->adoptCell(cell);
     TALVENScanCellFiller::fill(*cell, *scanArray_[static_cast<std::size_t>(row)], scanTotal_,
                                preferences ? preferences->folderGraphColorPreference() : 0, this, trashPlace_);
     cell->setButtonsInTabChain(row == table->selectedRow(), table);

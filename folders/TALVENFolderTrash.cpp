@@ -8,6 +8,7 @@
 #include "scan/VNTTreeEdit.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
@@ -105,14 +106,52 @@ TALVENFolderTrash::~TALVENFolderTrash() = default;
 
 bool TALVENFolderTrash::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched == section_.tableView_) {
+    TableView* table = section_.tableView_;
+    if (!table)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress && watched == table) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
             moveSelectedToTrash();
             return true;
         }
     }
-    return QObject::eventFilter(watched, event);
+    if (event->type() != QEvent::ContextMenu)
+        return QObject::eventFilter(watched, event);
+    moveAction_->setEnabled(!busy_);
+    if (watched == table) {
+        // The Menu key: the selected row's menu, under that row.
+        if (static_cast<QContextMenuEvent*>(event)->reason() != QContextMenuEvent::Keyboard)
+            return false;
+        const int row = table->selectedRow();
+        QWidget* cell = row >= 0 ? table->viewAtRow(row) : nullptr;
+        if (cell) {
+            QMenu menu(table);
+            menu.setObjectName(QStringLiteral("folderRowMenu"));
+            menu.addActions(cell->actions());
+            menu.exec(table->viewport()->mapToGlobal(table->rectOfRow(row).center()));
+        }
+        return true;
+    }
+    // A right click on a cell: its row is chosen, unless it already is.
+    if (auto* cell = qobject_cast<QWidget*>(watched)) {
+        const int row = table->rowForView(cell);
+        if (row >= 0 && !table->isRowSelected(row))
+            table->selectRowIndexes(row);
+    }
+    return false;
+}
+
+void TALVENFolderTrash::adoptCell(QWidget* cell)
+{
+    if (!cell || cell->actions().contains(moveAction_))
+        return;
+    auto* separator = new QAction(cell);
+    separator->setSeparator(true);
+    cell->addAction(separator);
+    cell->addAction(moveAction_);
+    cell->setContextMenuPolicy(Qt::ActionsContextMenu);
+    cell->installEventFilter(this);
 }
 
 uint64_t TALVENFolderTrash::undoStamp() const

@@ -58,6 +58,10 @@ public:
     uint64_t undoStamp() const;
     bool isBusy() const { return busy_; }
 
+    // Puts "Move to Trash" at the end of a row cell's own context menu and
+    // has a right click on the cell choose its row first (once per cell).
+    void adoptCell(QWidget* cell);
+
     // The selected rows, checked now, then the confirmation.
     void moveSelectedToTrash();
     void undoMoveToTrash();

@@ -18,6 +18,8 @@
 #include "tests/support/std/ScratchMount.h"
 #include "tests/support/std/TemporaryFolder.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -267,31 +270,69 @@ TEST_F(TALVENFolderTrashTest, anEntryReplacedAfterTheMenuOpenedIsNotMoved)
     EXPECT_NE(text(outlet<QLabel>(section, "noteLabel")).find("another entry is at its place"), std::string::npos);
 }
 
-TEST_F(TALVENFolderTrashTest, theContextMenuOffersMoveToTrashForTheRowClicked)
+// Opens a context menu with `open` and answers with the menu's texts; the
+// item named `choose` is chosen, else the menu is closed.
+QStringList menuTexts(const std::function<void()>& open, const QString& choose)
+{
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        QMenu* menu = nullptr;
+        (void)QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 5000);
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            texts << action->text();
+            if (action->text() == choose)
+                chosen = action;
+        }
+        menu->close();
+        if (chosen)
+            chosen->trigger();
+    });
+    open();
+    return texts;
+}
+
+TEST_F(TALVENFolderTrashTest, theRowsContextMenuEndsWithMoveToTrashForTheRowClicked)
 {
     TemporaryFolder folder;
     makeFixture(folder);
     TALVENScanViewController& section = makeSection();
     ASSERT_TRUE(scan(section, folder.path()));
     TableView* rows = table(section);
+    rows->selectRowIndexes(rowOf(section, "big.bin"));
     const int row = rowOf(section, "tiny.txt");
-    QMenu* shownMenu = nullptr;
-    QTimer::singleShot(0, [&] {
-        (void)QTest::qWaitFor([&] { return (shownMenu = rows->findChild<QMenu*>("folderRowMenu")) && shownMenu->isVisible(); }, 5000);
-        if (shownMenu) {
-            EXPECT_EQ(shownMenu->actions().size(), 1);
-            EXPECT_EQ(shownMenu->actions().front()->text(), QStringLiteral("Move to Trash"));
-            shownMenu->actions().front()->trigger();
-            shownMenu->close();
-        }
-    });
-    emit rows->customContextMenuRequested(rows->rectOfRow(row).center());
-    ASSERT_TRUE(shownMenu);
+    QWidget* cell = rows->viewAtRow(row);
+    ASSERT_TRUE(cell);
+    // A right click on a row outside the selection chooses that row.
+    const QStringList texts = menuTexts(
+        [&] {
+            QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), cell->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(cell, &click);
+        },
+        QStringLiteral("Move to Trash"));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Quick Look"), QStringLiteral("Show in File Manager"),
+                                  QStringLiteral("Properties"), QStringLiteral("Move to Trash")}));
     EXPECT_EQ(rows->selectedRowIndexes(), std::vector<int>{row});
     QMessageBox* box = alertOn(section);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text().toStdString(), "Move \u201Ctiny.txt\u201D to the Trash?");
     ASSERT_TRUE(Alert::answerVisibleAlert(section.view()->window(), Alert::SecondButtonReturn));
+
+    // The Menu key: the same menu for the selected row, which stays chosen.
+    rows->selectRowIndexes(rowOf(section, "big.bin"));
+    const QStringList byKey = menuTexts(
+        [&] {
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), rows->mapToGlobal(QPoint(0, 0)));
+            QApplication::sendEvent(rows, &key);
+        },
+        QString());
+    EXPECT_EQ(byKey.size(), 4);
+    EXPECT_EQ(byKey.value(3), QStringLiteral("Move to Trash"));
+    EXPECT_EQ(rows->selectedRowIndexes(), std::vector<int>{rowOf(section, "big.bin")});
 }
 
 TEST_F(TALVENFolderTrashTest, whereNoTrashCanTakeItADeletionIsOfferedBehindItsOwnQuestion)
