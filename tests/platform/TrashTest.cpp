@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,6 +58,24 @@ std::string infoPath(const std::string& infoFile)
     return percentDecoded(text.substr(at + 6, end - at - 6));
 }
 
+// "[Trash Info]", an absolute Path and a DeletionDate "YYYY-MM-DDThh:mm:ss", one line each.
+bool isTrashInfo(const std::string& text)
+{
+    const std::string head = "[Trash Info]\nPath=/";
+    const auto date = text.find("\nDeletionDate=");
+    if (text.compare(0, head.size(), head) != 0 || date == std::string::npos)
+        return false;
+    const std::string value = text.substr(date + 14);
+    const std::string shape = "dddd-dd-ddTdd:dd:dd\n";
+    if (value.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(value[i])) : value[i] != shape[i])
+            return false;
+    }
+    return true;
+}
+
 bool exists(const std::string& path)
 {
     struct stat st {};
@@ -86,9 +104,7 @@ TEST(Trash, HomeTrashTakesAnEntryOfItsFileSystemAndPutsItBack)
     ASSERT_TRUE(inTrash);
     EXPECT_EQ(inTrash->inode, seen->inode) << "moved by a rename, not copied";
     const std::string info = readAll(moved.entry.infoPath());
-    EXPECT_TRUE(std::regex_search(
-        info, std::regex("^\\[Trash Info\\]\nPath=/.*\nDeletionDate=[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\n$")))
-        << info;
+    EXPECT_TRUE(isTrashInfo(info)) << info;
     char* real = ::realpath(folder.file("docs").c_str(), nullptr);
     EXPECT_EQ(infoPath(moved.entry.infoPath()), std::string(real) + "/report.pdf");
     std::free(real);
