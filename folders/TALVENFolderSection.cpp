@@ -66,6 +66,9 @@ TALVENFolderSection::TALVENFolderSection(const QString& nibName, const QString& 
 
 TALVENFolderSection::~TALVENFolderSection()
 {
+    // Its filters on the table and the cells go before the section's own parts.
+    delete trashActions_;
+    trashActions_ = nullptr;
     if (recorder_)
         recorder_->cancel();
     // The trees and rows may be large; they need not hold up the window.
