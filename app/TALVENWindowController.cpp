@@ -147,8 +147,9 @@ void TALVENWindowController::makeSections()
                                                                          Launcher::Desktop::current());
                           }});
     trash_ = std::make_shared<const Trash>(Trash::Places::ofUser());
-    hvc_ = new TALVENHomeViewController(this, trash_);
-    avc_ = new TALVENScanViewController(this, trash_);
+    const TALVENTrashServices trash{trash_, [this](const std::string& path) { return scanRunningOver(path); }};
+    hvc_ = new TALVENHomeViewController(this, trash);
+    avc_ = new TALVENScanViewController(this, trash);
     lvc_ = new TALVENHistoryViewController(this);
     // The line of entries a level leaves out opens the preferences that do it.
     for (TALVENFolderSection* section : {static_cast<TALVENFolderSection*>(hvc_), static_cast<TALVENFolderSection*>(avc_)})

@@ -34,6 +34,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 class TALVENDriveViewController;
 class TALVENHistoryViewController;
@@ -314,6 +315,8 @@ private:
     TALVENScanViewController* avc_ = nullptr;
     // What the folder sections' rows are moved to.
     std::shared_ptr<const Trash> trash_;
+    // Whether either folder section is scanning a folder holding `path` or inside it.
+    bool scanRunningOver(const std::string& path) const;
     TALVENHistoryViewController* lvc_ = nullptr;
     TALVENRate* rateAndReview_ = nullptr;
 

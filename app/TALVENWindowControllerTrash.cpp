@@ -17,7 +17,24 @@ TALVENFolderTrash* lastMover(TALVENFolderTrash* a, TALVENFolderTrash* b)
     return first > second ? a : b;
 }
 
+bool within(const std::string& inner, const std::string& outer)
+{
+    return outer == "/" || inner == outer ||
+           (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 && inner[outer.size()] == '/');
+}
+
 } // namespace
+
+bool TALVENWindowController::scanRunningOver(const std::string& path) const
+{
+    for (const TALVENFolderSection* section : {static_cast<const TALVENFolderSection*>(hvc_),
+                                                static_cast<const TALVENFolderSection*>(avc_)}) {
+        const auto folder = section ? section->folderBeingScanned() : std::nullopt;
+        if (folder && (within(path, *folder) || within(*folder, path)))
+            return true;
+    }
+    return false;
+}
 
 void TALVENWindowController::connectTrashActions()
 {

@@ -193,7 +193,7 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
-        TALVENScanViewController section(*store, nullptr, trash);
+        TALVENScanViewController section(*store, nullptr, TALVENTrashServices{trash, {}});
         QWidget* view = section.view();
         if (!view) {
             std::fprintf(stderr, "the folder-scan section's interface file did not load\n");

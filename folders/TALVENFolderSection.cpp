@@ -55,7 +55,7 @@ struct TALVENFolderSection::LevelRequest {
 };
 
 TALVENFolderSection::TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent,
-                                         std::shared_ptr<const Trash> trash)
+                                         TALVENTrashServices trash)
     : TALVENViewController(nibName, parent)
     , flags_(std::make_shared<Flags>())
     , cellIdentifier_(cellIdentifier)
@@ -80,6 +80,13 @@ TALVENFolderSection::~TALVENFolderSection()
 bool TALVENFolderSection::isScanRunningNow() const
 {
     return flags_->isScanRunningNow.load();
+}
+
+std::optional<std::string> TALVENFolderSection::folderBeingScanned() const
+{
+    if (!isScanRunningNow())
+        return std::nullopt;
+    return pathBytesOfURL(scanFolder_);
 }
 
 bool TALVENFolderSection::lockDrillDown() const

@@ -13,6 +13,7 @@
 #include "folders/TALVENScanCellFiller.h"
 #include "folders/TALVENScanRecorder.h"
 #include "folders/TALVENScanRows.h"
+#include "folders/TALVENTrashServices.h"
 #include "folders/TALVENViewController.h"
 #include "platform/OpenPanel.h"
 #include "platform/TableView.h"
@@ -37,7 +38,6 @@
 
 class QTimer;
 class TALVENFolderTrash;
-class Trash;
 
 class TALVENFolderSection : public TALVENViewController, public TableViewDataSource {
     Q_OBJECT
@@ -60,7 +60,7 @@ public:
     // they are made from the interface file "TALVENFolderCell".
     // `trash` takes what the rows' "Move to Trash" moves; none: nothing can be moved.
     TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent = nullptr,
-                        std::shared_ptr<const Trash> trash = nullptr);
+                        TALVENTrashServices trash = {});
     // A scan still running is cancelled; its thread ends on its own.
     ~TALVENFolderSection() override;
 
@@ -78,6 +78,8 @@ public:
     std::shared_ptr<VNTFileContainer> drillResults() const { return drillResults_; }
     // Full path of the level shown, as bytes; none before any result.
     const std::optional<std::string>& drillDownPath() const { return drillDownPath_; }
+    // The folder being scanned, as path bytes, while a scan runs; else none.
+    std::optional<std::string> folderBeingScanned() const;
     // True while the rows of a level are being built away from the main thread.
     bool isBuildingLevel() const { return pending_ != nullptr; }
     // The rows' trash actions, once the results page is set up.
@@ -286,7 +288,7 @@ private:
     // that is no longer this one are dropped.
     std::shared_ptr<const LevelRequest> pending_;
     QTimer* progressTimer_ = nullptr;
-    std::shared_ptr<const Trash> trash_;
+    TALVENTrashServices trash_;
     TALVENFolderTrash* trashActions_ = nullptr;
     struct EditedWrites;
     std::shared_ptr<EditedWrites> editedWrites_;

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMenu>
 
+#include <algorithm>
 #include <atomic>
 #include <unordered_set>
 
@@ -80,10 +81,11 @@ struct TALVENFolderTrash::Report {
     std::optional<uint64_t> freedBytes;
 };
 
-TALVENFolderTrash::TALVENFolderTrash(TALVENFolderSection& section, std::shared_ptr<const Trash> trash)
+TALVENFolderTrash::TALVENFolderTrash(TALVENFolderSection& section, TALVENTrashServices trash)
     : QObject(&section)
     , section_(section)
-    , trash_(std::move(trash))
+    , trash_(std::move(trash.trash))
+    , scanRunningOver_(std::move(trash.scanRunningOver))
 {
     TableView* table = section_.tableView_;
     moveAction_ = new QAction(QStringLiteral("Move to Trash"), this);
@@ -227,6 +229,10 @@ std::optional<std::vector<TALVENFolderTrash::Chosen>> TALVENFolderTrash::choose(
                            .arg(quotedName(entry.name), TALVENViewController::displayText(entry.path));
             return std::nullopt;
         }
+        if (scanRunningOver_ && scanRunningOver_(entry.path)) {
+            *refusal = scanRunningText();
+            return std::nullopt;
+        }
         entry.identity = *identity;
         chosen.push_back(std::move(entry));
     }
@@ -334,7 +340,10 @@ void TALVENFolderTrash::offerPermanentDeletion(std::vector<Chosen> chosen, const
 
 void TALVENFolderTrash::run(std::vector<Chosen> chosen, bool permanently)
 {
-    if (section_.isScanRunningNow()) {
+    const bool scanned = std::any_of(chosen.begin(), chosen.end(), [this](const Chosen& entry) {
+        return scanRunningOver_ && scanRunningOver_(entry.path);
+    });
+    if (section_.isScanRunningNow() || scanned) {
         tell(QStringLiteral("Nothing was moved to the Trash."), scanRunningText());
         return;
     }

@@ -13,6 +13,7 @@
 // Main thread only; owned by its section.
 #pragma once
 
+#include "folders/TALVENTrashServices.h"
 #include "platform/Trash.h"
 #include "scan/VNTFileContainer.h"
 
@@ -46,8 +47,8 @@ public:
         Trash::Identity identity;
     };
 
-    // `trash` may be null: then the actions say that there is no trash.
-    TALVENFolderTrash(TALVENFolderSection& section, std::shared_ptr<const Trash> trash);
+    // Without a trash the actions say that there is none.
+    TALVENFolderTrash(TALVENFolderSection& section, TALVENTrashServices trash);
     ~TALVENFolderTrash() override;
 
     // "Move to Trash" (Delete) on the table and in its context menu.
@@ -95,6 +96,7 @@ private:
 
     TALVENFolderSection& section_;
     std::shared_ptr<const Trash> trash_;
+    std::function<bool(const std::string& path)> scanRunningOver_;
     QAction* moveAction_ = nullptr;
     std::shared_ptr<Undo> undo_;
     bool busy_ = false;

@@ -56,7 +56,7 @@ std::vector<QByteArray> homeDirectories()
 
 } // namespace
 
-TALVENHomeViewController::TALVENHomeViewController(QObject* parent, std::shared_ptr<const Trash> trash)
+TALVENHomeViewController::TALVENHomeViewController(QObject* parent, TALVENTrashServices trash)
     : TALVENFolderSection(QStringLiteral("TALVENHomeViewController"), QStringLiteral("TALVENFolderCell"), parent,
                           std::move(trash))
 {

@@ -33,7 +33,7 @@ public:
     // The pages of tabView.
     enum Page { SetupPage = 0, ResultsPage = 1 };
 
-    explicit TALVENHomeViewController(QObject* parent = nullptr, std::shared_ptr<const Trash> trash = nullptr);
+    explicit TALVENHomeViewController(QObject* parent = nullptr, TALVENTrashServices trash = {});
     ~TALVENHomeViewController() override;
 
     // The first call shows the setup page, or the results page and starts

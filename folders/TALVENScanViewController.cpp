@@ -25,13 +25,13 @@ QUrl URLOfPathBytes(const std::string& path)
 
 } // namespace
 
-TALVENScanViewController::TALVENScanViewController(QObject* parent, std::shared_ptr<const Trash> trash)
+TALVENScanViewController::TALVENScanViewController(QObject* parent, TALVENTrashServices trash)
     : TALVENScanViewController(TALVENHistoryStore::sharedStore(), parent, std::move(trash))
 {
 }
 
 TALVENScanViewController::TALVENScanViewController(TALVENHistoryStore& store, QObject* parent,
-                                                   std::shared_ptr<const Trash> trash)
+                                                   TALVENTrashServices trash)
     : TALVENFolderSection(QStringLiteral("TALVENScanViewController"), QStringLiteral("TALVENScanCell"), parent,
                           std::move(trash))
     , store_(store)

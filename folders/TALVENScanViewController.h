@@ -26,11 +26,11 @@ class TALVENScanViewController : public TALVENFolderSection {
 
 public:
     // On the shared history store.
-    explicit TALVENScanViewController(QObject* parent = nullptr, std::shared_ptr<const Trash> trash = nullptr);
+    explicit TALVENScanViewController(QObject* parent = nullptr, TALVENTrashServices trash = {});
     // On a store of the caller's, which must outlive the section and every
     // background step it starts (tests).
     explicit TALVENScanViewController(TALVENHistoryStore& store, QObject* parent = nullptr,
-                                      std::shared_ptr<const Trash> trash = nullptr);
+                                      TALVENTrashServices trash = {});
     ~TALVENScanViewController() override;
 
     // The first call sets the section up and starts loading the newest

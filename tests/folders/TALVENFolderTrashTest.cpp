@@ -62,8 +62,12 @@ protected:
 
     TALVENScanViewController& makeSection()
     {
-        TALVENScanViewController& section =
-            showSection(std::make_unique<TALVENScanViewController>(*store_, nullptr, trash_));
+        TALVENScanViewController& section = showSection(std::make_unique<TALVENScanViewController>(
+            *store_, nullptr, TALVENTrashServices{trash_, [this](const std::string& path) {
+                // Either holds the other (a name prefix is enough for the fixture).
+                const std::string& walked = scanningFolder_;
+                return !walked.empty() && (path.rfind(walked, 0) == 0 || walked.rfind(path, 0) == 0);
+            }}));
         section.view()->activateWindow();
         return section;
     }
@@ -118,6 +122,8 @@ protected:
     QTemporaryDir storeFolder_;
     std::unique_ptr<TALVENHistoryStore> store_;
     std::shared_ptr<const Trash> trash_;
+    // What the stand-in for the other section's scan walks.
+    std::string scanningFolder_;
 };
 
 // 5000 + (3000 + 100) + 400 + 10 bytes of files.
@@ -248,6 +254,38 @@ TEST_F(TALVENFolderTrashTest, severalRowsAreNamedByCountAndGoTogether)
     EXPECT_NE(text(outlet<QLabel>(section, "noteLabel")).find("it is no longer in the Trash"), std::string::npos);
     EXPECT_EQ(rowNames(section), Names{"big.bin"});
     EXPECT_EQ(section.scanResults()->valueOfSubitems(), 5000u);
+}
+
+TEST_F(TALVENFolderTrashTest, aScanWalkingTheFolderRefusesTheMove)
+{
+    TemporaryFolder folder;
+    makeFixture(folder);
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(scan(section, folder.path()));
+    table(section)->selectRowIndexes(rowOf(section, "Sub"));
+    scanningFolder_ = folder.file("Sub/Deeper");
+    section.trashActions()->moveSelectedToTrash();
+    QMessageBox* box = alertOn(section);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text().toStdString(), "Nothing was moved to the Trash.");
+    EXPECT_EQ(box->informativeText(), TALVENFolderTrash::scanRunningText());
+    ASSERT_TRUE(Alert::answerVisibleAlert(section.view()->window(), Alert::FirstButtonReturn));
+    EXPECT_TRUE(exists(folder.file("Sub/Deeper/x")));
+    // A scan that starts while the question is up refuses it too.
+    scanningFolder_.clear();
+    section.trashActions()->moveSelectedToTrash();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QMessageBox* question = Alert::visibleAlert(section.view()->window());
+        return question && question->text().startsWith(QStringLiteral("Move"));
+    }, kWaitMs));
+    scanningFolder_ = folder.path();
+    ASSERT_TRUE(Alert::answerVisibleAlert(section.view()->window(), Alert::FirstButtonReturn));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QMessageBox* told = Alert::visibleAlert(section.view()->window());
+        return told && told->text() == QStringLiteral("Nothing was moved to the Trash.");
+    }, kWaitMs));
+    EXPECT_TRUE(exists(folder.file("Sub")));
+    EXPECT_NE(rowOf(section, "Sub"), -1);
 }
 
 TEST_F(TALVENFolderTrashTest, anEntryReplacedAfterTheMenuOpenedIsNotMoved)
