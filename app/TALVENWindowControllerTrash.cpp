@@ -2,6 +2,7 @@
 // to Trash follows whichever section moved last.
 #include "app/TALVENWindowController.h"
 
+#include "drives/TALVENDriveViewController.h"
 #include "folders/TALVENFolderTrash.h"
 #include "folders/TALVENHomeViewController.h"
 #include "folders/TALVENScanViewController.h"
@@ -40,8 +41,12 @@ void TALVENWindowController::connectTrashActions()
 {
     for (TALVENFolderSection* section : {static_cast<TALVENFolderSection*>(hvc_), static_cast<TALVENFolderSection*>(avc_)}) {
         if (section && section->trashActions())
-            connect(section->trashActions(), &TALVENFolderTrash::finished, this,
-                    &TALVENWindowController::updateUndoMenuItem);
+            connect(section->trashActions(), &TALVENFolderTrash::finished, this, [this] {
+                updateUndoMenuItem();
+                // The drives' free space follows what was deleted or put back.
+                if (dvc_)
+                    dvc_->runScanDrives();
+            });
     }
     updateUndoMenuItem();
 }
