@@ -93,6 +93,7 @@ public:
     void historyStoreUpdated() override;
     void reloadHistoryDelete(const QString& key) override;
     void loadHistoryItem(const QString& key) override;
+    void compareHistoryItems(const QString& firstKey, const QString& secondKey) override;
     void scanClicked() override;
     void windowLoaded() override;
     // The message that the settings file could not be read and where it was kept.
