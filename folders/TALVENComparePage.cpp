@@ -85,7 +85,7 @@ TALVENComparePage::TALVENComparePage(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto* header = new QHBoxLayout();
+    auto* top = new QHBoxLayout();
     backButton_ = makeButton(QStringLiteral("Back"), this);
     backButton_->setObjectName(QStringLiteral("compareBackButton"));
     backButton_->setVisible(false);
@@ -95,9 +95,9 @@ TALVENComparePage::TALVENComparePage(QWidget* parent)
     QFont bold = caption_->font();
     bold.setBold(true);
     caption_->setFont(bold);
-    header->addWidget(backButton_);
-    header->addWidget(caption_, 1);
-    layout->addLayout(header);
+    top->addWidget(backButton_);
+    top->addWidget(caption_, 1);
+    layout->addLayout(top);
 
     totals_ = new QLabel(this);
     totals_->setObjectName(QStringLiteral("compareTotals"));
@@ -105,6 +105,17 @@ TALVENComparePage::TALVENComparePage(QWidget* parent)
     layout->addWidget(totals_);
 
     auto* body = new QHBoxLayout();
+    auto* rowsColumn = new QVBoxLayout();
+    rowsColumn->setSpacing(0);
+    // The columns' names, drawn as a row is.
+    auto* header = new TALVENCompareCellView(this);
+    header->setObjectName(QStringLiteral("compareHeader"));
+    header->setAttribute(Qt::WA_TransparentForMouseEvents);
+    header->setContent({QStringLiteral("Name"), QStringLiteral("State"), QStringLiteral("Then"), QStringLiteral("Now"),
+                        QStringLiteral("Difference"), 0.0f, false, false, true});
+    header->setAccessibleName(QString());
+    header->setFixedHeight(30);
+    rowsColumn->addWidget(header);
     table_ = new TableView(this);
     table_->setObjectName(QStringLiteral("compareTable"));
     table_->setAccessibleName(QStringLiteral("Changes"));
@@ -112,7 +123,8 @@ TALVENComparePage::TALVENComparePage(QWidget* parent)
     table_->registerCellFactory(kCellIdentifier, [](QObject*) { return new TALVENCompareCellView(); });
     table_->setDataSource(this);
     table_->setDelegate(this);
-    body->addWidget(table_, 3);
+    rowsColumn->addWidget(table_, 1);
+    body->addLayout(rowsColumn, 3);
 
     auto* side = new QVBoxLayout();
     const auto addList = [this, side](const QString& title, const QString& name) {
@@ -236,12 +248,13 @@ void TALVENComparePage::fillGrowthList(QListWidget* list, const std::vector<VNTT
 {
     list->clear();
     for (const VNTTreeDiff::Growth& entry : growth) {
-        const std::string shown = entry.path == "." ? std::string() : entry.path;
-        const QString text = QStringLiteral("%1  %2").arg(differenceText(uint64_t(entry.change), false),
-                                                          joinedPath(folder_, shown));
-        auto* item = new QListWidgetItem(text, list);
+        // Below the compared folder; its own files as the folder itself.
+        const QString below = entry.path == "." ? TALVENViewController::displayText(folder_)
+                                                : TALVENViewController::displayText(entry.path);
+        const QString change = differenceText(uint64_t(entry.change), false);
+        auto* item = new QListWidgetItem(QStringLiteral("%1  %2").arg(change, below), list);
         item->setData(kPathRole, QByteArray(entry.path.data(), static_cast<qsizetype>(entry.path.size())));
-        item->setToolTip(text);
+        item->setToolTip(QStringLiteral("%1  %2").arg(change, joinedPath(folder_, entry.path == "." ? std::string() : entry.path)));
     }
     if (growth.empty()) {
         auto* item = new QListWidgetItem(QStringLiteral("(none)"), list);
@@ -476,7 +489,7 @@ QStackedWidget* TALVENComparePage::installInView(QWidget* view, TALVENComparePag
         // The contents of the old layout move to the results page, in order,
         // keeping its margins and spacing.
         auto* moved = new QVBoxLayout(results);
-        moved->setContentsMargins(old->contentsMargins());
+        moved->setContentsMargins(0, 0, 0, 0);
         moved->setSpacing(old->spacing());
         auto* box = qobject_cast<QBoxLayout*>(old);
         while (old->count() > 0) {
@@ -492,7 +505,6 @@ QStackedWidget* TALVENComparePage::installInView(QWidget* view, TALVENComparePag
                 moved->addItem(item);
             }
         }
-        old->setContentsMargins(0, 0, 0, 0);
         old->addWidget(stack);
     } else {
         auto* layout = new QVBoxLayout(view);

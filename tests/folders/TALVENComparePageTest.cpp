@@ -140,7 +140,7 @@ TEST_F(TALVENComparePageTest, twoRecordsOfOneFolderShowTheirChangesLevelByLevel)
 
     // The side panel: the folder whose own files grew most opens.
     ASSERT_GE(page.ownGrowthList()->count(), 1);
-    EXPECT_TRUE(page.ownGrowthList()->item(0)->text().endsWith(QStringLiteral("/data/docs")));
+    EXPECT_EQ(page.ownGrowthList()->item(0)->text(), QStringLiteral("+3.95 KB  docs"));
     emit page.ownGrowthList()->itemClicked(page.ownGrowthList()->item(0));
     EXPECT_EQ(page.levelPath(), "docs");
 
