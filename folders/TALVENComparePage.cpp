@@ -43,6 +43,7 @@ QString joinedPath(const std::string& folder, const std::string& below)
 // The result files are read and compared here, on a background thread.
 struct Outcome {
     std::shared_ptr<const VNTTreeDiff> diff;
+    std::shared_ptr<const VNTMoveFinder> moves;
     QString error;
 };
 
@@ -51,8 +52,10 @@ Outcome compareRoots(std::shared_ptr<const VNTFileContainer> before, std::shared
     std::string error;
     std::optional<VNTTreeDiff> diff = VNTTreeDiff::compare(std::move(before), std::move(after), error);
     if (!diff)
-        return {nullptr, QString::fromStdString(error)};
-    return {std::make_shared<const VNTTreeDiff>(std::move(*diff)), QString()};
+        return {nullptr, nullptr, QString::fromStdString(error)};
+    auto shared = std::make_shared<const VNTTreeDiff>(std::move(*diff));
+    auto moves = std::make_shared<const VNTMoveFinder>(VNTMoveFinder::find(shared->oldRoot(), shared->newRoot()));
+    return {std::move(shared), std::move(moves), QString()};
 }
 
 Outcome readAndCompare(const QString& beforeFile, const QString& afterFile)
@@ -60,10 +63,12 @@ Outcome readAndCompare(const QString& beforeFile, const QString& afterFile)
     std::string error;
     std::shared_ptr<const VNTFileContainer> before = VNTTreeArchive::readRootFromFile(bytesOf(beforeFile), &error);
     if (!before)
-        return {nullptr, QStringLiteral("the earlier result could not be read (%1)").arg(QString::fromStdString(error))};
+        return {nullptr, nullptr,
+                QStringLiteral("the earlier result could not be read (%1)").arg(QString::fromStdString(error))};
     std::shared_ptr<const VNTFileContainer> after = VNTTreeArchive::readRootFromFile(bytesOf(afterFile), &error);
     if (!after)
-        return {nullptr, QStringLiteral("the later result could not be read (%1)").arg(QString::fromStdString(error))};
+        return {nullptr, nullptr,
+                QStringLiteral("the later result could not be read (%1)").arg(QString::fromStdString(error))};
     return compareRoots(std::move(before), std::move(after));
 }
 
@@ -197,7 +202,7 @@ void TALVENComparePage::compareFiles(const std::string& folder, Side before, Sid
                 emit self->comparisonFailed(failedText(outcome.error));
                 return;
             }
-            self->installComparison(std::move(outcome.diff), folder, since);
+            self->installComparison(std::move(outcome.diff), std::move(outcome.moves), folder, since);
         });
     });
     if (!started) {
@@ -222,7 +227,7 @@ void TALVENComparePage::compareTrees(const std::string& folder, std::shared_ptr<
                 emit self->comparisonFailed(failedText(outcome.error));
                 return;
             }
-            self->installComparison(std::move(outcome.diff), folder, beforeDate);
+            self->installComparison(std::move(outcome.diff), std::move(outcome.moves), folder, beforeDate);
         });
     });
     if (!started) {
@@ -231,9 +236,11 @@ void TALVENComparePage::compareTrees(const std::string& folder, std::shared_ptr<
     }
 }
 
-void TALVENComparePage::installComparison(std::shared_ptr<const VNTTreeDiff> diff, const std::string& folder,
+void TALVENComparePage::installComparison(std::shared_ptr<const VNTTreeDiff> diff,
+                                          std::shared_ptr<const VNTMoveFinder> moves, const std::string& folder,
                                           const QDateTime& since)
 {
+    moves_ = std::move(moves);
     folder_ = folder;
     since_ = since;
     // The level on screen keeps the trees it points into until it is replaced.
@@ -273,9 +280,11 @@ void TALVENComparePage::requestLevel(std::vector<Frame> stack, VNTCompareLevel::
     if (entries > kLargeLevel) {
         QPointer<TALVENComparePage> self(this);
         std::shared_ptr<const VNTTreeDiff> diff = diff_;
+        std::shared_ptr<const VNTMoveFinder> moves = moves_;
         const Frame frame = top;
-        const bool started = runInBackground([self, request, diff, frame, order, stack]() mutable {
-            auto level = std::make_shared<VNTCompareLevel>(VNTCompareLevel::build(frame.before, frame.after, order));
+        const bool started = runInBackground([self, request, diff, moves, frame, order, stack]() mutable {
+            auto level = std::make_shared<VNTCompareLevel>(
+                VNTCompareLevel::build(frame.before, frame.after, order, moves.get()));
             runOnMainThread([self, request, diff, level, stack = std::move(stack)]() mutable {
                 if (self && self->pendingLevel_ == request && self->diff_ == diff) {
                     self->pendingLevel_ = 0;
@@ -295,7 +304,8 @@ void TALVENComparePage::requestLevel(std::vector<Frame> stack, VNTCompareLevel::
         }
     }
     pendingLevel_ = 0;
-    installLevel(std::move(stack), std::make_shared<VNTCompareLevel>(VNTCompareLevel::build(top.before, top.after, order)),
+    installLevel(std::move(stack),
+                 std::make_shared<VNTCompareLevel>(VNTCompareLevel::build(top.before, top.after, order, moves_.get())),
                  diff_);
 }
 
@@ -339,7 +349,10 @@ void TALVENComparePage::drillDown(const std::string& name)
         if (!row.entry.isFolder || row.entry.name != name)
             continue;
         std::vector<Frame> stack = stack_;
-        const auto folderOf = [](const VNTFileItem* item) { return item ? item->asContainer() : nullptr; };
+        // A moved folder is compared with itself at its other place.
+        const auto folderOf = [&row](const VNTFileItem* item) {
+            return item ? item->asContainer() : row.movedPartner;
+        };
         const std::string& base = stack_.back().path;
         stack.push_back({folderOf(row.entry.oldItem), folderOf(row.entry.newItem),
                          base.empty() ? name : base + "/" + name});
@@ -418,9 +431,10 @@ QWidget* TALVENComparePage::viewForTableColumn(TableView* table, int column, int
     content.name = TALVENViewController::displayText(std::string(entry.entry.name));
     content.state = rowState(entry);
     const QString absent = QStringLiteral("\u2014");
-    content.then = entry.entry.oldItem ? sizeText(entry.entry.oldSize) : absent;
+    content.then = entry.entry.oldItem || entry.movedPartner ? sizeText(entry.entry.oldSize) : absent;
     content.now = entry.entry.newItem ? sizeText(entry.entry.newSize) : absent;
-    content.difference = differenceText(entry.magnitude, entry.shrank);
+    // A folder that moved away: its change is counted where it is now.
+    content.difference = entry.movedAway ? absent : differenceText(entry.magnitude, entry.shrank);
     content.barFraction = entry.barFraction;
     content.shrank = entry.shrank;
     content.isFolder = entry.entry.isFolder;
@@ -434,6 +448,15 @@ QWidget* TALVENComparePage::viewForTableColumn(TableView* table, int column, int
 
 QString TALVENComparePage::rowState(const VNTCompareLevel::Row& row) const
 {
+    if (row.movedPartner) {
+        const QString path = TALVENViewController::displayText(VNTMoveFinder::pathOf(row.movedPartner));
+        if (row.movedAway)
+            return QStringLiteral("Moved to %1").arg(path);
+        const QString moved = QStringLiteral("Moved from %1").arg(path);
+        if (row.magnitude == 0)
+            return moved;
+        return moved + (row.shrank ? QStringLiteral(", shrunk") : QStringLiteral(", grown"));
+    }
     return stateText(row.entry.state);
 }
 

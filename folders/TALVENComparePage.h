@@ -18,6 +18,7 @@
 #include "platform/TableViewDataSource.h"
 #include "platform/TableViewDelegate.h"
 #include "scan/VNTCompareLevel.h"
+#include "scan/VNTMoveFinder.h"
 #include "scan/VNTTreeDiff.h"
 
 #include <QDateTime>
@@ -123,7 +124,8 @@ private:
         std::string path;
     };
 
-    void installComparison(std::shared_ptr<const VNTTreeDiff> diff, const std::string& folder, const QDateTime& since);
+    void installComparison(std::shared_ptr<const VNTTreeDiff> diff, std::shared_ptr<const VNTMoveFinder> moves,
+                           const std::string& folder, const QDateTime& since);
     // Shows the level of those two folders under `path`, built here when
     // small, else in the background.
     void requestLevel(std::vector<Frame> stack, VNTCompareLevel::Order order);
@@ -137,6 +139,8 @@ private:
     QString rowState(const VNTCompareLevel::Row& row) const;
 
     std::shared_ptr<const VNTTreeDiff> diff_;
+    // The folders that moved between the two (none for trees without identities).
+    std::shared_ptr<const VNTMoveFinder> moves_;
     std::shared_ptr<VNTCompareLevel> level_;
     // The comparison the level on screen points into (diff_ once it is in).
     std::shared_ptr<const VNTTreeDiff> levelDiff_;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 VNTCompareLevel VNTCompareLevel::build(const VNTFileContainer* oldFolder, const VNTFileContainer* newFolder,
-                                       Order order)
+                                       Order order, const VNTMoveFinder* moves)
 {
     VNTCompareLevel level;
     level.oldFolder_ = oldFolder;
@@ -18,8 +18,22 @@ VNTCompareLevel VNTCompareLevel::build(const VNTFileContainer* oldFolder, const 
         Row row;
         row.entry = entry;
         row.nameRank = level.rows_.size();
-        row.shrank = entry.newSize < entry.oldSize;
-        row.magnitude = row.shrank ? entry.oldSize - entry.newSize : entry.newSize - entry.oldSize;
+        if (moves && entry.isFolder && !entry.newItem) {
+            if (const VNTFileContainer* to = moves->movedTo(entry.oldItem->asContainer())) {
+                row.movedPartner = to;
+                row.movedAway = true;
+                level.rows_.push_back(row);
+                continue;
+            }
+        }
+        if (moves && entry.isFolder && !entry.oldItem) {
+            if (const VNTFileContainer* from = moves->movedFrom(entry.newItem->asContainer())) {
+                row.movedPartner = from;
+                row.entry.oldSize = from->valueOfSubitems();
+            }
+        }
+        row.shrank = row.entry.newSize < row.entry.oldSize;
+        row.magnitude = row.shrank ? row.entry.oldSize - row.entry.newSize : row.entry.newSize - row.entry.oldSize;
         level.largest_ = std::max(level.largest_, row.magnitude);
         level.rows_.push_back(row);
     }

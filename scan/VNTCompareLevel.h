@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/VNTMoveFinder.h"
 #include "scan/VNTTreeDiff.h"
 
 class VNTCompareLevel {
@@ -29,6 +30,12 @@ public:
         // magnitude / the level's largest magnitude, in [0, 1]; 0 when no
         // entry of the level changed.
         float barFraction = 0.0f;
+        // A moved folder (found by `moves`): its other place, and whether
+        // this row is where it was (moved away: no change of its own here,
+        // its growth is counted where it is now) or where it is now (its
+        // size then is the one it had where it was).
+        const VNTFileContainer* movedPartner = nullptr;
+        bool movedAway = false;
         // The row's place in name order (a file and a folder of one name,
         // gone and new, keep theirs).
         std::size_t nameRank = 0;
@@ -37,9 +44,10 @@ public:
     VNTCompareLevel() = default;
 
     // The level made of `oldFolder` (then) and `newFolder` (now); either may
-    // be null, for a folder that is new or gone.
+    // be null, for a folder that is new or gone. With `moves`, folders that
+    // moved are marked so.
     static VNTCompareLevel build(const VNTFileContainer* oldFolder, const VNTFileContainer* newFolder,
-                                 Order order = Order::ByChange);
+                                 Order order = Order::ByChange, const VNTMoveFinder* moves = nullptr);
 
     void sort(Order order);
     Order order() const { return order_; }

@@ -6,6 +6,8 @@
 #include "scan/VNTTreeArchive.h"
 #include "tests/support/std/TemporaryFolder.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -245,6 +247,111 @@ TEST_F(VNTCompareLevelTest, everyLevelMatchesTheFilesOnDisk)
     ASSERT_NE(deep, own.end());
     EXPECT_EQ(uint64_t(deep->change), 50u);
     EXPECT_EQ(VNTCompareLevel::folderAt(now.get(), "deep/a/b/c/d")->valueOfSubitems(), 60u);
+}
+
+ino_t inodeOf(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The same changes, the two trees compared as scanned (each folder keeps
+// its identity): the two folders moved are found on both sides, the one
+// that grew on the way counts its growth once, where it is now; a new folder
+// on the inode of a removed one is no move, nor is a renamed file.
+TEST_F(VNTCompareLevelTest, movedFoldersAreFoundOnBothSides)
+{
+    makeBefore();
+    const ino_t reusedInode = inodeOf(tmp_.file("reused"));
+    std::shared_ptr<const VNTFileContainer> then = scan(tmp_.path());
+    change();
+    std::shared_ptr<const VNTFileContainer> now = scan(tmp_.path());
+    const bool inodeReused = inodeOf(tmp_.file("fresh")) == reusedInode;
+    if (!inodeReused)
+        std::printf("note: the file system gave \"fresh\" a new inode; the reuse is checked on trees made by hand too\n");
+
+    const VNTMoveFinder moves = VNTMoveFinder::find(*then, *now);
+    EXPECT_EQ(moves.count(), 2u);
+    const VNTFileContainer* photos = VNTCompareLevel::folderAt(then.get(), "photos");
+    const VNTFileContainer* work = VNTCompareLevel::folderAt(then.get(), "work");
+    EXPECT_EQ(moves.movedTo(photos), VNTCompareLevel::folderAt(now.get(), "archive/photos"));
+    EXPECT_EQ(moves.movedTo(work), VNTCompareLevel::folderAt(now.get(), "archive/work"));
+    EXPECT_EQ(moves.movedTo(VNTCompareLevel::folderAt(then.get(), "reused")), nullptr);
+    EXPECT_EQ(moves.movedFrom(VNTCompareLevel::folderAt(now.get(), "fresh")), nullptr);
+
+    const VNTCompareLevel top = VNTCompareLevel::build(then.get(), now.get(), VNTCompareLevel::Order::ByChange, &moves);
+    const VNTCompareLevel archive = VNTCompareLevel::build(VNTCompareLevel::folderAt(then.get(), "archive"),
+                                                           VNTCompareLevel::folderAt(now.get(), "archive"),
+                                                           VNTCompareLevel::Order::ByChange, &moves);
+    const auto find = [](const VNTCompareLevel& level, std::string_view name) -> const VNTCompareLevel::Row* {
+        for (const VNTCompareLevel::Row& row : level.rows())
+            if (row.entry.name == name)
+                return &row;
+        return nullptr;
+    };
+    for (const char* name : {"photos", "work"}) {
+        SCOPED_TRACE(name);
+        const VNTCompareLevel::Row* away = find(top, name);
+        const VNTCompareLevel::Row* here = find(archive, name);
+        ASSERT_TRUE(away && here);
+        EXPECT_TRUE(away->movedAway);
+        EXPECT_EQ(VNTMoveFinder::pathOf(away->movedPartner), std::string("archive/") + name);
+        EXPECT_EQ(away->magnitude, 0u); // counted where it is now
+        EXPECT_FALSE(here->movedAway);
+        EXPECT_EQ(VNTMoveFinder::pathOf(here->movedPartner), name);
+    }
+    // Then and now of the moved folders, from the files the test wrote.
+    EXPECT_EQ(find(archive, "photos")->entry.oldSize, 3000u);
+    EXPECT_EQ(find(archive, "photos")->entry.newSize, 3000u);
+    EXPECT_EQ(find(archive, "photos")->magnitude, 0u);
+    EXPECT_EQ(find(archive, "work")->entry.oldSize, 300u);
+    EXPECT_EQ(find(archive, "work")->entry.newSize, 500u);
+    EXPECT_EQ(find(archive, "work")->magnitude, 200u);
+    // The level's largest change is the moved folder's growth, not its size.
+    EXPECT_EQ(archive.largestChange(), 200u);
+    EXPECT_EQ(find(top, "reused")->movedPartner, nullptr);
+    EXPECT_EQ(find(top, "fresh")->movedPartner, nullptr);
+    EXPECT_EQ(find(top, "rename-a.txt")->movedPartner, nullptr);
+    // What a moved folder holds stays at its place within it: no move of its own.
+    EXPECT_EQ(find(top, "kind")->movedPartner, nullptr);
+
+    // A tree without identities (stored before folders kept them): no moves.
+    auto plain = VNTFileContainer::make(std::string(then->itemName()), 0);
+    plain->appendContainer("photos", 0)->appendItem("a.jpg", 1000);
+    EXPECT_EQ(VNTMoveFinder::find(*plain, *now).count(), 0u);
+}
+
+// Identities by hand: without a birth time a shared name must back the
+// match (a freed inode taken by a new folder is not a move); two gone
+// folders of one identity match nothing; with a birth time a new folder on
+// the same inode has another identity.
+TEST_F(VNTCompareLevelTest, identitiesDecideMovesAsTheySay)
+{
+    const uint64_t noBirth = VNTFileContainer::identityOf(2049, 77, false, 0, 0);
+    EXPECT_EQ(noBirth & VNTFileContainer::kIdentityHasBirth, 0u);
+    EXPECT_NE(VNTFileContainer::identityOf(2049, 77, true, 1700000000, 5),
+              VNTFileContainer::identityOf(2049, 77, true, 1700000100, 5));
+    EXPECT_NE(VNTFileContainer::identityOf(2049, 77, true, 1, 2), 0u);
+
+    const auto trees = [&](const char* oldChild, const char* newChild, bool twice) {
+        auto before = VNTFileContainer::make("/d", 0);
+        VNTFileContainer* a = before->appendContainer("a", 0);
+        a->appendItem(oldChild, 1);
+        a->setFolderIdentity(noBirth);
+        if (twice)
+            before->appendContainer("a2", 0)->setFolderIdentity(noBirth);
+        auto after = VNTFileContainer::make("/d", 0);
+        VNTFileContainer* b = after->appendContainer("b", 0);
+        b->appendItem(newChild, 1);
+        b->setFolderIdentity(noBirth);
+        return std::pair{before, after};
+    };
+    auto [before, after] = trees("x", "x", false);
+    EXPECT_EQ(VNTMoveFinder::find(*before, *after).count(), 1u);
+    auto [reusedBefore, reusedAfter] = trees("x", "y", false);
+    EXPECT_EQ(VNTMoveFinder::find(*reusedBefore, *reusedAfter).count(), 0u);
+    auto [twiceBefore, twiceAfter] = trees("x", "x", true);
+    EXPECT_EQ(VNTMoveFinder::find(*twiceBefore, *twiceAfter).count(), 0u);
 }
 
 TEST_F(VNTCompareLevelTest, bothOrdersAndPathsThatAreNotThere)
