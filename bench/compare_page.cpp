@@ -9,6 +9,7 @@
 #include "folders/TALVENComparePage.h"
 #include "platform/Threads.h"
 #include "scan/VNTTreeArchive.h"
+#include "scan/VNTTreeStorage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -183,6 +185,26 @@ int main(int argc, char** argv)
     std::shared_ptr<VNTFileContainer> before = makeTree(files, bigFolder, false);
     std::shared_ptr<VNTFileContainer> after = makeTree(files, bigFolder, true);
     std::printf("trees: %zu files each, big folder %zu entries, made in %.0f ms\n", files, bigFolder, millisSince(start));
+    {
+        std::size_t entries = 0, folders = 0;
+        std::vector<const VNTFileContainer*> stack{before.get()};
+        while (!stack.empty()) {
+            const VNTFileContainer* folder = stack.back();
+            stack.pop_back();
+            ++folders;
+            entries += folder->subitems().size();
+            for (const VNTFileItem* child : folder->subitems())
+                if (const VNTFileContainer* sub = child->asContainer())
+                    stack.push_back(sub);
+        }
+        // Folder identities live in the folder node's former padding: the
+        // node sizes (static_asserts in the headers) and so this figure do
+        // not change with them.
+        std::printf("memory: %zu entries (%zu folders), %.2f bytes per entry for nodes and lists; a folder node %zu "
+                    "bytes, a file node %zu bytes, both plus the name\n",
+                    entries + 1, folders, double(VNTTreeStorage::of(before.get()).bytesReserved()) / double(entries + 1),
+                    sizeof(VNTFileContainer), sizeof(VNTFileItem));
+    }
     const std::string beforeFile = folder.filePath(QStringLiteral("before.archive")).toStdString();
     const std::string afterFile = folder.filePath(QStringLiteral("after.archive")).toStdString();
     if (!VNTTreeArchive::writeRootToFile(*before, beforeFile) || !VNTTreeArchive::writeRootToFile(*after, afterFile)) {
