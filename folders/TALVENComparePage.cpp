@@ -54,7 +54,8 @@ Outcome compareRoots(std::shared_ptr<const VNTFileContainer> before, std::shared
     if (!diff)
         return {nullptr, nullptr, QString::fromStdString(error)};
     auto shared = std::make_shared<const VNTTreeDiff>(std::move(*diff));
-    auto moves = std::make_shared<const VNTMoveFinder>(VNTMoveFinder::find(shared->oldRoot(), shared->newRoot()));
+    // The moves live in the comparison; this shares its ownership.
+    std::shared_ptr<const VNTMoveFinder> moves(shared, &shared->moves());
     return {std::move(shared), std::move(moves), QString()};
 }
 

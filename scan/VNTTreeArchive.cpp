@@ -32,6 +32,7 @@ constexpr std::string_view kScanHost = "scanHost";
 constexpr std::string_view kPrunedBelow = "prunedBelow";
 constexpr std::string_view kHardLink = "hardLink";
 constexpr std::string_view kSmallerFiles = "smallerFiles";
+constexpr std::string_view kFolderIdentity = "folderIdentity";
 
 void writeNodeFields(VNTKeyedArchiver& a, const VNTFileItem& node)
 {
@@ -87,6 +88,8 @@ bool writeTree(const VNTFileContainer& root, VNTKeyedArchiver& a)
         if (const VNTFileContainer* folder = child->asContainer()) {
             const uint64_t number = a.beginObject({}, kContainerClass);
             writeNodeFields(a, *folder);
+            if (const uint64_t identity = folder->folderIdentity())
+                a.encodeUnsigned(kFolderIdentity, identity);
             a.beginArray(kSubitems, folder->subitems().size());
             stack.push_back({folder, number, 0});
         } else {
@@ -106,7 +109,7 @@ public:
     std::shared_ptr<VNTFileContainer> read();
 
 private:
-    enum class Key : uint8_t { Other, Name, Size, Subitems, Parent, Measure, Host, Pruned, HardLink, Smaller };
+    enum class Key : uint8_t { Other, Name, Size, Subitems, Parent, Measure, Host, Pruned, HardLink, Smaller, Identity };
     enum class Kind : uint8_t { Unknown, Item, Container };
     static constexpr uint16_t bit(Key k) { return uint16_t(1u << static_cast<unsigned>(k)); }
 
@@ -152,6 +155,7 @@ TreeReader::Key TreeReader::keyOf(uint32_t index)
                         : name == kPrunedBelow      ? Key::Pruned
                         : name == kHardLink         ? Key::HardLink
                         : name == kSmallerFiles     ? Key::Smaller
+                        : name == kFolderIdentity   ? Key::Identity
                                                     : Key::Other);
     }
     return keys_[index];
@@ -346,8 +350,20 @@ bool TreeReader::readKeyValue(Frame* frame, VNTFileItem* node, uint64_t number, 
     }
     if (!frame && (k == Key::HardLink || k == Key::Smaller))
         return readFileKey(node, number, k, tag);
+    // Who a folder was on its file system (version 3 on), for finding moves.
+    if (frame && k == Key::Identity) {
+        uint64_t identity = 0;
+        if (tag != Tag::Unsigned)
+            return r_.fail("the folderIdentity of " + where(number) + " is not an unsigned number");
+        if (!r_.readUnsignedBody(identity))
+            return false;
+        if (identity == 0 || identity >= (uint64_t(1) << 48))
+            return r_.fail("the folderIdentity of " + where(number) + " is out of range");
+        frame->container->setFolderIdentity(identity);
+        return true;
+    }
     if (!frame || k == Key::Other || k == Key::Measure || k == Key::Host || k == Key::Pruned || k == Key::HardLink ||
-        k == Key::Smaller)
+        k == Key::Smaller || k == Key::Identity)
         return r_.skipValue(tag);
     if (k == Key::Subitems) {
         if (tag != Tag::Array)

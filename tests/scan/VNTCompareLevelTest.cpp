@@ -315,6 +315,18 @@ TEST_F(VNTCompareLevelTest, movedFoldersAreFoundOnBothSides)
     // What a moved folder holds stays at its place within it: no move of its own.
     EXPECT_EQ(find(top, "kind")->movedPartner, nullptr);
 
+    // Through a stored result the identities come back, and so do the moves.
+    const std::string stored = tmp_.path() + "/../moves-before.archive";
+    ASSERT_TRUE(VNTTreeArchive::writeRootToFile(*then, stored));
+    std::shared_ptr<const VNTFileContainer> read = VNTTreeArchive::readRootFromFile(stored);
+    fs::remove(stored);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(VNTCompareLevel::folderAt(read.get(), "photos")->folderIdentity(), photos->folderIdentity());
+    EXPECT_NE(photos->folderIdentity(), 0u);
+    const VNTMoveFinder again = VNTMoveFinder::find(*read, *now);
+    EXPECT_EQ(again.count(), 2u);
+    EXPECT_EQ(again.movedTo(VNTCompareLevel::folderAt(read.get(), "work")), VNTCompareLevel::folderAt(now.get(), "archive/work"));
+
     // A tree without identities (stored before folders kept them): no moves.
     auto plain = VNTFileContainer::make(std::string(then->itemName()), 0);
     plain->appendContainer("photos", 0)->appendItem("a.jpg", 1000);
