@@ -439,7 +439,9 @@ QWidget* TALVENComparePage::viewForTableColumn(TableView* table, int column, int
     content.barFraction = entry.barFraction;
     content.shrank = entry.shrank;
     content.isFolder = entry.entry.isFolder;
-    content.unknown = VNTTreeDiff::stateName(entry.entry.state) == "unreadable";
+    content.unknown = entry.entry.state == VNTTreeDiff::State::Unreadable;
+    if (content.unknown)
+        content.difference = QStringLiteral("unknown");
     cell->setContent(std::move(content));
     cell->disconnect(this);
     const std::string name(entry.entry.name);

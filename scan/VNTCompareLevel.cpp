@@ -32,6 +32,11 @@ VNTCompareLevel VNTCompareLevel::build(const VNTFileContainer* oldFolder, const 
                 row.entry.oldSize = from->valueOfSubitems();
             }
         }
+        if (entry.state == VNTTreeDiff::State::Unreadable) {
+            // What changed there is not known: no change, no bar, never shrunk.
+            level.rows_.push_back(row);
+            continue;
+        }
         row.shrank = row.entry.newSize < row.entry.oldSize;
         row.magnitude = row.shrank ? row.entry.oldSize - row.entry.newSize : row.entry.newSize - row.entry.oldSize;
         level.largest_ = std::max(level.largest_, row.magnitude);

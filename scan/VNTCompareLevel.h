@@ -25,7 +25,7 @@ public:
 
     struct Row {
         VNTTreeDiff::Entry entry;
-        uint64_t magnitude = 0; // |now - then|, exact for any two sizes
+        uint64_t magnitude = 0; // |now - then|, exact for any two sizes; 0 when unreadable
         bool shrank = false;    // the change is a loss; never with magnitude 0
         // magnitude / the level's largest magnitude, in [0, 1]; 0 when no
         // entry of the level changed.

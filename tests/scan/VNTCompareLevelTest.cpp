@@ -399,6 +399,22 @@ TEST_F(VNTCompareLevelTest, bothOrdersAndPathsThatAreNotThere)
     EXPECT_EQ(VNTCompareLevel::folderAt(after.get(), "n/m"), nullptr);
     EXPECT_EQ(VNTCompareLevel::folderAt(nullptr, "n"), nullptr);
 
+    // A folder the later scan could not read is empty in its tree: marked
+    // unreadable, with no change and no bar, never shrunk.
+    auto readable = VNTFileContainer::make("/d", 0);
+    readable->appendContainer("locked", 0)->appendItem("f", 500);
+    readable->appendItem("g", 10);
+    auto locked = VNTFileContainer::make("/d", 0);
+    locked->appendContainer("locked", 0)->markUnreadable();
+    locked->appendItem("g", 20);
+    const VNTCompareLevel marked = VNTCompareLevel::build(readable.get(), locked.get());
+    ASSERT_EQ(marked.rows().size(), 2u);
+    EXPECT_EQ(marked.rows()[0].entry.name, "g");
+    EXPECT_EQ(marked.rows()[1].entry.state, State::Unreadable);
+    EXPECT_EQ(marked.rows()[1].magnitude, 0u);
+    EXPECT_FALSE(marked.rows()[1].shrank);
+    EXPECT_EQ(marked.largestChange(), 10u);
+
     // Nothing on either side: no rows, no bar.
     const VNTCompareLevel empty = VNTCompareLevel::build(nullptr, nullptr);
     EXPECT_TRUE(empty.rows().empty());
