@@ -1,7 +1,8 @@
-// One walk of the folders present in both trees collects the folders gone
-// from the earlier tree and new in the later one (with everything below
-// them); the gone ones are indexed by identity and each new one, from the
-// top down, looks its identity up.
+// The earlier tree's folders are indexed by identity (a walk of the folders
+// alone, nothing sorted); each folder of the later tree whose identity is
+// there at another place is a candidate, and the candidates, from the top
+// down, are checked by their paths: gone from where they were and new where
+// they are.
 #include "scan/VNTMoveFinder.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "scan/VNTTreeDiff.h"
 
 namespace {
 
@@ -41,35 +41,40 @@ bool shareAName(const VNTFileContainer* a, const VNTFileContainer* b)
     return false;
 }
 
+// The folder at `path` below `root` (names joined by "/"); null when a name
+// on the way is not a folder there.
+const VNTFileContainer* folderAtPath(const VNTFileContainer* root, const std::string& path)
+{
+    const VNTFileContainer* at = root;
+    std::string_view rest(path);
+    while (at && !rest.empty() && rest != ".") {
+        const std::size_t slash = rest.find('/');
+        const std::string_view name = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        const VNTFileContainer* next = nullptr;
+        for (const VNTFileItem* child : at->subitems()) {
+            if (child->isContainer() && child->itemName() == name) {
+                next = child->asContainer();
+                break;
+            }
+        }
+        at = next;
+    }
+    return at;
+}
+
 } // namespace
 
 VNTMoveFinder VNTMoveFinder::find(const VNTFileContainer& before, const VNTFileContainer& after)
 {
     VNTMoveFinder found;
-    std::vector<const VNTFileContainer*> gone, added;
-    std::vector<std::pair<const VNTFileContainer*, const VNTFileContainer*>> stack{{&before, &after}};
-    while (!stack.empty()) {
-        const auto [was, is] = stack.back();
-        stack.pop_back();
-        for (const VNTTreeDiff::Entry& entry : VNTTreeDiff::compareLevel(was, is)) {
-            if (!entry.isFolder)
-                continue;
-            const VNTFileContainer* old = entry.oldItem ? entry.oldItem->asContainer() : nullptr;
-            const VNTFileContainer* now = entry.newItem ? entry.newItem->asContainer() : nullptr;
-            if (old && now)
-                stack.push_back({old, now});
-            else if (old)
-                collectFolders(old, gone);
-            else if (now)
-                collectFolders(now, added);
-        }
-    }
-    if (gone.empty() || added.empty())
-        return found;
-
-    // Two gone folders of one identity say nothing certain: neither is matched.
+    // Every folder of the earlier tree by identity; two of one identity say
+    // nothing certain, and neither is matched.
     std::unordered_map<uint64_t, const VNTFileContainer*> byIdentity;
-    for (const VNTFileContainer* folder : gone) {
+    std::vector<const VNTFileContainer*> folders;
+    collectFolders(&before, folders);
+    byIdentity.reserve(folders.size());
+    for (const VNTFileContainer* folder : folders) {
         const uint64_t identity = folder->folderIdentity();
         if (identity == 0)
             continue;
@@ -77,28 +82,47 @@ VNTMoveFinder VNTMoveFinder::find(const VNTFileContainer& before, const VNTFileC
         if (!inserted)
             at->second = nullptr;
     }
+    if (byIdentity.empty())
+        return found;
+    folders.clear();
+    collectFolders(&after, folders);
     // From the top down, so that a moved folder is matched before what it holds.
-    std::stable_sort(added.begin(), added.end(), [](const VNTFileContainer* a, const VNTFileContainer* b) {
-        std::size_t da = 0, db = 0;
-        for (const VNTFileContainer* at = a; at; at = at->parentContainer())
-            ++da;
-        for (const VNTFileContainer* at = b; at; at = at->parentContainer())
-            ++db;
-        return da < db;
-    });
-    for (const VNTFileContainer* folder : added) {
+    std::vector<std::pair<std::size_t, const VNTFileContainer*>> candidates;
+    for (const VNTFileContainer* folder : folders) {
         const uint64_t identity = folder->folderIdentity();
         if (identity == 0)
             continue;
         const auto match = byIdentity.find(identity);
-        if (match == byIdentity.end() || !match->second || found.to_.count(match->second))
+        if (match == byIdentity.end() || !match->second)
             continue;
         const VNTFileContainer* old = match->second;
-        // Where it was within a moved folder, it moved with it.
-        if (found.movedFrom(folder->parentContainer()) == old->parentContainer() &&
-            folder->itemName() == old->itemName())
+        // At the same place: under the same folder (or within one that
+        // moved, which is the same folder too) and of the same name.
+        const VNTFileContainer* oldParent = old->parentContainer();
+        const VNTFileContainer* newParent = folder->parentContainer();
+        if (!oldParent || !newParent)
             continue;
-        if (!(identity & VNTFileContainer::kIdentityHasBirth) && !shareAName(old, folder))
+        const bool sameParent = (!oldParent->parentContainer() && !newParent->parentContainer()) ||
+                                (oldParent->folderIdentity() != 0 &&
+                                 oldParent->folderIdentity() == newParent->folderIdentity());
+        if (sameParent && old->itemName() == folder->itemName())
+            continue;
+        std::size_t depth = 0;
+        for (const VNTFileContainer* at = folder; at; at = at->parentContainer())
+            ++depth;
+        candidates.push_back({depth, folder});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [depth, folder] : candidates) {
+        (void)depth;
+        const VNTFileContainer* old = byIdentity.find(folder->folderIdentity())->second;
+        if (found.to_.count(old))
+            continue;
+        // Gone from where it was and new where it is: the names say so.
+        if (folderAtPath(&after, pathOf(old)) || folderAtPath(&before, pathOf(folder)))
+            continue;
+        if (!(folder->folderIdentity() & VNTFileContainer::kIdentityHasBirth) && !shareAName(old, folder))
             continue;
         found.to_.emplace(old, folder);
         found.from_.emplace(folder, old);
