@@ -130,6 +130,12 @@ protected:
         if (PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible())
             PreviewPanel::sharedPreviewPanel()->orderOut();
         application.reset();
+        // The window and controller went with the application; a test that
+        // tears down and sets up again between launches must not reach them.
+        realController = nullptr;
+        controller = nullptr;
+        window = nullptr;
+        delegate = nullptr;
         desktop.reset();
         TALVENRate::setAlertRunner({});
         Launcher::setUrlOpener({});
