@@ -8,7 +8,9 @@
 #include "folders/TALVENScanViewController.h"
 #include "history/TALVENHistoryItem.h"
 #include "history/TALVENHistoryStore.h"
+#include "scan/VNTThreadedScanner.h"
 #include "scan/VNTTreeArchive.h"
+#include "tests/support/std/TemporaryFolder.h"
 #include "tests/folders/FolderSectionFixture.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
@@ -191,6 +193,46 @@ TEST_F(TALVENComparePageTest, resultsThatCannotBeComparedLeaveANote)
     EXPECT_NE(failure(a->scanKey(), b->scanKey()).find("only results of one measure can be compared"), std::string::npos);
     EXPECT_NE(failure(a->scanKey(), other->scanKey()).find("they are of two folders, /data and /other"), std::string::npos);
     EXPECT_NE(failure(other->scanKey(), missing->scanKey()).find("the later result could not be read"), std::string::npos);
+}
+
+// A folder moved (and grown) between two scans of a folder on disk, stored
+// and read back as records: moved on both sides, with where to and from.
+TEST_F(TALVENComparePageTest, aMovedFolderShowsWhereItWentAndCameFrom)
+{
+    vantory::test::TemporaryFolder tmp;
+    tmp.writeFile("Photos/a.jpg", 1000);
+    tmp.writeFile("Archive/keep", 10);
+    const auto scanned = [&tmp] {
+        VNTThreadedScanner scanner(2);
+        auto root = scanner.scanRootFolder(tmp.path());
+        scanner.waitUntilFinished();
+        return root;
+    };
+    const QDateTime date(QDate(2026, 12, 1), QTime(10, 0));
+    const QString folder = QString::fromStdString(tmp.path());
+    auto older = record(*scanned(), folder, date);
+    ASSERT_EQ(std::rename(tmp.file("Photos").c_str(), tmp.file("Archive/Photos").c_str()), 0);
+    tmp.writeFile("Archive/Photos/b.jpg", 500);
+    auto newer = record(*scanned(), folder, date.addDays(1));
+
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(compare(section, older->scanKey(), newer->scanKey()));
+    TALVENComparePage& page = *section.comparePage();
+    EXPECT_EQ(cellTexts(page), (std::vector<std::string>{
+                                   "Archive, folder, Grown, then 0.01 KB, now 1.51 KB, difference +1.50 KB",
+                                   "Photos, folder, Moved to Archive/Photos, then 1.00 KB, now \u2014, difference \u2014",
+                               }));
+    page.drillDown("Archive");
+    EXPECT_EQ(cellTexts(page), (std::vector<std::string>{
+                                   "Photos, folder, Moved from Photos, grown, then 1.00 KB, now 1.50 KB, difference +0.50 KB",
+                                   "keep, file, Same, then 0.01 KB, now 0.01 KB, difference 0.00 KB",
+                               }));
+    // Inside, the moved folder is compared with itself where it was.
+    page.drillDown("Photos");
+    EXPECT_EQ(cellTexts(page), (std::vector<std::string>{
+                                   "b.jpg, file, New, then \u2014, now 0.50 KB, difference +0.50 KB",
+                                   "a.jpg, file, Same, then 1.00 KB, now 1.00 KB, difference 0.00 KB",
+                               }));
 }
 
 } // namespace
