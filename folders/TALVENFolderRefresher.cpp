@@ -24,30 +24,19 @@ TALVENFolderRefresher::TALVENFolderRefresher(TALVENFolderSection& section, QWidg
             connect(shortcut, &QShortcut::activated, this, &TALVENFolderRefresher::refreshLevel);
         }
     }
-    if (TableView* table = section_.table()) {
+    if (TableView* table = section_.table())
         table->installEventFilter(this);
-        table->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(table, &QWidget::customContextMenuRequested, this, &TALVENFolderRefresher::showContextMenu);
-    }
 }
 
-void TALVENFolderRefresher::showContextMenu(const QPoint& position)
+void TALVENFolderRefresher::addToMenu(QMenu& menu, int row)
 {
-    TableView* table = section_.table();
-    if (!table)
-        return;
-    const int row = table->rowAtPoint(position);
     if (row < 0)
         return;
-    table->selectRowIndexes(row);
-    QMenu menu(table);
-    menu.setObjectName(QStringLiteral("folderRowMenu"));
     QAction* refresh = menu.addAction(QStringLiteral("Refresh"));
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
     refresh->setShortcutVisibleInContextMenu(true);
     refresh->setEnabled(!running_ && !section_.isScanRunningNow());
     connect(refresh, &QAction::triggered, this, [this, row] { refreshRow(row); });
-    menu.exec(table->viewport()->mapToGlobal(position));
 }
 
 void TALVENFolderRefresher::refreshRow(int row)

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class QMenu;
 class QWidget;
 class TALVENFolderSection;
 class VNTFolderRefresh;
@@ -38,6 +39,9 @@ public slots:
     void refreshLevel();
     // Refreshes the folder of that row of the level; a file row refreshes the level.
     void refreshRow(int row);
+    // Adds "Refresh" for `row` to the rows' context menu (the section's one
+    // menu, which the trash actions open).
+    void addToMenu(QMenu& menu, int row);
     void cancel();
 
 signals:
@@ -49,7 +53,6 @@ protected:
 
 private:
     void refreshBelowLevel(const std::string& name);
-    void showContextMenu(const QPoint& position);
 
     TALVENFolderSection& section_;
     std::shared_ptr<VNTFolderRefresh> running_;

@@ -56,8 +56,9 @@ std::vector<QByteArray> homeDirectories()
 
 } // namespace
 
-TALVENHomeViewController::TALVENHomeViewController(QObject* parent)
-    : TALVENFolderSection(QStringLiteral("TALVENHomeViewController"), QStringLiteral("TALVENFolderCell"), parent)
+TALVENHomeViewController::TALVENHomeViewController(QObject* parent, TALVENTrashServices trash)
+    : TALVENFolderSection(QStringLiteral("TALVENHomeViewController"), QStringLiteral("TALVENFolderCell"), parent,
+                          std::move(trash))
 {
 }
 
@@ -355,4 +356,9 @@ void TALVENHomeViewController::resultRefreshed(const std::shared_ptr<VNTFileCont
             return TALVENScanRecorder::reasonOf(error);
         return QString();
     });
+}
+
+void TALVENHomeViewController::resultEdited(const std::shared_ptr<VNTFileContainer>& root)
+{
+    storeEditedResult(root, pathBytesOf(itemArchivePath()));
 }

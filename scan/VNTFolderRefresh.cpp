@@ -1,6 +1,7 @@
 // Scanning one folder again and splicing its new subtree into a copy of the tree.
 #include "scan/VNTFolderRefresh.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -42,6 +43,9 @@ void appendCopy(VNTFileContainer& into, const VNTFileItem& source, std::string_v
         std::size_t next;
     };
     VNTFileContainer* top = into.appendContainer(name, sourceFolder->itemSize());
+    top->setFolderIdentity(sourceFolder->folderIdentity());
+    if (sourceFolder->isUnreadable())
+        top->markUnreadable();
     top->reserveSubitems(sourceFolder->subitems().size());
     std::vector<Frame> stack{{sourceFolder, top, 0}};
     while (!stack.empty()) {
@@ -61,12 +65,34 @@ void appendCopy(VNTFileContainer& into, const VNTFileItem& source, std::string_v
         }
         if (const VNTFileContainer* sub = child->asContainer()) {
             VNTFileContainer* copy = parent->appendContainer(childName, sub->itemSize());
+            copy->setFolderIdentity(sub->folderIdentity());
+            if (sub->isUnreadable())
+                copy->markUnreadable();
             copy->reserveSubitems(sub->subitems().size());
             stack.push_back({sub, copy, 0});
         } else {
             appendFile(*parent, *child, childName);
         }
     }
+}
+
+// The folders of `item`'s subtree, itself included, marked unreadable.
+uint64_t unreadableMarks(const VNTFileItem& item)
+{
+    uint64_t marks = 0;
+    std::vector<const VNTFileItem*> stack{&item};
+    while (!stack.empty()) {
+        const VNTFileItem* at = stack.back();
+        stack.pop_back();
+        const VNTFileContainer* folder = at->asContainer();
+        if (!folder)
+            continue;
+        if (folder->isUnreadable())
+            ++marks;
+        for (const VNTFileItem* child : folder->subitems())
+            stack.push_back(child);
+    }
+    return marks;
 }
 
 } // namespace
@@ -118,6 +144,12 @@ std::shared_ptr<VNTFileContainer> VNTFolderRefresh::splice(const VNTFileContaine
             continue;
         }
         appendCopy(*tree, *child, child->itemName(), target, replacement);
+    }
+    // The root's count of unreadable folders: the old subtree's leave, the new one's come.
+    if (const std::optional<uint64_t> count = root.unreadableFolders()) {
+        const uint64_t gone = std::min(*count, unreadableMarks(*target));
+        const uint64_t added = replacement ? unreadableMarks(*replacement) : 0;
+        tree->setUnreadableFolders(*count - gone + added);
     }
     tree->valueOfSubitems(); // every total cached before the tree is handed out
     return tree;
