@@ -53,7 +53,7 @@ class TALVENWindowController : public QObject,
                 "supportMenuItem websiteMenuItem facebookMenuItem twitterMenuItem googleMenuItem")
     Q_CLASSINFO("outlets:VantoryPreferences",
                 "preferenceSheet hiddenItemMatrix largeFileMatrix showNotificationCheck notificationSoundCheck "
-                "diskGraphCheck folderGraphCheck")
+                "diskGraphCheck folderGraphCheck sizeMeasureMatrix")
     Q_PROPERTY(TALVENWindow* window MEMBER window_)
     Q_PROPERTY(QSplitter* splitView MEMBER splitView_)
     Q_PROPERTY(TableView* outlineTable MEMBER outlineTable_)
@@ -70,6 +70,7 @@ class TALVENWindowController : public QObject,
     Q_PROPERTY(QDialog* preferenceSheet MEMBER preferenceSheet_)
     Q_PROPERTY(QButtonGroup* hiddenItemMatrix MEMBER hiddenItemMatrix_)
     Q_PROPERTY(QButtonGroup* largeFileMatrix MEMBER largeFileMatrix_)
+    Q_PROPERTY(QButtonGroup* sizeMeasureMatrix MEMBER sizeMeasureMatrix_)
     Q_PROPERTY(QCheckBox* showNotificationCheck MEMBER showNotificationCheck_)
     Q_PROPERTY(QCheckBox* notificationSoundCheck MEMBER notificationSoundCheck_)
     Q_PROPERTY(QCheckBox* diskGraphCheck MEMBER diskGraphCheck_)
@@ -210,6 +211,8 @@ public slots:
     void closePreferenceSheet();
     void HiddenItemMatrixChanged();
     void LargeFileMatrixChanged();
+    // File sizes or space on disk, for the scans started from now on.
+    void SizeMeasureMatrixChanged();
     void showNotificationChecked();
     void notificationSoundChecked();
     void diskGraphColorChecked();
@@ -299,6 +302,7 @@ private:
     QDialog* preferenceSheet_ = nullptr;
     QButtonGroup* hiddenItemMatrix_ = nullptr;
     QButtonGroup* largeFileMatrix_ = nullptr;
+    QButtonGroup* sizeMeasureMatrix_ = nullptr;
     QCheckBox* showNotificationCheck_ = nullptr;
     QCheckBox* notificationSoundCheck_ = nullptr;
     QCheckBox* diskGraphCheck_ = nullptr;

@@ -157,6 +157,14 @@ bool TALVENFolderSection::startScan(std::shared_ptr<TALVENScanRecorder> recorder
     setShown(cancelButton_, true);
     if (cancelButton_)
         cancelButton_->setEnabled(true);
+    estimate_ = VNTScanEstimate(earlierEntriesOf(folder));
+    scanClock_.start();
+    if (scanProgress_) {
+        // A bar that fills when the folder's earlier size is known, else the
+        // busy indicator beside the live count.
+        scanProgress_->setRange(0, estimate_.known() ? 100 : 0);
+        scanProgress_->setValue(0);
+    }
     showProgressLine(VNTScanProgress{});
     setShown(scanCountLabel_, true);
     if (progressTimer_)
@@ -197,6 +205,12 @@ void TALVENFolderSection::installScanOutcome(TALVENScanRecorder::Outcome outcome
 void TALVENFolderSection::scanEnded(const TALVENScanRecorder::Outcome& outcome)
 {
     (void)outcome;
+}
+
+uint64_t TALVENFolderSection::earlierEntriesOf(const QUrl& folder) const
+{
+    (void)folder;
+    return 0;
 }
 
 void TALVENFolderSection::scanShown(const TALVENScanRecorder::Outcome& outcome)
@@ -253,12 +267,20 @@ void TALVENFolderSection::showProgressLine(const VNTScanProgress& progress)
     if (!scanCountLabel_)
         return;
     const QString path = displayText(pathBytesOfURL(scanFolder_));
-    const QString counts = progressText(progress);
+    const VNTSizeMeasure measure = recorder_ ? recorder_->sizeMeasure() : VNTSizeMeasure::FileSize;
+    std::optional<VNTScanEstimate::Reading> reading;
+    if (estimate_.known()) {
+        reading = estimate_.read(progress.entries, static_cast<double>(scanClock_.elapsed()) / 1000.0);
+        if (scanProgress_)
+            scanProgress_->setValue(reading->percent);
+    }
+    const VNTScanEstimate::Reading* shown = reading ? &*reading : nullptr;
+    const QString counts = progressText(progress, measure, shown);
     // The folder's path gives way first when the line is short of room.
     PlainText::setFittedPathLabelText(scanCountLabel_, path, scanningPrefix(),
                                       QStringLiteral("\u2026 ") + counts);
     // A screen reader reads the whole line, not a fixed caption.
-    scanCountLabel_->setAccessibleName(scanningText(path, progress));
+    scanCountLabel_->setAccessibleName(scanningText(path, progress, measure, shown));
 }
 
 // --- Showing a level ----------------------------------------------------------
@@ -405,7 +427,7 @@ void TALVENFolderSection::updateScanResults()
     scanFinishedOrCancelled();
     drillDownPath_ = std::string(drillResults_ ? drillResults_->itemName() : std::string_view());
     setFolderPath(*drillDownPath_);
-    setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_))));
+    setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_)), shownMeasure()));
     setSortBySize(true);
     reloadAndScrollToTop();
     flags_->isScanRunningNow = false;
@@ -442,7 +464,7 @@ void TALVENFolderSection::scanFinishedOrCancelled()
 void TALVENFolderSection::updateScanResultsDrillDown()
 {
     setFolderPath(drillDownPath_.value_or(std::string()));
-    setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_))));
+    setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_)), shownMeasure()));
     setSortBySize(true);
     reloadAndScrollToTop();
 }
@@ -747,15 +769,36 @@ QString TALVENFolderSection::scanningPrefix()
     return QStringLiteral("Scanning ");
 }
 
-QString TALVENFolderSection::scanningText(const QString& path, const VNTScanProgress& progress)
+QString TALVENFolderSection::scanningText(const QString& path, const VNTScanProgress& progress,
+                                          VNTSizeMeasure measure, const VNTScanEstimate::Reading* reading)
 {
-    return scanningPrefix() + path + QStringLiteral("\u2026 ") + progressText(progress);
+    return scanningPrefix() + path + QStringLiteral("\u2026 ") + progressText(progress, measure, reading);
 }
 
-QString TALVENFolderSection::progressText(const VNTScanProgress& progress)
+QString TALVENFolderSection::progressText(const VNTScanProgress& progress, VNTSizeMeasure measure,
+                                          const VNTScanEstimate::Reading* reading)
 {
     const QString items = QLocale().toString(static_cast<qulonglong>(progress.entries));
-    return QStringLiteral("%1 items, %2").arg(items, buildString(VNTNumber::fromUnsigned(progress.bytes)));
+    QString text =
+        QStringLiteral("%1 items, %2").arg(items, buildString(VNTNumber::fromUnsigned(progress.bytes), measure));
+    if (reading) {
+        text += QStringLiteral(", %1%").arg(reading->percent);
+        if (const QString left = timeLeftText(*reading); !left.isEmpty())
+            text += QStringLiteral(", ") + left;
+    }
+    return text;
+}
+
+QString TALVENFolderSection::timeLeftText(const VNTScanEstimate::Reading& reading)
+{
+    if (!reading.secondsLeft)
+        return QString();
+    const double seconds = *reading.secondsLeft;
+    if (seconds < 1.0)
+        return QStringLiteral("less than a second left");
+    if (seconds < 90.0)
+        return QStringLiteral("about %1 s left").arg(static_cast<qulonglong>(seconds + 0.5));
+    return QStringLiteral("about %1 min left").arg(static_cast<qulonglong>(seconds / 60.0 + 0.5));
 }
 
 QString TALVENFolderSection::unreadableFoldersText(uint64_t count)

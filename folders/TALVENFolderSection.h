@@ -18,8 +18,10 @@
 #include "platform/TableView.h"
 #include "platform/TableViewDataSource.h"
 #include "scan/VNTFileContainer.h"
+#include "scan/VNTScanEstimate.h"
 #include "scan/VNTScanProgress.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -72,6 +74,11 @@ public:
     // The newest result's root, and the level shown (sharing its tree's ownership).
     std::shared_ptr<VNTFileContainer> scanResults() const { return scanResults_; }
     std::shared_ptr<VNTFileContainer> drillResults() const { return drillResults_; }
+    // What the sizes on screen measure: the shown tree's (file sizes before any).
+    VNTSizeMeasure shownMeasure() const
+    {
+        return drillResults_ ? drillResults_->sizeMeasure() : VNTSizeMeasure::FileSize;
+    }
     // Full path of the level shown, as bytes; none before any result.
     const std::optional<std::string>& drillDownPath() const { return drillDownPath_; }
     // True while the rows of a level are being built away from the main thread.
@@ -110,8 +117,15 @@ public:
     // being scanned and what has been found so far ("Scanning /home/ann…
     // 1,234 items, 2.50 MB"), the counts alone; and the note under a result
     // some of whose folders could not be read.
-    static QString scanningText(const QString& path, const VNTScanProgress& progress);
-    static QString progressText(const VNTScanProgress& progress);
+    // With an estimate (an earlier result of the folder is known) the counts
+    // go on with the time left: "…, about 20 s left".
+    static QString scanningText(const QString& path, const VNTScanProgress& progress,
+                                VNTSizeMeasure measure = VNTSizeMeasure::FileSize,
+                                const VNTScanEstimate::Reading* reading = nullptr);
+    static QString progressText(const VNTScanProgress& progress, VNTSizeMeasure measure = VNTSizeMeasure::FileSize,
+                                const VNTScanEstimate::Reading* reading = nullptr);
+    // "about 20 s left", "about 3 min left"; empty while the pace is not known.
+    static QString timeLeftText(const VNTScanEstimate::Reading& reading);
     static QString unreadableFoldersText(uint64_t count);
     // The line under the table of a level some of whose entries have no
     // row: "3 hidden items, 14.70 GB, not listed", the files below the
@@ -162,6 +176,9 @@ protected:
     // Called on the main thread when a scan's walk has ended, cancelled or
     // not, before anything is shown.
     virtual void scanEnded(const TALVENScanRecorder::Outcome& outcome);
+    // The entries an earlier result of `folder` held, from which the scan
+    // shows how far it has come; 0 (the default) when none is known.
+    virtual uint64_t earlierEntriesOf(const QUrl& folder) const;
     // Called on the main thread once a completed scan's result is on
     // screen, and once its storing has ended.
     virtual void scanShown(const TALVENScanRecorder::Outcome& outcome);
@@ -255,4 +272,7 @@ private:
     // that is no longer this one are dropped.
     std::shared_ptr<const LevelRequest> pending_;
     QTimer* progressTimer_ = nullptr;
+    // The scan's estimate and how long it has been running.
+    VNTScanEstimate estimate_{0};
+    QElapsedTimer scanClock_;
 };

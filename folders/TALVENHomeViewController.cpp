@@ -281,7 +281,8 @@ void TALVENHomeViewController::scanClicked()
     }
     Bookmark::startAccessingSecurityScopedResource(homeFolder_);
     auto recorder = TALVENScanRecorder::savingToFile(
-        itemArchivePath(), {QStringLiteral("Home folders scan completed"), QStringLiteral("Home folders scan canceled")});
+        itemArchivePath(), {QStringLiteral("Home folders scan completed"), QStringLiteral("Home folders scan canceled")},
+        scanMeasure());
     if (!startScan(std::move(recorder), homeFolder_)) {
         Bookmark::stopAccessingSecurityScopedResource(homeFolder_);
         return;

@@ -46,25 +46,29 @@ struct TALVENScanRecorder::Destination {
 };
 
 std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::recordingInHistory(TALVENHistoryStore& store,
-                                                                           UserDefaults& defaults, Messages messages)
+                                                                           UserDefaults& defaults, Messages messages,
+                                                                           VNTSizeMeasure measure)
 {
     auto destination = std::make_shared<Destination>();
     destination->store = &store;
     destination->defaults = &defaults;
-    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), std::move(messages)));
+    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), std::move(messages), measure));
 }
 
-std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::savingToFile(QString resultFile, Messages messages)
+std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::savingToFile(QString resultFile, Messages messages,
+                                                                     VNTSizeMeasure measure)
 {
     auto destination = std::make_shared<Destination>();
     destination->resultFile = std::move(resultFile);
-    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), std::move(messages)));
+    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), std::move(messages), measure));
 }
 
-TALVENScanRecorder::TALVENScanRecorder(std::shared_ptr<const Destination> destination, Messages messages)
+TALVENScanRecorder::TALVENScanRecorder(std::shared_ptr<const Destination> destination, Messages messages,
+                                       VNTSizeMeasure measure)
     : destination_(std::move(destination))
     , messages_(std::move(messages))
-    , scanner_(std::make_shared<VNTThreadedScanner>())
+    , measure_(measure)
+    , scanner_(std::make_shared<VNTThreadedScanner>(0, measure))
 {
 }
 
@@ -130,7 +134,9 @@ TALVENScanRecorder::Outcome TALVENScanRecorder::scan(const QUrl& folder)
         return outcome;
     }
     if (notifier)
-        notifier->showCompletedNotification(messages_.completed);
+        notifier->showCompletedNotification(measure_ == VNTSizeMeasure::DiskUsage
+                                                ? messages_.completed + QStringLiteral(" (space on disk)")
+                                                : messages_.completed);
     prepareRecord(folder, outcome);
     return outcome;
 }
@@ -143,7 +149,8 @@ void TALVENScanRecorder::prepareRecord(const QUrl& folder, Outcome& outcome) con
     const double exactTotal = static_cast<double>(root.valueOfSubitems());
     auto record = std::make_shared<TALVENHistoryItem>(
         TALVENViewController::displayText(std::string(root.itemName())),
-        TALVENViewController::buildString(VNTNumber::fromDouble(exactTotal)));
+        TALVENViewController::buildString(VNTNumber::fromDouble(exactTotal), root.sizeMeasure()));
+    record->setScanEntries(scanner_->progress().entries);
     outcome.record = record;
     Bookmark::storeBookmarkForURL(*destination_->defaults, folder, record->scanKey());
     destination_->defaults->synchronize();

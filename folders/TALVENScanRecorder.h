@@ -22,6 +22,7 @@
 
 #include "scan/VNTFileContainer.h"
 #include "scan/VNTScanProgress.h"
+#include "scan/VNTSizeMeasure.h"
 
 #include <QString>
 #include <QUrl>
@@ -63,11 +64,15 @@ public:
     };
 
     // Records each completed scan in `store`, with the folder's bookmark in
-    // `defaults`. Both must outlive the scan.
+    // `defaults`. Both must outlive the scan. `measure` is what the walk
+    // counts; the tree, the record's total and the notification say it.
     static std::shared_ptr<TALVENScanRecorder> recordingInHistory(TALVENHistoryStore& store, UserDefaults& defaults,
-                                                                  Messages messages);
+                                                                  Messages messages,
+                                                                  VNTSizeMeasure measure = VNTSizeMeasure::FileSize);
     // Writes each completed tree crash-safely over `resultFile` (a full path).
-    static std::shared_ptr<TALVENScanRecorder> savingToFile(QString resultFile, Messages messages);
+    static std::shared_ptr<TALVENScanRecorder> savingToFile(QString resultFile, Messages messages,
+                                                            VNTSizeMeasure measure = VNTSizeMeasure::FileSize);
+    VNTSizeMeasure sizeMeasure() const { return measure_; }
 
     ~TALVENScanRecorder();
     TALVENScanRecorder(const TALVENScanRecorder&) = delete;
@@ -102,7 +107,7 @@ public:
 
 private:
     struct Destination;
-    TALVENScanRecorder(std::shared_ptr<const Destination> destination, Messages messages);
+    TALVENScanRecorder(std::shared_ptr<const Destination> destination, Messages messages, VNTSizeMeasure measure);
 
     // The walk, the wait and the notification; a completed scan in history
     // mode also gets its record and the folder's bookmark.
@@ -112,6 +117,7 @@ private:
 
     std::shared_ptr<const Destination> destination_;
     Messages messages_;
+    VNTSizeMeasure measure_;
     std::shared_ptr<VNTThreadedScanner> scanner_;
     std::atomic<bool> cancelRequested_{false};
 };

@@ -76,7 +76,7 @@ void TALVENScanViewController::startFolderScan(const QUrl& folder)
 {
     auto recorder = TALVENScanRecorder::recordingInHistory(
         store_, UserDefaults::standardUserDefaults(),
-        {QStringLiteral("Scan completed"), QStringLiteral("Scan canceled")});
+        {QStringLiteral("Scan completed"), QStringLiteral("Scan canceled")}, scanMeasure());
     if (startScan(std::move(recorder), folder))
         ++installGeneration_;
 }
@@ -87,6 +87,19 @@ void TALVENScanViewController::scanShown(const TALVENScanRecorder::Outcome& outc
     // bookmark is under it, so previews still work.
     uuid_ = outcome.record ? outcome.record->scanKey() : QString();
     setText(dateLabel_, formatDate(QDateTime::currentDateTime()));
+}
+
+uint64_t TALVENScanViewController::earlierEntriesOf(const QUrl& folder) const
+{
+    const QString path = displayText(pathBytesOfURL(folder));
+    std::shared_ptr<TALVENHistoryItem> newest;
+    for (const std::shared_ptr<TALVENHistoryItem>& item : store_.allItems()) {
+        if (!item->scanHost().isEmpty() || item->scanEntries() == 0 || item->scanPath() != path)
+            continue;
+        if (!newest || item->scanDate() > newest->scanDate())
+            newest = item;
+    }
+    return newest ? newest->scanEntries() : 0;
 }
 
 void TALVENScanViewController::scanStored(const TALVENScanRecorder::Outcome& outcome)

@@ -69,6 +69,8 @@ public slots:
 protected:
     void scanShown(const TALVENScanRecorder::Outcome& outcome) override;
     void scanStored(const TALVENScanRecorder::Outcome& outcome) override;
+    // The newest record of this machine's scans of `folder` that knows its count.
+    uint64_t earlierEntriesOf(const QUrl& folder) const override;
 
 private:
     void startFolderScan(const QUrl& folder);

@@ -111,6 +111,8 @@ void TALVENHistoryItem::encodeWithCoder(VNTKeyedArchiver& coder) const
         coder.encodeNull("scanDate");
     if (!scanHost_.isEmpty())
         coder.encodeText("scanHost", scanHost_.toUtf8().toStdString());
+    if (scanEntries_ > 0)
+        coder.encodeUnsigned("scanEntries", scanEntries_);
 }
 
 std::shared_ptr<TALVENHistoryItem> TALVENHistoryItem::decodeWithCoder(const VNTKeyedUnarchiver& coder)
@@ -122,6 +124,7 @@ std::shared_ptr<TALVENHistoryItem> TALVENHistoryItem::decodeWithCoder(const VNTK
     if (const std::optional<VNTArchiveDate> date = coder.decodeDate("scanDate"))
         item->scanDate_ = dateOf(*date);
     item->scanHost_ = textOf(coder, "scanHost");
+    item->scanEntries_ = coder.decodeUnsigned("scanEntries").value_or(0);
     return item;
 }
 

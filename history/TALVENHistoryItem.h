@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
     // empty for this machine's own scans.
     QString scanHost() const { return scanHost_; }
     void setScanHost(QString host) { scanHost_ = std::move(host); }
+    // The files and folders the scan found, so that the next scan of the
+    // folder can tell how far it has come; 0 when not known (older records).
+    uint64_t scanEntries() const { return scanEntries_; }
+    void setScanEntries(uint64_t entries) { scanEntries_ = entries; }
 
     // The folder as the history shows it: "HOST:PATH" for a result from
     // another machine, else the path.
@@ -52,7 +57,8 @@ public:
 
     // Writes the keys "scanPath", "scanTotal", "scanKey" (text) and
     // "scanDate" (a date), in that order; an empty field is written as null.
-    // "scanHost" (text) follows only for a record from another machine.
+    // "scanHost" (text) follows only for a record from another machine, and
+    // "scanEntries" (unsigned) only when the count is known.
     void encodeWithCoder(VNTKeyedArchiver& coder) const;
     // A record from the values of the object being decoded; a key that is
     // absent or of another kind leaves its field empty.
@@ -83,4 +89,5 @@ private:
     QString scanKey_;
     QDateTime scanDate_;
     QString scanHost_;
+    uint64_t scanEntries_ = 0;
 };
