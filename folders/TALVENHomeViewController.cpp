@@ -280,9 +280,7 @@ void TALVENHomeViewController::scanClicked()
         return;
     }
     Bookmark::startAccessingSecurityScopedResource(homeFolder_);
-    auto recorder = TALVENScanRecorder::savingToFile(
-        itemArchivePath(), {QStringLiteral("Home folders scan completed"), QStringLiteral("Home folders scan canceled")},
-        scanMeasure());
+    auto recorder = TALVENScanRecorder::savingToFile(itemArchivePath(), scanMeasure());
     if (!startScan(std::move(recorder), homeFolder_)) {
         Bookmark::stopAccessingSecurityScopedResource(homeFolder_);
         return;
@@ -324,6 +322,10 @@ void TALVENHomeViewController::scanStored(const TALVENScanRecorder::Outcome& out
 
 void TALVENHomeViewController::quickLookItem(const std::string& path)
 {
+    if (const QString gone = vanishedItemText(path); !gone.isEmpty()) {
+        showMessage(gone);
+        return;
+    }
     TALVENQuicklookController::sharedStore().quickLookItem(path);
 }
 

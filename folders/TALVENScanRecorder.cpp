@@ -46,27 +46,24 @@ struct TALVENScanRecorder::Destination {
 };
 
 std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::recordingInHistory(TALVENHistoryStore& store,
-                                                                           UserDefaults& defaults, Messages messages,
+                                                                           UserDefaults& defaults,
                                                                            VNTSizeMeasure measure)
 {
     auto destination = std::make_shared<Destination>();
     destination->store = &store;
     destination->defaults = &defaults;
-    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), std::move(messages), measure));
+    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), measure));
 }
 
-std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::savingToFile(QString resultFile, Messages messages,
-                                                                     VNTSizeMeasure measure)
+std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::savingToFile(QString resultFile, VNTSizeMeasure measure)
 {
     auto destination = std::make_shared<Destination>();
     destination->resultFile = std::move(resultFile);
-    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), std::move(messages), measure));
+    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), measure));
 }
 
-TALVENScanRecorder::TALVENScanRecorder(std::shared_ptr<const Destination> destination, Messages messages,
-                                       VNTSizeMeasure measure)
+TALVENScanRecorder::TALVENScanRecorder(std::shared_ptr<const Destination> destination, VNTSizeMeasure measure)
     : destination_(std::move(destination))
-    , messages_(std::move(messages))
     , measure_(measure)
     , scanner_(std::make_shared<VNTThreadedScanner>(0, measure))
 {
@@ -127,17 +124,23 @@ TALVENScanRecorder::Outcome TALVENScanRecorder::scan(const QUrl& folder)
     // that the main thread does not walk the whole tree to show its top.
     (void)outcome.root->valueOfSubitems();
 
+    TALVENScanNotifier::ScanEnd end;
+    end.folder = TALVENViewController::displayText(std::string(outcome.root->itemName()));
+    end.total = TALVENViewController::buildString(
+        VNTNumber::fromDouble(static_cast<double>(outcome.root->valueOfSubitems())), outcome.root->sizeMeasure());
+    end.homeFolder = !destination_->store;
     TALVENScanNotifier* notifier = TALVENScanNotifier::current();
     if (outcome.cancelled) {
         if (notifier)
-            notifier->showCanceledNotification(messages_.canceled);
+            notifier->showCanceledNotification(end);
         return outcome;
     }
-    if (notifier)
-        notifier->showCompletedNotification(measure_ == VNTSizeMeasure::DiskUsage
-                                                ? messages_.completed + QStringLiteral(" (space on disk)")
-                                                : messages_.completed);
+    // The record first, so that the notification can lead back to it.
     prepareRecord(folder, outcome);
+    if (outcome.record)
+        end.scanKey = outcome.record->scanKey();
+    if (notifier)
+        notifier->showCompletedNotification(end);
     return outcome;
 }
 

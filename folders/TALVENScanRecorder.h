@@ -1,7 +1,8 @@
 // One folder scan from the walk to the stored result, on a background
 // thread: it walks the folder with its own VNTThreadedScanner, waits for the
-// walk, posts the scan-end notification through the installed
-// TALVENScanNotifier, and stores a completed result in one of two ways:
+// walk, posts the scan-end notification (the folder, its total and the
+// record) through the installed TALVENScanNotifier, and stores a completed
+// result in one of two ways:
 //   - as a scan record (the folder-scan section): a new TALVENHistoryItem,
 //     the folder's bookmark under the record's key, the tree written to the
 //     record's result file and, when that worked, the record added to the
@@ -40,12 +41,6 @@ class VNTThreadedScanner;
 
 class TALVENScanRecorder : public std::enable_shared_from_this<TALVENScanRecorder> {
 public:
-    // The messages of the scan-end notifications; the notifier titles them.
-    struct Messages {
-        QString completed;
-        QString canceled;
-    };
-
     // What one scan came to.
     struct Outcome {
         // The tree: complete, partial when cancelled, or an empty folder of
@@ -67,10 +62,10 @@ public:
     // `defaults`. Both must outlive the scan. `measure` is what the walk
     // counts; the tree, the record's total and the notification say it.
     static std::shared_ptr<TALVENScanRecorder> recordingInHistory(TALVENHistoryStore& store, UserDefaults& defaults,
-                                                                  Messages messages,
                                                                   VNTSizeMeasure measure = VNTSizeMeasure::FileSize);
-    // Writes each completed tree crash-safely over `resultFile` (a full path).
-    static std::shared_ptr<TALVENScanRecorder> savingToFile(QString resultFile, Messages messages,
+    // Writes each completed tree crash-safely over `resultFile` (a full
+    // path): the home folder's scan.
+    static std::shared_ptr<TALVENScanRecorder> savingToFile(QString resultFile,
                                                             VNTSizeMeasure measure = VNTSizeMeasure::FileSize);
     VNTSizeMeasure sizeMeasure() const { return measure_; }
 
@@ -107,7 +102,7 @@ public:
 
 private:
     struct Destination;
-    TALVENScanRecorder(std::shared_ptr<const Destination> destination, Messages messages, VNTSizeMeasure measure);
+    TALVENScanRecorder(std::shared_ptr<const Destination> destination, VNTSizeMeasure measure);
 
     // The walk, the wait and the notification; a completed scan in history
     // mode also gets its record and the folder's bookmark.
@@ -116,7 +111,6 @@ private:
     void store(const QUrl& folder, Outcome& outcome) const;
 
     std::shared_ptr<const Destination> destination_;
-    Messages messages_;
     VNTSizeMeasure measure_;
     std::shared_ptr<VNTThreadedScanner> scanner_;
     std::atomic<bool> cancelRequested_{false};

@@ -265,7 +265,7 @@ TEST_F(TALVENHomeViewControllerTest, scansStoresBrowsesAndShowsTheStoredResultAt
     EXPECT_EQ(text(section, "dateLabel"), TALVENViewController::formatDate(created).toStdString());
     if (server_) {
         ASSERT_TRUE(server_->waitForNotifications(1));
-        EXPECT_EQ(server_->notifications().back().body.toStdString(), "Home folders scan completed");
+        EXPECT_EQ(server_->notifications().back().body.toStdString(), path + " \u2014 8.15 KB");
     }
 
     // A file previews through the shared controller; a folder drills.
@@ -342,7 +342,8 @@ TEST_F(TALVENHomeViewControllerTest, aCancelledScanLeavesTheStoredFileAndShowsTh
     EXPECT_EQ(Bookmark::accessCount(section.homeFolder()), 0);
     if (server_) {
         ASSERT_TRUE(server_->waitForNotifications(2));
-        EXPECT_EQ(server_->notifications().back().body.toStdString(), "Home folders scan canceled");
+        EXPECT_EQ(server_->notifications().back().body.toStdString().rfind(home_.path() + " \u2014 stopped at ", 0), 0u)
+            << server_->notifications().back().body.toStdString();
     }
     // A refresh builds that result's rows again.
     section.refreshTable();

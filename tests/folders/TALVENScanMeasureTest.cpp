@@ -150,8 +150,8 @@ TEST_F(TALVENScanMeasureTest, theNextScanCountsWhatThePreferenceSaysAndEveryTota
     EXPECT_EQ(stored->sizeMeasure(), VNTSizeMeasure::DiskUsage);
     if (server_) {
         ASSERT_TRUE(server_->waitForNotifications(2));
-        EXPECT_EQ(server_->notifications().front().body.toStdString(), "Scan completed");
-        EXPECT_EQ(server_->notifications().back().body.toStdString(), "Scan completed (space on disk)");
+        EXPECT_EQ(server_->notifications().front().body.toStdString(), path + " \u2014 " + sizes);
+        EXPECT_EQ(server_->notifications().back().body.toStdString(), path + " \u2014 " + disk);
     }
 
     // Loading the file-size record back shows file sizes again: a result
