@@ -415,8 +415,28 @@ void TALVENFolderSection::leftOutLineClicked()
     emit preferencesRequested();
 }
 
+QString TALVENFolderSection::linkSharesToolTip(const TALVENFolderObject& row)
+{
+    if (!row.folderIsDirectory() || !drillResults_ || shownMeasure() != VNTSizeMeasure::DiskUsage)
+        return QString();
+    if (levelFolders_.empty()) {
+        for (const VNTFileItem* child : drillResults_->subitems())
+            if (const VNTFileContainer* folder = child->asContainer())
+                levelFolders_.emplace(folder->itemName(), folder);
+    }
+    const auto found = levelFolders_.find(row.folderName());
+    if (found == levelFolders_.end())
+        return QString();
+    auto shares = linkShares_.find(found->second);
+    if (shares == linkShares_.end())
+        shares = linkShares_.emplace(found->second, VNTHardLinkShares::of(*found->second)).first;
+    return TALVENScanCellFiller::linkSharesText(shares->second);
+}
+
 void TALVENFolderSection::setLevel(std::shared_ptr<VNTFileContainer> level)
 {
+    levelFolders_.clear();
+    linkShares_.clear();
     std::shared_ptr<VNTFileContainer> old = std::move(drillResults_);
     drillResults_ = std::move(level);
     // Leaving a tree for good frees all of it: millions of nodes.
@@ -586,6 +606,8 @@ QWidget* TALVENFolderSection::viewForTableColumn(TableView* table, int column, i
     }
     TALVENScanCellFiller::fill(*cell, *scanArray_[static_cast<std::size_t>(row)], scanTotal_,
                                preferences ? preferences->folderGraphColorPreference() : 0, this, trashPlace_);
+    if (QLabel* size = cell->folderSize())
+        size->setToolTip(linkSharesToolTip(*scanArray_[static_cast<std::size_t>(row)]));
     cell->setButtonsInTabChain(row == table->selectedRow(), table);
     return cell;
 }

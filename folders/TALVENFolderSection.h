@@ -18,6 +18,7 @@
 #include "platform/TableView.h"
 #include "platform/TableViewDataSource.h"
 #include "scan/VNTFileContainer.h"
+#include "scan/VNTHardLinkShares.h"
 #include "scan/VNTScanEstimate.h"
 #include "scan/VNTScanProgress.h"
 
@@ -36,6 +37,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 class QTimer;
 
@@ -251,6 +254,10 @@ private:
     void setRows(TALVENFolderRows rows, float total);
     void showLeftOut(const TALVENScanRows::LeftOut& leftOut);
     void setLevel(std::shared_ptr<VNTFileContainer> level);
+    // The tooltip of a folder row's size when it holds files with links
+    // elsewhere (space on disk only); empty otherwise. Worked out once per
+    // folder of the level shown.
+    QString linkSharesToolTip(const TALVENFolderObject& row);
     void updateScanResults();
     void updateScanResultsDrillDown();
     void cancelledScanResults();
@@ -279,5 +286,8 @@ private:
     QTimer* progressTimer_ = nullptr;
     // The scan's estimate and how long it has been running.
     VNTScanEstimate estimate_{0};
+    // The level's folders by name, and their link shares as far as asked.
+    std::unordered_map<std::string_view, const VNTFileContainer*> levelFolders_;
+    std::unordered_map<const VNTFileContainer*, VNTHardLinkShares> linkShares_;
     QElapsedTimer scanClock_;
 };

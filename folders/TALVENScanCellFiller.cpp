@@ -103,6 +103,17 @@ QString TALVENScanCellFiller::iconToolTip(const TALVENFolderObject& row)
     return row.folderIsDirectory() ? QStringLiteral("Drill down") : QStringLiteral("Quick look");
 }
 
+QString TALVENScanCellFiller::linkSharesText(const VNTHardLinkShares& shares)
+{
+    if (!shares.linkedElsewhere)
+        return QString();
+    const auto text = [](uint64_t bytes) {
+        return TALVENViewController::buildString(VNTNumber::fromUnsigned(bytes), VNTSizeMeasure::DiskUsage);
+    };
+    return QStringLiteral("Its tree: %1\nOnly in it: %2 (the rest is shared through hard links)")
+        .arg(text(shares.tree), text(shares.unique));
+}
+
 void TALVENScanCellFiller::fill(TALVENFolderCellView& cell, const TALVENFolderObject& row, float total,
                                 int32_t folderGraphColorPreference, TALVENViewController* owner, TrashPlace place)
 {

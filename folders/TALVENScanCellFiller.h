@@ -5,6 +5,7 @@
 
 #include "folders/TALVENFolderObject.h"
 #include "scan/VNTFileContainer.h"
+#include "scan/VNTHardLinkShares.h"
 
 #include <QString>
 
@@ -47,6 +48,11 @@ public:
     static QString shareText(float share);
     // "Drill down" for a folder, "Quick look" for a file.
     static QString iconToolTip(const TALVENFolderObject& row);
+    // The two figures of a folder that holds files with links elsewhere:
+    // "Its tree: 1.20 MB on disk\nOnly in it: 300.00 KB on disk (the rest is
+    // shared through hard links)"; empty when nothing inside is linked
+    // elsewhere.
+    static QString linkSharesText(const VNTHardLinkShares& shares);
 
     // Sets every part of the cell the row decides; a part the cell lacks (an
     // empty cell made without its file) is skipped.

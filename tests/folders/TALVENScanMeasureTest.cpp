@@ -4,6 +4,8 @@
 // (equal to du -s -x -B1 of the folder), and the result keeps it. A rescan
 // of a folder the history knows shows a filling bar, not the busy one.
 
+#include "folders/TALVENFolderCellView.h"
+#include "folders/TALVENScanCellFiller.h"
 #include "folders/TALVENScanViewController.h"
 #include "history/TALVENHistoryItem.h"
 #include "history/TALVENHistoryStore.h"
@@ -137,6 +139,19 @@ TEST_F(TALVENScanMeasureTest, theNextScanCountsWhatThePreferenceSaysAndEveryTota
     EXPECT_FLOAT_EQ(section.scanTotal(), static_cast<float>(du));
     const std::string disk = text(outlet<QLabel>(section, "totalLabel"));
     EXPECT_NE(disk.find(" on disk"), std::string::npos) << disk;
+    // a and b share one file: each size's tooltip has both figures. (The
+    // sparse file takes no block: no row above the 1-byte limit.)
+    const auto sizeTip = [&](const std::string& name) {
+        for (int row = 0; row < static_cast<int>(section.scanArray().size()); ++row) {
+            TALVENFolderCellView* cell = cellAt(section, row);
+            if (cell && cell->itemName() == name && cell->folderSize())
+                return cell->folderSize()->toolTip().toStdString();
+        }
+        return std::string("(no row)");
+    };
+    EXPECT_EQ(sizeTip("a").rfind("Its tree: ", 0), 0u) << sizeTip("a");
+    EXPECT_NE(sizeTip("b").find("Only in it: "), std::string::npos) << sizeTip("b");
+    EXPECT_EQ(sizeTip("sparse"), "(no row)");
 
     const auto records = store_->allItems();
     ASSERT_EQ(records.size(), 2u);
@@ -162,6 +177,7 @@ TEST_F(TALVENScanMeasureTest, theNextScanCountsWhatThePreferenceSaysAndEveryTota
     ASSERT_TRUE(QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs));
     EXPECT_EQ(section.shownMeasure(), VNTSizeMeasure::FileSize);
     EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), sizes);
+    EXPECT_EQ(sizeTip("a"), "") << "file sizes know no links";
 }
 
 TEST(TALVENScanMeasureTexts, theLiveLineSaysTheMeasureAndTheTimeLeft)
@@ -170,6 +186,9 @@ TEST(TALVENScanMeasureTexts, theLiveLineSaysTheMeasureAndTheTimeLeft)
     progress.entries = 1234;
     progress.bytes = 2'500'000;
     EXPECT_EQ(TALVENFolderSection::progressText(progress).toStdString(), "1,234 items, 2.50 MB");
+    EXPECT_EQ(TALVENScanCellFiller::linkSharesText({4000, 1000, true}).toStdString(),
+              "Its tree: 4.00 KB on disk\nOnly in it: 1.00 KB on disk (the rest is shared through hard links)");
+    EXPECT_EQ(TALVENScanCellFiller::linkSharesText({4000, 4000, false}).toStdString(), "");
     EXPECT_EQ(TALVENFolderSection::progressText(progress, VNTSizeMeasure::DiskUsage).toStdString(),
               "1,234 items, 2.50 MB on disk");
     struct Case {
