@@ -7,6 +7,7 @@
 #include "folders/FoldersRegistration.h"
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENScanCellFiller.h"
+#include "folders/TALVENUnreadableList.h"
 #include "platform/Alert.h"
 #include "platform/AppPreferences.h"
 #include "platform/PlainText.h"
@@ -14,6 +15,7 @@
 #include "platform/Threads.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -106,6 +108,22 @@ void TALVENFolderSection::setUpResultsPage(bool oldSystem)
     setShown(leftOutLine_, false);
     showNote(QString());
     setText(totalLabel_, QString());
+
+    // The list of what could not be read opens from beside the note.
+    if (noteLabel_ && noteLabel_->parentWidget()) {
+        if (auto* row = qobject_cast<QBoxLayout*>(noteLabel_->parentWidget()->layout())) {
+            const int at = row->indexOf(noteLabel_);
+            unreadableButton_ = new QPushButton(QStringLiteral("List\u2026"), noteLabel_->parentWidget());
+            unreadableButton_->setObjectName(QStringLiteral("unreadableButton"));
+            unreadableButton_->setAccessibleName(QStringLiteral("List the folders that could not be read"));
+            unreadableButton_->setFlat(true);
+            unreadableButton_->setStyleSheet(QStringLiteral("color: rgb(240, 200, 120); text-decoration: underline;"));
+            unreadableButton_->setCursor(Qt::PointingHandCursor);
+            unreadableButton_->hide();
+            connect(unreadableButton_, &QPushButton::clicked, this, &TALVENFolderSection::showUnreadableList);
+            row->insertWidget(at + 1, unreadableButton_);
+        }
+    }
 
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(kProgressIntervalMs);
@@ -204,7 +222,7 @@ void TALVENFolderSection::installScanOutcome(TALVENScanRecorder::Outcome outcome
         // The note was cleared when the scan began; one about the storing
         // may already be there, when the rows took longer than the write.
         if (outcome.unreadableFolders > 0)
-            appendNote(unreadableFoldersText(outcome.unreadableFolders));
+            showUnreadableNote(outcome.unreadableFolders);
         scanShown(outcome);
         emit resultInstalled();
     });
@@ -442,28 +460,48 @@ void TALVENFolderSection::leftOutLineClicked()
     emit preferencesRequested();
 }
 
-QString TALVENFolderSection::linkSharesToolTip(const TALVENFolderObject& row)
+const VNTFileContainer* TALVENFolderSection::levelFolderOf(const TALVENFolderObject& row)
 {
-    if (!row.folderIsDirectory() || !drillResults_ || shownMeasure() != VNTSizeMeasure::DiskUsage)
-        return QString();
+    if (!row.folderIsDirectory() || !drillResults_)
+        return nullptr;
     if (levelFolders_.empty()) {
         for (const VNTFileItem* child : drillResults_->subitems())
             if (const VNTFileContainer* folder = child->asContainer())
                 levelFolders_.emplace(folder->itemName(), folder);
     }
     const auto found = levelFolders_.find(row.folderName());
-    if (found == levelFolders_.end())
+    return found == levelFolders_.end() ? nullptr : found->second;
+}
+
+QString TALVENFolderSection::linkSharesToolTip(const TALVENFolderObject& row)
+{
+    if (shownMeasure() != VNTSizeMeasure::DiskUsage)
         return QString();
-    auto shares = linkShares_.find(found->second);
+    const VNTFileContainer* folder = levelFolderOf(row);
+    if (!folder)
+        return QString();
+    auto shares = linkShares_.find(folder);
     if (shares == linkShares_.end())
-        shares = linkShares_.emplace(found->second, VNTHardLinkShares::of(*found->second)).first;
+        shares = linkShares_.emplace(folder, VNTHardLinkShares::of(*folder)).first;
     return TALVENScanCellFiller::linkSharesText(shares->second);
+}
+
+VNTUnreadableMarks::Mark TALVENFolderSection::markOf(const TALVENFolderObject& row)
+{
+    const VNTFileContainer* folder = levelFolderOf(row);
+    if (!folder)
+        return VNTUnreadableMarks::Mark::None;
+    auto mark = marks_.find(folder);
+    if (mark == marks_.end())
+        mark = marks_.emplace(folder, VNTUnreadableMarks::markOf(*folder)).first;
+    return mark->second;
 }
 
 void TALVENFolderSection::setLevel(std::shared_ptr<VNTFileContainer> level)
 {
     levelFolders_.clear();
     linkShares_.clear();
+    marks_.clear();
     std::shared_ptr<VNTFileContainer> old = std::move(drillResults_);
     drillResults_ = std::move(level);
     // Leaving a tree for good frees all of it: millions of nodes.
@@ -532,6 +570,34 @@ void TALVENFolderSection::showNote(const QString& text)
 {
     setText(noteLabel_, text);
     setShown(noteLabel_, !text.isEmpty());
+    if (text.isEmpty())
+        setShown(unreadableButton_, false);
+}
+
+void TALVENFolderSection::showUnreadableNote(uint64_t count)
+{
+    appendNote(unreadableFoldersText(count));
+    setShown(unreadableButton_, true);
+}
+
+void TALVENFolderSection::showUnreadableList()
+{
+    if (!scanResults_)
+        return;
+    std::shared_ptr<VNTFileContainer> tree = scanResults_;
+    QPointer<TALVENFolderSection> self(this);
+    auto* list = new TALVENUnreadableList(
+        VNTUnreadableMarks::listBelow(*tree),
+        [self, tree](const VNTUnreadableMarks::Entry& entry) {
+            // The tree the list was made from, if it is still the one shown.
+            if (!self || self->scanResults_ != tree || self->lockDrillDown())
+                return;
+            self->noteDrill();
+            self->requestLevel(std::shared_ptr<VNTFileContainer>(tree, const_cast<VNTFileContainer*>(entry.folder)),
+                               entry.path, LevelChange::Drill, true, {});
+        },
+        view() ? view()->window() : nullptr);
+    list->open();
 }
 
 void TALVENFolderSection::appendNote(const QString& text)
@@ -633,8 +699,19 @@ QWidget* TALVENFolderSection::viewForTableColumn(TableView* table, int column, i
     }
     TALVENScanCellFiller::fill(*cell, *scanArray_[static_cast<std::size_t>(row)], scanTotal_,
                                preferences ? preferences->folderGraphColorPreference() : 0, this, trashPlace_);
+    const TALVENFolderObject& shownRow = *scanArray_[static_cast<std::size_t>(row)];
     if (QLabel* size = cell->folderSize())
-        size->setToolTip(linkSharesToolTip(*scanArray_[static_cast<std::size_t>(row)]));
+        size->setToolTip(linkSharesToolTip(shownRow));
+    if (const VNTUnreadableMarks::Mark mark = markOf(shownRow); mark != VNTUnreadableMarks::Mark::None) {
+        if (QToolButton* icon = cell->iconImage()) {
+            icon->setIcon(TALVENScanCellFiller::markedIcon(TALVENScanCellFiller::iconName(shownRow, trashPlace_), mark));
+            const QString reason = mark == VNTUnreadableMarks::Mark::Unreadable
+                                       ? TALVENUnreadableList::reasonFor(displayText(
+                                             TALVENScanRows::pathByAppending(drillDownPath_, shownRow.folderName())))
+                                       : QString();
+            icon->setToolTip(TALVENScanCellFiller::markToolTip(mark, reason));
+        }
+    }
     cell->setButtonsInTabChain(row == table->selectedRow(), table);
     return cell;
 }

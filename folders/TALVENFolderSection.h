@@ -20,6 +20,7 @@
 #include "scan/VNTFileContainer.h"
 #include "scan/VNTHardLinkShares.h"
 #include "scan/VNTScanEstimate.h"
+#include "scan/VNTUnreadableMarks.h"
 #include "scan/VNTScanProgress.h"
 
 #include <QElapsedTimer>
@@ -152,6 +153,9 @@ public:
 public slots:
     // The line of entries left out: asks for the preferences that leave them out.
     void leftOutLineClicked();
+    // The list of the result's folders that could not be read, from which
+    // a row drills to its folder.
+    void showUnreadableList();
     void cancelClicked();
     void sortClicked();
     void drillUpOneLevel();
@@ -196,6 +200,8 @@ protected:
     void showNoResult(const std::string& pathBytes);
     void showNote(const QString& text);
     void appendNote(const QString& text);
+    // "N folders could not be read." added to the note, with its list button.
+    void showUnreadableNote(uint64_t count);
     void setSortBySize(bool bySize);
     void reloadAndScrollToTop();
     // The path bytes of a file URL, without trailing slashes (so that
@@ -261,6 +267,10 @@ private:
     // elsewhere (space on disk only); empty otherwise. Worked out once per
     // folder of the level shown.
     QString linkSharesToolTip(const TALVENFolderObject& row);
+    // The level's folder of a row's name; nullptr for a file or none.
+    const VNTFileContainer* levelFolderOf(const TALVENFolderObject& row);
+    // The row's mark of what could not be read (cached per folder).
+    VNTUnreadableMarks::Mark markOf(const TALVENFolderObject& row);
     void updateScanResults();
     void updateScanResultsDrillDown();
     void cancelledScanResults();
@@ -292,5 +302,8 @@ private:
     // The level's folders by name, and their link shares as far as asked.
     std::unordered_map<std::string_view, const VNTFileContainer*> levelFolders_;
     std::unordered_map<const VNTFileContainer*, VNTHardLinkShares> linkShares_;
+    std::unordered_map<const VNTFileContainer*, VNTUnreadableMarks::Mark> marks_;
+    // Beside the note: opens the list of the folders that could not be read.
+    QPushButton* unreadableButton_ = nullptr;
     QElapsedTimer scanClock_;
 };

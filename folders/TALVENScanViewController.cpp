@@ -191,9 +191,12 @@ void TALVENScanViewController::installLoadedResult(uint64_t generation, std::sha
     }
 
     const QString note = originText(record->scanHost(), root->prunedBelow());
-    showResult(std::move(root), [this, note] {
+    const uint64_t unreadable = root->unreadableFolders().value_or(0);
+    showResult(std::move(root), [this, note, unreadable] {
         scanFolder_ = URLOfPathBytes(*drillDownPath_);
         showNote(note);
+        if (unreadable > 0)
+            showUnreadableNote(unreadable);
         emit resultInstalled();
     });
 }
