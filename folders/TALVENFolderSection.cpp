@@ -50,6 +50,23 @@ struct TALVENFolderSection::LevelRequest {
     std::function<void()> shown;
 };
 
+namespace {
+
+// The box layout, at any depth below `layout`, that holds `widget` itself.
+QBoxLayout* layoutHolding(QLayout* layout, QWidget* widget)
+{
+    if (!layout)
+        return nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->indexOf(widget) >= 0)
+        return box;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QBoxLayout* found = layoutHolding(layout->itemAt(i)->layout(), widget))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
 TALVENFolderSection::TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent)
     : TALVENViewController(nibName, parent)
     , flags_(std::make_shared<Flags>())
@@ -111,7 +128,7 @@ void TALVENFolderSection::setUpResultsPage(bool oldSystem)
 
     // The list of what could not be read opens from beside the note.
     if (noteLabel_ && noteLabel_->parentWidget()) {
-        if (auto* row = qobject_cast<QBoxLayout*>(noteLabel_->parentWidget()->layout())) {
+        if (QBoxLayout* row = layoutHolding(noteLabel_->parentWidget()->layout(), noteLabel_)) {
             const int at = row->indexOf(noteLabel_);
             unreadableButton_ = new QPushButton(QStringLiteral("List\u2026"), noteLabel_->parentWidget());
             unreadableButton_->setObjectName(QStringLiteral("unreadableButton"));
@@ -136,6 +153,7 @@ void TALVENFolderSection::setUpResultsPage(bool oldSystem)
         }
     }
 }
+
 
 // --- Scanning ---------------------------------------------------------------
 
