@@ -126,6 +126,13 @@ TEST_F(TALVENScanMeasureTest, theNextScanCountsWhatThePreferenceSaysAndEveryTota
     const uint64_t entries = store_->allItems().front()->scanEntries();
     EXPECT_EQ(entries, 6u) << "a, b, their three links and the sparse file";
 
+    // The count is kept in the history file: a store reading it again has it.
+    {
+        auto again = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+        ASSERT_EQ(again->allItems().size(), 1u);
+        EXPECT_EQ(again->allItems().front()->scanEntries(), entries);
+    }
+
     // Space on disk: the rescan fills a bar, measured against the record.
     delegate_->setSizeMeasurePreference(1);
     int secondMaximum = -1;
