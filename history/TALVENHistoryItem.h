@@ -43,6 +43,11 @@ public:
     // empty for this machine's own scans.
     QString scanHost() const { return scanHost_; }
     void setScanHost(QString host) { scanHost_ = std::move(host); }
+    // When entries of the result were moved to the trash or deleted from
+    // the window (its result file keeps the change); invalid when the
+    // result is as the scan found it.
+    QDateTime scanChanged() const { return scanChanged_; }
+    void setScanChanged(QDateTime date) { scanChanged_ = std::move(date); }
     // The files and folders the scan found, so that the next scan of the
     // folder can tell how far it has come; 0 when not known (older records).
     uint64_t scanEntries() const { return scanEntries_; }
@@ -57,7 +62,8 @@ public:
 
     // Writes the keys "scanPath", "scanTotal", "scanKey" (text) and
     // "scanDate" (a date), in that order; an empty field is written as null.
-    // "scanHost" (text) follows only for a record from another machine, and
+    // "scanHost" (text) follows only for a record from another machine,
+    // "scanChanged" (date) only for a result changed since its scan, and
     // "scanEntries" (unsigned) only when the count is known.
     void encodeWithCoder(VNTKeyedArchiver& coder) const;
     // A record from the values of the object being decoded; a key that is
@@ -89,5 +95,6 @@ private:
     QString scanKey_;
     QDateTime scanDate_;
     QString scanHost_;
+    QDateTime scanChanged_;
     uint64_t scanEntries_ = 0;
 };
