@@ -104,6 +104,8 @@ protected:
     // Writes the refreshed tree over the record's result file and marks the
     // record refreshed with its new total, on a background thread.
     void resultRefreshed(const std::shared_ptr<VNTFileContainer>& root) override;
+    // The newest record of this machine's scans of `folder` that knows its count.
+    uint64_t earlierEntriesOf(const QUrl& folder) const override;
 
 signals:
     // The comparison page has come on screen, or a comparison failed (its

@@ -115,6 +115,8 @@ void TALVENHistoryItem::encodeWithCoder(VNTKeyedArchiver& coder) const
         coder.encodeDate("scanChanged", archiveDateOf(scanChanged_));
     if (scanRefreshed_.isValid())
         coder.encodeDate("scanRefreshed", archiveDateOf(scanRefreshed_));
+    if (scanEntries_ > 0)
+        coder.encodeUnsigned("scanEntries", scanEntries_);
 }
 
 std::shared_ptr<TALVENHistoryItem> TALVENHistoryItem::decodeWithCoder(const VNTKeyedUnarchiver& coder)
@@ -130,6 +132,7 @@ std::shared_ptr<TALVENHistoryItem> TALVENHistoryItem::decodeWithCoder(const VNTK
         item->scanChanged_ = dateOf(*changed);
     if (const std::optional<VNTArchiveDate> refreshed = coder.decodeDate("scanRefreshed"))
         item->scanRefreshed_ = dateOf(*refreshed);
+    item->scanEntries_ = coder.decodeUnsigned("scanEntries").value_or(0);
     return item;
 }
 
