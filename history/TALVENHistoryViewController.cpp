@@ -117,6 +117,12 @@ TALVENHistoryViewController::ItemPointer TALVENHistoryViewController::previousSc
 void TALVENHistoryViewController::tableViewSelectionDidChange(TableView* table)
 {
     (void)table;
+    // What the table does to the selection while it reloads is put right after.
+    if (reloadingTable_)
+        return;
+    selectedKeys_.clear();
+    for (const ItemPointer& record : selectedRecords())
+        selectedKeys_ << record->scanKey();
     // A note about the scans chosen before goes with them.
     if (!compareNote_.isEmpty()) {
         compareNote_.clear();
@@ -140,6 +146,32 @@ QString TALVENHistoryViewController::twoFoldersText(const TALVENHistoryItem& fir
 {
     return QStringLiteral("The two selected scans cannot be compared: they are of two folders, %1 and %2.")
         .arg(first.displayPath(), second.displayPath());
+}
+
+void TALVENHistoryViewController::reloadTable()
+{
+    if (!tableView_)
+        return;
+    // The table keeps row numbers; the rows of the records chosen before are
+    // chosen again, wherever a sort or a removal has put them.
+    const QStringList keys = selectedKeys_;
+    reloadingTable_ = true;
+    tableView_->reloadData();
+    reloadingTable_ = false;
+    std::vector<int> rows;
+    for (std::size_t row = 0; row < historyArray_.size(); ++row)
+        if (keys.contains(historyArray_[row]->scanKey()))
+            rows.push_back(static_cast<int>(row));
+    // The table tells the section of any change below, as of a click.
+    if (rows == tableView_->selectedRowIndexes())
+        return;
+    if (rows.empty()) {
+        tableView_->deselectAll();
+        return;
+    }
+    tableView_->selectRowIndexes(rows.front());
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        tableView_->selectRowIndexes(rows[i], true);
 }
 
 void TALVENHistoryViewController::updateCompareButton()
@@ -292,7 +324,7 @@ void TALVENHistoryViewController::loadHistory()
     setSortByDate(true);
     tableReloadQueued_ = false;
     if (tableView_)
-        tableView_->reloadData();
+        reloadTable();
     updateCompareButton();
 }
 
@@ -323,7 +355,7 @@ void TALVENHistoryViewController::flushTableReload()
         return;
     tableReloadQueued_ = false;
     if (tableView_)
-        tableView_->reloadData();
+        reloadTable();
     updateCompareButton();
 }
 
@@ -350,7 +382,7 @@ void TALVENHistoryViewController::sortTable()
         TALVENHistoryItem::sortItems(historyArray_, QStringLiteral("scanPath"), true);
     tableReloadQueued_ = false;
     if (tableView_) {
-        tableView_->reloadData();
+        reloadTable();
         tableView_->scrollToTop();
     }
 }

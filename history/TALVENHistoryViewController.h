@@ -138,6 +138,8 @@ private:
     void takeBackOrphanedResults();
     void showNote();
     void updateCompareButton();
+    // reloadData, keeping the chosen records chosen.
+    void reloadTable();
     // The records of the selected rows, in row order.
     std::vector<ItemPointer> selectedRecords() const;
     // The stored sizes of the rows, read again from disk, and the line under the table.
@@ -156,6 +158,9 @@ private:
     int takenBack_ = 0;
     // Why the chosen scans could not be compared; cleared by a new choice.
     QString compareNote_;
+    // The keys of the chosen records, as of the last change of the selection.
+    QStringList selectedKeys_;
+    bool reloadingTable_ = false;
 
     // Outlets: plain references into the view.
     TableView* tableView_ = nullptr;
