@@ -67,6 +67,9 @@ TALVENScanRecorder::TALVENScanRecorder(std::shared_ptr<const Destination> destin
     : destination_(std::move(destination))
     , scanner_(std::make_shared<VNTThreadedScanner>())
 {
+    // The window's thread must get a core the moment it wakes, even while the
+    // scan's threads hold them all.
+    scanner_->setWorkerPriority(VNTWorkerPriority::Lowered);
 }
 
 TALVENScanRecorder::~TALVENScanRecorder() = default;
