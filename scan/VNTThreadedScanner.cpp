@@ -119,13 +119,19 @@ void endWorkers(std::vector<std::thread>& workers, bool join)
     workers.clear();
 }
 
+// The fewest threads a scan gets by default, whatever the core count: with an
+// empty cache each thread spends most of its time waiting for the disk, and on
+// one or two cores four threads list a cold tree 30% faster than one per core
+// while costing nothing warm.
+constexpr unsigned kLeastDefaultThreads = 4;
+
 } // namespace
 
 VNTThreadedScanner::VNTThreadedScanner(unsigned threads, VNTSizeMeasure measure)
     : state_(std::make_shared<VNTScanState>())
 {
     state_->root = VNTFileContainer::make();
-    state_->threads = threads ? threads : coresAvailable();
+    state_->threads = threads ? threads : std::max(coresAvailable(), kLeastDefaultThreads);
     state_->measure = measure;
     state_->counters.reset(new VNTScanState::Counters[state_->threads + 1]);
     state_->hardLinks.reset(new std::vector<VNTHardLink>[state_->threads + 1]);

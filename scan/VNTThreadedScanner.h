@@ -20,7 +20,7 @@ struct VNTScanState;
 
 class VNTThreadedScanner {
 public:
-    // threads == 0: one per core this process may run on. `measure` chooses
+    // threads == 0: one per core this process may run on, and at least four. `measure` chooses
     // what the sizes are: the files' lengths, or the space they take on disk
     // (blocks; a file or a symbolic link of several hard links counted once,
     // on the link whose path sorts first, whatever the thread count).

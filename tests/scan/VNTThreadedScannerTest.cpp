@@ -1027,3 +1027,14 @@ TEST(VNTThreadedScannerTest, PoolThreadsTakeTheWorkerPriority)
         EXPECT_EQ(sched_getscheduler(0), callerPolicy);
     }
 }
+
+// By default one thread per core the process may run on, and never fewer than
+// four: a cold walk spends its time waiting for the disk, even on one core.
+TEST(VNTThreadedScannerTest, DefaultThreadCountIsOnePerCoreAndAtLeastFour)
+{
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const unsigned cores = static_cast<unsigned>(CPU_COUNT(&set));
+    EXPECT_EQ(VNTThreadedScanner().workerCount(), std::max(cores, 4u));
+    EXPECT_EQ(VNTThreadedScanner(2).workerCount(), 2u);
+}
