@@ -6,8 +6,10 @@
 
 #include "folders/FoldersRegistration.h"
 #include "folders/TALVENFolderCellView.h"
+#include "folders/TALVENFolderRefresher.h"
 #include "folders/TALVENFolderTrash.h"
 #include "folders/TALVENScanCellFiller.h"
+#include "folders/TALVENSearchController.h"
 #include "folders/TALVENUnreadableList.h"
 #include "platform/Alert.h"
 #include "platform/AppPreferences.h"
@@ -146,6 +148,12 @@ void TALVENFolderSection::setUpResultsPage(bool oldSystem)
     showNote(QString());
     setText(totalLabel_, QString());
 
+    if (scrollView_ && scrollView_->parentWidget()) {
+        auto* layout = qobject_cast<QBoxLayout*>(scrollView_->parentWidget()->layout());
+        search_ = new TALVENSearchController(*this, view(), layout, layout ? layout->indexOf(scrollView_) : 0);
+        connect(this, &TALVENFolderSection::resultInstalled, search_, &TALVENSearchController::resultChanged);
+    }
+    refresher_ = new TALVENFolderRefresher(*this, view());
     // The list of what could not be read opens from beside the note.
     if (noteLabel_ && noteLabel_->parentWidget()) {
         if (QBoxLayout* row = layoutHolding(noteLabel_->parentWidget()->layout(), noteLabel_)) {
@@ -179,6 +187,9 @@ void TALVENFolderSection::setUpResultsPage(bool oldSystem)
 
 bool TALVENFolderSection::startScan(std::shared_ptr<TALVENScanRecorder> recorder, const QUrl& folder)
 {
+    // The scan's result replaces the tree a refresh would have changed.
+    if (refresher_)
+        refresher_->cancel();
     std::shared_ptr<Flags> flags = flags_;
     QPointer<TALVENFolderSection> self(this);
     // Both steps reach the section through the main thread's queue, in
@@ -379,6 +390,86 @@ void TALVENFolderSection::showResult(std::shared_ptr<VNTFileContainer> root, std
         scanResults_ = root;
     }
     requestLevel(std::move(root), std::nullopt, LevelChange::Result, true, std::move(shown));
+}
+
+void TALVENFolderSection::showFilteredTree(std::shared_ptr<VNTFileContainer> tree)
+{
+    if (!tree || lockDrillDown())
+        return;
+    std::shared_ptr<VNTFileContainer> shown = std::move(tree);
+    const std::string root(shown->itemName());
+    const std::string path = drillDownPath_.value_or(root);
+    VNTFileContainer* level = shown.get();
+    std::string levelPath = root;
+    if (path.size() > root.size() && path.compare(0, root.size(), root) == 0) {
+        std::string_view rest = std::string_view(path).substr(root.size());
+        while (!rest.empty()) {
+            const std::size_t slash = rest.find('/');
+            const std::string_view name = rest.substr(0, slash);
+            rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+            if (name.empty())
+                continue;
+            VNTFileContainer* child = TALVENScanRows::childContainerNamed(*level, name);
+            if (!child)
+                break;
+            level = child;
+            levelPath = TALVENScanRows::pathByAppending(levelPath, name);
+        }
+    }
+    requestLevel(std::shared_ptr<VNTFileContainer>(shown, level), levelPath, LevelChange::Drill, true, {});
+}
+
+bool TALVENFolderSection::installRefreshedTree(const std::shared_ptr<VNTFileContainer>& old,
+                                               std::shared_ptr<VNTFileContainer> fresh)
+{
+    if (!fresh || !old || scanResults_ != old || isScanRunningNow() || lockDrillDown())
+        return false;
+    releaseInBackground(std::move(scanResults_));
+    scanResults_ = fresh;
+    showFilteredTree(fresh);
+    resultRefreshed(fresh);
+    return true;
+}
+
+void TALVENFolderSection::resultRefreshed(const std::shared_ptr<VNTFileContainer>& root)
+{
+    (void)root;
+    emit refreshStored();
+}
+
+void TALVENFolderSection::storeRefreshed(std::function<QString()> write)
+{
+    std::shared_ptr<RefreshStores> stores = refreshStores_;
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(stores->mutex);
+        generation = ++stores->newest;
+    }
+    QPointer<TALVENFolderSection> self(this);
+    const bool started = runInBackground([self, stores, generation, write = std::move(write)] {
+        QString failure;
+        {
+            std::lock_guard lock(stores->mutex);
+            if (generation == stores->newest)
+                failure = write();
+        }
+        runOnMainThread([self, failure] {
+            if (!self)
+                return;
+            if (!failure.isEmpty())
+                self->showNote(refreshNotStoredText(failure));
+            emit self->refreshStored();
+        });
+    });
+    if (!started) {
+        showNote(noThreadForScanText());
+        emit refreshStored();
+    }
+}
+
+QString TALVENFolderSection::refreshNotStoredText(const QString& reason)
+{
+    return QStringLiteral("The refreshed result could not be stored: %1").arg(reason);
 }
 
 void TALVENFolderSection::showNoResult(const std::string& pathBytes)

@@ -37,12 +37,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 class QTimer;
+class TALVENFolderRefresher;
+class TALVENSearchController;
 class TALVENFolderTrash;
 
 class TALVENFolderSection : public TALVENViewController, public TableViewDataSource {
@@ -93,6 +96,24 @@ public:
     std::optional<std::string> folderBeingScanned() const;
     // True while the rows of a level are being built away from the main thread.
     bool isBuildingLevel() const { return pending_ != nullptr; }
+    TableView* table() const { return tableView_; }
+
+    // The search field over the newest result (made with the results page).
+    TALVENSearchController* searchController() const { return search_; }
+    // Shows `tree` (a filtered copy of the result on screen, with the same
+    // root name, or that result itself again) at the level of the path on
+    // screen, or the deepest folder on that path it has. The level on screen
+    // (drillResults) is then a level of `tree`. Refused while a result is
+    // being installed.
+    void showFilteredTree(std::shared_ptr<VNTFileContainer> tree);
+    // F5 and Ctrl+R on the level (made with the results page).
+    TALVENFolderRefresher* refresher() const { return refresher_; }
+    // Makes `fresh` (a refreshed copy of `old`) the newest result, shown at
+    // the level on screen or the nearest folder above it that it still has.
+    // False, and nothing changes, when `old` is no longer the newest result
+    // or a scan or an install is under way.
+    bool installRefreshedTree(const std::shared_ptr<VNTFileContainer>& old, std::shared_ptr<VNTFileContainer> fresh);
+    void showNote(const QString& text);
     // The rows' trash actions, once the results page is set up.
     TALVENFolderTrash* trashActions() const { return trashActions_; }
 
@@ -151,6 +172,8 @@ public:
     // The note when no thread could be had for a scan: it did not start,
     // and what was on screen stays.
     static QString noThreadForScanText();
+    // The note when a refreshed result could not be stored, with the reason.
+    static QString refreshNotStoredText(const QString& reason);
 
     // Levels with more entries than this are built on a background thread;
     // smaller ones at once. Tests lower it to reach the background path
@@ -175,6 +198,8 @@ signals:
     void resultStored();
     // The rows of a level built on a background thread have been swapped in.
     void levelShown();
+    // The storing of a refreshed result has ended, stored or not.
+    void refreshStored();
     // The user asked for the preferences that decide which entries are listed.
     void preferencesRequested();
 
@@ -200,6 +225,15 @@ protected:
     // screen, and once its storing has ended.
     virtual void scanShown(const TALVENScanRecorder::Outcome& outcome);
     virtual void scanStored(const TALVENScanRecorder::Outcome& outcome);
+    // Called on the main thread once a refreshed tree is on screen, for the
+    // section to keep it where it stores its result; it emits refreshStored()
+    // when that has ended (here at once: nothing is stored).
+    virtual void resultRefreshed(const std::shared_ptr<VNTFileContainer>& root);
+    // Runs `write` on a background thread, one at a time and only the newest
+    // (a write that a newer one has overtaken is skipped); `write` gives the
+    // reason it failed, or nothing. A failure becomes the note; refreshStored()
+    // follows either way.
+    void storeRefreshed(std::function<QString()> write);
 
     // Called on the main thread once a tree changed by the trash actions is
     // on screen, for the section to keep the change where it stores results.
@@ -215,7 +249,6 @@ protected:
     void showResult(std::shared_ptr<VNTFileContainer> root, std::function<void()> shown);
     // No result: empty rows and total, `pathBytes` in the folder field.
     void showNoResult(const std::string& pathBytes);
-    void showNote(const QString& text);
     void appendNote(const QString& text);
     // "N folders could not be read." added to the note, with its list button.
     void showUnreadableNote(uint64_t count);
@@ -265,6 +298,13 @@ protected:
     TableView* tableView_ = nullptr;
     QFrame* scrollView_ = nullptr;
     QPushButton* leftOutLine_ = nullptr;
+    TALVENSearchController* search_ = nullptr;
+    TALVENFolderRefresher* refresher_ = nullptr;
+    struct RefreshStores {
+        std::mutex mutex;
+        uint64_t newest = 0; // guarded by mutex
+    };
+    std::shared_ptr<RefreshStores> refreshStores_ = std::make_shared<RefreshStores>();
 
 private:
     friend class TALVENFolderTrash;

@@ -2,6 +2,7 @@
 // background thread, the tree without what went, and undo.
 #include "folders/TALVENFolderTrash.h"
 
+#include "folders/TALVENFolderRefresher.h"
 #include "folders/TALVENFolderSection.h"
 #include "platform/Alert.h"
 #include "platform/Threads.h"
@@ -192,6 +193,8 @@ void TALVENFolderTrash::showContextMenu(const QPoint& position)
     menu.setObjectName(QStringLiteral("folderRowMenu"));
     menu.addAction(moveAction_);
     moveAction_->setEnabled(!busy_);
+    if (TALVENFolderRefresher* refresher = section_.refresher())
+        refresher->addToMenu(menu, row);
     // Taken now, with the menu open: what a later confirmation acts on.
     menu.exec(table->viewport()->mapToGlobal(position));
     moveAction_->setEnabled(true);

@@ -347,6 +347,17 @@ QString TALVENHomeViewController::notSavedText(const QString& reason)
     return QStringLiteral("The result could not be saved: %1").arg(reason);
 }
 
+void TALVENHomeViewController::resultRefreshed(const std::shared_ptr<VNTFileContainer>& root)
+{
+    const std::string file = pathBytesOf(itemArchivePath());
+    storeRefreshed([root, file]() -> QString {
+        std::string error;
+        if (!VNTTreeArchive::writeRootToFile(*root, file, &error))
+            return TALVENScanRecorder::reasonOf(error);
+        return QString();
+    });
+}
+
 void TALVENHomeViewController::resultEdited(const std::shared_ptr<VNTFileContainer>& root)
 {
     storeEditedResult(root, pathBytesOf(itemArchivePath()));

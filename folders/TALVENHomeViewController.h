@@ -90,6 +90,8 @@ protected:
     void scanShown(const TALVENScanRecorder::Outcome& outcome) override;
     void resultEdited(const std::shared_ptr<VNTFileContainer>& root) override;
     void scanStored(const TALVENScanRecorder::Outcome& outcome) override;
+    // Writes the refreshed tree over the stored home-folder result.
+    void resultRefreshed(const std::shared_ptr<VNTFileContainer>& root) override;
 
 private:
     void chooseHomeFolder(const QUrl& folder);

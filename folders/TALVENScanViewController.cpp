@@ -364,6 +364,36 @@ QString TALVENScanViewController::noThreadForLoadText()
     return QStringLiteral("The recorded scan could not be loaded: the system refused a new thread.");
 }
 
+void TALVENScanViewController::resultRefreshed(const std::shared_ptr<VNTFileContainer>& root)
+{
+    const TALVENHistoryStore::ItemPointer record = uuid_.isEmpty() ? nullptr : store_.itemForKey(uuid_);
+    if (!record || !root) {
+        emit refreshStored();
+        return;
+    }
+    TALVENHistoryStore* store = &store_;
+    storeRefreshed([store, record, root]() -> QString {
+        std::string error;
+        const QString file = record->scanFilePath();
+        if (file.isEmpty())
+            return QStringLiteral("the document directory is not known");
+        if (!VNTTreeArchive::writeRootToFile(*root, pathBytesOf(file), &error))
+            return TALVENScanRecorder::reasonOf(error);
+        // The record as stored now (a refresh before this one may have replaced it).
+        const TALVENHistoryStore::ItemPointer current = store->itemForKey(record->scanKey());
+        if (!current)
+            return QString(); // removed meanwhile: nothing to mark
+        auto updated = std::make_shared<TALVENHistoryItem>(*current);
+        updated->setScanTotal(buildString(VNTNumber::fromDouble(static_cast<double>(root->valueOfSubitems()))));
+        updated->setScanRefreshed(QDateTime::currentDateTime());
+        if (store->replaceItem(current, updated)) {
+            if (const TALVENHistoryStore::SaveResult saved = store->saveChanges(); !saved)
+                return saved.error();
+        }
+        return QString();
+    });
+}
+
 void TALVENScanViewController::resultEdited(const std::shared_ptr<VNTFileContainer>& root)
 {
     std::shared_ptr<TALVENHistoryItem> record = uuid_.isEmpty() ? nullptr : store_.itemForKey(uuid_);

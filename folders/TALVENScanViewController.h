@@ -101,6 +101,9 @@ protected:
     // The record's result file is written again and the record says so.
     void resultEdited(const std::shared_ptr<VNTFileContainer>& root) override;
     void scanStored(const TALVENScanRecorder::Outcome& outcome) override;
+    // Writes the refreshed tree over the record's result file and marks the
+    // record refreshed with its new total, on a background thread.
+    void resultRefreshed(const std::shared_ptr<VNTFileContainer>& root) override;
     // The newest record of this machine's scans of `folder` that knows its count.
     uint64_t earlierEntriesOf(const QUrl& folder) const override;
 

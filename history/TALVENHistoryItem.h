@@ -39,6 +39,9 @@ public:
     void setScanTotal(QString total) { scanTotal_ = std::move(total); }
     void setScanKey(QString key) { scanKey_ = std::move(key); }
     void setScanDate(QDateTime date) { scanDate_ = std::move(date); }
+    // When one of the result's folders was last refreshed; invalid when never.
+    QDateTime scanRefreshed() const { return scanRefreshed_; }
+    void setScanRefreshed(QDateTime date) { scanRefreshed_ = std::move(date); }
     // The machine the folder is on, for a result made elsewhere (imported);
     // empty for this machine's own scans.
     QString scanHost() const { return scanHost_; }
@@ -94,6 +97,7 @@ private:
     QString scanTotal_;
     QString scanKey_;
     QDateTime scanDate_;
+    QDateTime scanRefreshed_;
     QString scanHost_;
     QDateTime scanChanged_;
     uint64_t scanEntries_ = 0;

@@ -250,6 +250,21 @@ void TALVENHistoryStore::addItem(ItemPointer item)
     tellStoreUpdated();
 }
 
+bool TALVENHistoryStore::replaceItem(const ItemPointer& old, ItemPointer updated)
+{
+    if (!old || !updated)
+        return false;
+    {
+        std::lock_guard lock(itemsMutex_);
+        const auto match = std::find(privateItems_.begin(), privateItems_.end(), old);
+        if (match == privateItems_.end())
+            return false;
+        *match = std::move(updated);
+    }
+    tellStoreUpdated();
+    return true;
+}
+
 void TALVENHistoryStore::removeItem(const ItemPointer& item)
 {
     removeOne(item, true);

@@ -73,6 +73,10 @@ public:
     // Appends the record and tells the listener (historyStoreUpdated). Does
     // not save: call saveChanges() next.
     void addItem(ItemPointer item);
+    // Puts `updated` in the place of the record `old` (the same object, as
+    // allItems() gives it) and tells the listener; false when `old` is not
+    // in the list. Does not save: call saveChanges() next.
+    bool replaceItem(const ItemPointer& old, ItemPointer updated);
     // Deletes the record's result file (a failure is ignored) and its
     // folder bookmark, drops every occurrence of that very record, saves,
     // and tells the listener (reloadHistoryDelete with the record's key).

@@ -463,9 +463,12 @@ QWidget* TALVENHistoryViewController::viewForTableColumn(TableView* table, int c
     }
     if (QLabel* date = cell->scanDate()) {
         date->setTextFormat(Qt::PlainText);
-        date->setText(item.scanChanged().isValid()
-                          ? QStringLiteral("%1, changed since the scan").arg(dateText(item.scanDate()))
-                          : dateText(item.scanDate()));
+        QString when = dateText(item.scanDate());
+        if (item.scanChanged().isValid())
+            when += QStringLiteral(", changed since the scan");
+        if (item.scanRefreshed().isValid())
+            when += QStringLiteral(", refreshed %1").arg(dateText(item.scanRefreshed()));
+        date->setText(when);
     }
     if (QLabel* stored = cell->storedSize()) {
         stored->setTextFormat(Qt::PlainText);

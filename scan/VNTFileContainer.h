@@ -108,6 +108,7 @@ private:
     friend class VNTTreeStorage;
     friend class VNTScanWalker;
     friend class VNTThreadedScanner;
+    friend class VNTTreeFilterFiller;
 
     VNTFileContainer(uint64_t size) : VNTFileItem(size, kContainerFlag) {}
     ~VNTFileContainer() = default;

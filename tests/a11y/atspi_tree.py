@@ -3,7 +3,9 @@
 
 Usage: atspi_tree.py APP_NAME [--expect ROLE:NAME ...] [--selected NAME]
                      [--table-rows N] [--keys KEYS --window TITLE]
-                     [--press ROLE:NAME] [--timeout SECONDS]
+                     [--wait-for ROLE:NAME --run COMMAND]
+                     [--type TEXT] [--absent ROLE:NAME ...] [--press ROLE:NAME]
+                     [--timeout SECONDS]
 
 Waits for APP_NAME to appear on the accessibility bus, prints its tree (one
 line per object: role, name, states of interest) and exits 0 when every
@@ -11,10 +13,13 @@ line per object: role, name, states of interest) and exits 0 when every
 --selected object and a table of --table-rows rows were found, 1 when something is missing, 77 when the
 accessibility bus cannot be reached. With --keys, the keys (in xdotool's
 words, such as ctrl+comma) go to the window titled TITLE once the application
-is there, and the tree is read after what they open has come up. With
---press, the first object of that role whose name contains NAME (a menu item)
-is activated through its AT-SPI action instead: the way in where no X server
-takes synthetic keys (Wayland).
+is there, and the tree is read after what they open has come up; --type
+then types TEXT into what has the focus. An --absent pair must not be found.
+--wait-for waits until the tree holds that pair, and --run then runs COMMAND
+(a shell command), both before the keys.
+With --press, the first object of that role whose name contains NAME (a menu
+item) is activated through its AT-SPI action instead: the way in where no X
+server takes synthetic keys (Wayland).
 """
 
 import argparse
@@ -99,6 +104,10 @@ def main():
     parser.add_argument("--table-rows", type=int)
     parser.add_argument("--keys")
     parser.add_argument("--window", default="")
+    parser.add_argument("--wait-for", dest="wait_for")
+    parser.add_argument("--run")
+    parser.add_argument("--type", dest="typed")
+    parser.add_argument("--absent", action="append", default=[])
     parser.add_argument("--press")
     parser.add_argument("--timeout", type=float, default=20.0)
     args = parser.parse_args()
@@ -115,6 +124,22 @@ def main():
         print(f"FAIL: no application named {args.app!r} appeared on the accessibility bus")
         return 1
 
+    if args.wait_for:
+        role, _, text = args.wait_for.partition(":")
+        deadline = time.monotonic() + args.timeout
+        while True:
+            found = []
+            walk(app, 0, found)
+            if any(r == role and text in n for _, r, n, _ in found):
+                break
+            if time.monotonic() > deadline:
+                print(f"FAIL: {args.wait_for!r} did not appear")
+                return 1
+            time.sleep(0.3)
+    if args.run and subprocess.run(args.run, shell=True, timeout=args.timeout).returncode != 0:
+        print(f"FAIL: {args.run!r} failed")
+        return 1
+
     if args.keys:
         # Without a window manager nothing has the focus: it is given first.
         sent = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{args.window}$",
@@ -122,6 +147,12 @@ def main():
         if sent.returncode != 0:
             print(f"FAIL: the keys {args.keys!r} could not be sent to {args.window!r}")
             return 1
+        if args.typed:
+            time.sleep(1)
+            typed = subprocess.run(["xdotool", "type", "--delay", "50", args.typed], timeout=args.timeout)
+            if typed.returncode != 0:
+                print(f"FAIL: {args.typed!r} could not be typed")
+                return 1
         time.sleep(2)
     if args.press:
         if not press(app, args.press, args.timeout):
@@ -148,7 +179,14 @@ def main():
             missing.append(f"table:{wanted}")
     for pair in missing:
         print(f"FAIL: nothing of role:name {pair!r} in the tree")
-    return 1 if missing else 0
+    present = []
+    for pair in args.absent:
+        role, _, text = pair.partition(":")
+        if any(r == role and text in n for _, r, n, _ in lines):
+            present.append(pair)
+    for pair in present:
+        print(f"FAIL: {pair!r} is in the tree and should not be")
+    return 1 if missing or present else 0
 
 
 if __name__ == "__main__":

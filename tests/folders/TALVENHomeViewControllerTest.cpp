@@ -7,6 +7,7 @@
 
 #include "app/TALVENAppDelegate.h"
 #include "folders/TALVENFolderCellView.h"
+#include "folders/TALVENFolderRefresher.h"
 #include "folders/TALVENHomeViewController.h"
 #include "platform/Alert.h"
 #include "platform/Bookmark.h"
@@ -501,6 +502,26 @@ TEST_F(TALVENHomeViewControllerTest, aSectionThatGoesWhileItScansLeavesNoThreadB
     EXPECT_TRUE(waitForBackgroundThreads(std::chrono::seconds(10)));
     QCoreApplication::processEvents();   // what the scan's end queued finds no section
     EXPECT_FALSE(QFile::exists(archive)) << "a cancelled scan stores nothing";
+}
+
+// A refreshed folder of the home result is stored over the home result file,
+// so the next start shows it.
+TEST_F(TALVENHomeViewControllerTest, aRefreshIsStoredOverTheHomeResult)
+{
+    TALVENHomeViewController& section = makeSection();
+    ASSERT_TRUE(chooseInSetup(section, home_.path()));
+    ASSERT_TRUE(scan(section));
+    home_.writeFile("Documents/new.bin", 20000);
+    section.drillDownOneLevel("Documents");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section.isBuildingLevel(); }, kWaitMs));
+    QSignalSpy stored(&section, &TALVENFolderSection::refreshStored);
+    section.refresher()->refreshLevel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored.count() > 0; }, kWaitMs));
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"new.bin", "report.txt", "Old"}));
+    std::string error;
+    const auto back = VNTTreeArchive::readRootFromFile(TALVENHomeViewController::itemArchivePath().toStdString(), &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->valueOfSubitems(), 5000u + 3000 + 100 + 10 + 40 + 20000);
 }
 
 } // namespace

@@ -112,6 +112,13 @@ TEST(TALVENHistoryItemTest, ArchivesItsFourFieldsAndReadsAbsentOnesAsEmpty)
     EXPECT_EQ(back->scanTotal(), item.scanTotal());
     EXPECT_EQ(back->scanKey(), item.scanKey());
     EXPECT_EQ(back->scanDate(), item.scanDate());
+    EXPECT_FALSE(back->scanRefreshed().isValid()) << "never refreshed";
+
+    // A refreshed record keeps when it was refreshed.
+    item.setScanRefreshed(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC));
+    const ItemPointer refreshed = roundTrip([&item](VNTKeyedArchiver& a) { item.encodeWithCoder(a); });
+    ASSERT_TRUE(refreshed);
+    EXPECT_EQ(refreshed->scanRefreshed(), item.scanRefreshed());
 
     // Only a path; a total of the wrong kind and a date given as text.
     const ItemPointer partial = roundTrip([](VNTKeyedArchiver& a) {
