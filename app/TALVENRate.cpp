@@ -15,22 +15,14 @@ namespace {
 const QString kVersionKey = QStringLiteral("TALVENRate_version_num");
 const QString kRunCountKey = QStringLiteral("TALVENRate_run_count");
 
-TALVENRate::AlertRunner& alertRunner()
-{
-    static TALVENRate::AlertRunner runner;
-    return runner;
-}
-
 } // namespace
 
-TALVENRate::TALVENRate(const QString& appId, QObject* parent)
-    : TALVENRate(appId, UserDefaults::standardUserDefaults(), parent)
-{
-}
-
-TALVENRate::TALVENRate(const QString& appId, UserDefaults& defaults, QObject* parent)
+TALVENRate::TALVENRate(const QString& appId, UserDefaults& defaults, const Launcher& launcher,
+                       AlertRunner alertRunner, QObject* parent)
     : QObject(parent)
     , defaults_(defaults)
+    , launcher_(launcher)
+    , alertRunner_(std::move(alertRunner))
     , mAppName(QStringLiteral(VANTORY_APP_NAME))
     , mAppId(appId)
 {
@@ -67,7 +59,7 @@ void TALVENRate::rateAndReviewAlert()
     alert.addButtonWithTitle(QStringLiteral("Not now"));
     alert.setAlertStyle(Alert::Informational);
 
-    const int answer = alertRunner() ? alertRunner()(alert) : alert.runModal();
+    const int answer = alertRunner_ ? alertRunner_(alert) : alert.runModal();
     if (answer == Alert::FirstButtonReturn) {
         setRunCount(kAnsweredYes);
         doRateAndReview();
@@ -79,7 +71,7 @@ void TALVENRate::rateAndReviewAlert()
 
 void TALVENRate::doRateAndReview()
 {
-    Launcher::openUrl(storePageUrl(mAppId, defaults_));
+    launcher_.openUrl(storePageUrl(mAppId, defaults_));
 }
 
 void TALVENRate::setRunCount(int32_t count)
@@ -101,9 +93,4 @@ QUrl TALVENRate::storePageUrl(const QString& appId, const UserDefaults& defaults
     if (bareScheme.match(prefix).hasMatch())
         prefix.chop(2);
     return QUrl(prefix + appId);
-}
-
-void TALVENRate::setAlertRunner(AlertRunner runner)
-{
-    alertRunner() = std::move(runner);
 }

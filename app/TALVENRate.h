@@ -11,6 +11,7 @@
 #include <functional>
 
 class Alert;
+class Launcher;
 class UserDefaults;
 
 class TALVENRate : public QObject {
@@ -20,10 +21,15 @@ public:
     // The count that means "answered Yes for this version".
     static constexpr int32_t kAnsweredYes = 9;
 
-    // Moves the launch count of the running version in the standard user
-    // defaults (or the given ones, which must outlive the prompt).
-    explicit TALVENRate(const QString& appId, QObject* parent = nullptr);
-    TALVENRate(const QString& appId, UserDefaults& defaults, QObject* parent = nullptr);
+    // Shows the alert and answers the chosen button's return code. An empty
+    // function runs it application-modal (Alert::runModal); tests answer it
+    // without a dialog.
+    using AlertRunner = std::function<int(const Alert& alert)>;
+
+    // Moves the launch count of the running version in `defaults`; the
+    // store page opens through `launcher`. Both must outlive the prompt.
+    TALVENRate(const QString& appId, UserDefaults& defaults, const Launcher& launcher, AlertRunner alertRunner = {},
+               QObject* parent = nullptr);
 
     // Shows the alert when the count lies from 3 to 8.
     void checkRateAndReview();
@@ -47,14 +53,10 @@ public:
     static QString storePagePrefixKey() { return QStringLiteral("appStoreURLPrefix"); }
     static QString defaultStorePagePrefix() { return QStringLiteral("appstream:"); }
 
-    // Shows the alert and answers the chosen button's return code. The
-    // default runs it application-modal (Alert::runModal); tests answer it
-    // without a dialog. An empty function puts back the default.
-    using AlertRunner = std::function<int(const Alert& alert)>;
-    static void setAlertRunner(AlertRunner runner);
-
 private:
     UserDefaults& defaults_;
+    const Launcher& launcher_;
+    AlertRunner alertRunner_;
     int32_t mRunCount = 0;
     QString mAppName;
     QString mAppId;

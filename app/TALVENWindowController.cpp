@@ -14,7 +14,6 @@
 #include "platform/Application.h"
 #include "platform/PreviewPanel.h"
 #include "platform/TableCellView.h"
-#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -37,10 +36,18 @@ TALVENWindowController::TALVENWindowController(QObject* parent)
 TALVENWindowController::~TALVENWindowController()
 {
     // The delegate may be gone already (it is made first by the same file and
-    // destroyed first); shared() answers only a live one.
-    TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
-    if (delegate && delegate->windowController() == this)
-        delegate->setWindowController(nullptr);
+    // destroyed first); the guarded pointer answers only a live one.
+    if (linkedDelegate_ && linkedDelegate_->windowController() == this)
+        linkedDelegate_->setWindowController(nullptr);
+}
+
+TALVENAppContext& TALVENWindowController::context()
+{
+    if (appDelegate_)
+        return appDelegate_->context();
+    if (!ownDelegate_)
+        ownDelegate_ = std::make_unique<TALVENAppDelegate>();
+    return ownDelegate_->context();
 }
 
 void TALVENWindowController::awakeFromNib()
@@ -59,8 +66,10 @@ void TALVENWindowController::awakeFromNib()
     }
     firstRunFlag_ = false;
 
-    if (appDelegate_)
+    if (appDelegate_) {
         appDelegate_->setWindowController(this);
+        linkedDelegate_ = appDelegate_;
+    }
     if (window_) {
         connect(window_, &TALVENWindow::windowWillEnterFullScreen, this, &TALVENWindowController::willEnterFull);
         connect(window_, &TALVENWindow::windowWillExitFullScreen, this, &TALVENWindowController::willExitFull);
@@ -89,7 +98,9 @@ void TALVENWindowController::awakeFromNib()
     hideEmptyLinks();
     setUpMenuKeys();
 
-    rateAndReview_ = new TALVENRate(appStoreIdentifier(UserDefaults::standardUserDefaults()), this);
+    TALVENAppContext& shared = context();
+    rateAndReview_ = new TALVENRate(appStoreIdentifier(shared.defaults()), shared.defaults(), shared.launcher(),
+                                    shared.alertRunner(), this);
     rateAndReview_->checkRateAndReview();
 }
 
@@ -132,11 +143,12 @@ void TALVENWindowController::dressWindow()
 
 void TALVENWindowController::makeSections()
 {
-    dvc_ = new TALVENDriveViewController(this);
-    dvc_->setPreferences({[this] { return appDelegate_ && appDelegate_->run10p7Mode(); }, [this] { return appDelegate_ ? appDelegate_->diskGraphColorPreference() : 1; }});
-    hvc_ = new TALVENHomeViewController(this);
-    avc_ = new TALVENScanViewController(this);
-    lvc_ = new TALVENHistoryViewController(this);
+    // Each section gets the members of the context it uses, and nothing else.
+    TALVENAppContext& shared = context();
+    dvc_ = new TALVENDriveViewController(shared.driveServices(), this);
+    hvc_ = new TALVENHomeViewController(shared.folderServices(), this);
+    avc_ = new TALVENScanViewController(shared.folderServices(), shared.historyStore(), this);
+    lvc_ = new TALVENHistoryViewController(shared.historyStore(), &shared.preferences(), &shared.historyRequests(), this);
     ViewController* sections[SectionCount] = {dvc_, hvc_, avc_, lvc_};
     for (int index = 0; index < SectionCount; ++index) {
         QWidget* view = sections[index]->view();

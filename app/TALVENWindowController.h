@@ -30,6 +30,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 class TALVENDriveViewController;
@@ -184,6 +185,11 @@ public:
     TALVENHistoryViewController* historyViewController() const { return lvc_; }
     TALVENRate* rateAndReview() const { return rateAndReview_; }
 
+    // What the sections are handed: the delegate's context. A controller
+    // made without a delegate (not from the main interface file) makes a
+    // delegate of its own, on the standard parts, on first use.
+    TALVENAppContext& context();
+
 public slots:
     void showPreferenceSheet();
     void closePreferenceSheet();
@@ -267,6 +273,9 @@ private:
     TALVENScanViewController* avc_ = nullptr;
     TALVENHistoryViewController* lvc_ = nullptr;
     TALVENRate* rateAndReview_ = nullptr;
+    // The delegate this controller told about itself, while it lives.
+    QPointer<TALVENAppDelegate> linkedDelegate_;
+    std::unique_ptr<TALVENAppDelegate> ownDelegate_;
 
     // Outlets into the preference sheet's file: plain references.
     QDialog* preferenceSheet_ = nullptr;

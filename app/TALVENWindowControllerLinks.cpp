@@ -76,7 +76,7 @@ QUrl TALVENWindowController::helpPageUrl(const UserDefaults& defaults)
 
 void TALVENWindowController::hideEmptyLinks()
 {
-    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const UserDefaults& defaults = context().defaults();
     const std::pair<QAction*, const char*> items[] = {
         {websiteMenuItem_, "websiteURL"}, {supportMenuItem_, "supportURL"}, {facebookMenuItem_, "facebookURL"},
         {twitterMenuItem_, "twitterURL"}, {googleMenuItem_, "googlePlusURL"},
@@ -124,37 +124,37 @@ void TALVENWindowController::openFirstMenu()
 
 void TALVENWindowController::openLink(const QString& key)
 {
-    const QString address = linkAddress(key, UserDefaults::standardUserDefaults());
+    const QString address = linkAddress(key, context().defaults());
     if (!address.isEmpty())
-        Launcher::openUrl(QUrl::fromUserInput(address));
+        context().launcher().openUrl(QUrl::fromUserInput(address));
 }
 
 void TALVENWindowController::openDiskUtility()
 {
-    Launcher::launchApplication(QStringLiteral("Disk Utility.app"));
+    context().launcher().launchApplication(QStringLiteral("Disk Utility.app"));
 }
 
 void TALVENWindowController::openFinder()
 {
-    Launcher::launchApplication(QStringLiteral("Finder.app"));
+    context().launcher().launchApplication(QStringLiteral("Finder.app"));
 }
 
 void TALVENWindowController::openSystemPreferences()
 {
-    Launcher::launchApplication(QStringLiteral("System Preferences.app"));
+    context().launcher().launchApplication(QStringLiteral("System Preferences.app"));
 }
 
 void TALVENWindowController::openInAppStore()
 {
-    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    Launcher::openUrl(TALVENRate::storePageUrl(appStoreIdentifier(defaults), defaults));
+    const UserDefaults& defaults = context().defaults();
+    context().launcher().openUrl(TALVENRate::storePageUrl(appStoreIdentifier(defaults), defaults));
 }
 
 void TALVENWindowController::openWebHelp()
 {
-    const QUrl page = helpPageUrl(UserDefaults::standardUserDefaults());
+    const QUrl page = helpPageUrl(context().defaults());
     if (!page.isEmpty())
-        Launcher::openUrl(page);
+        context().launcher().openUrl(page);
 }
 
 void TALVENWindowController::openUrlWebsite()

@@ -184,7 +184,8 @@ void TALVENDriveCellView::ejectDrive()
 void TALVENDriveCellView::showInFinder()
 {
     SystemLog::write(QStringLiteral("name: %1").arg(volumeName_));
-    FileManager::revealItem(mountPoint_);
+    if (fileManager_)
+        fileManager_->revealItem(mountPoint_);
 }
 
 void TALVENDriveCellView::showInfo()
@@ -192,5 +193,6 @@ void TALVENDriveCellView::showInfo()
     SystemLog::write(QStringLiteral("startup: %1").arg(displayName(startupDiskName())));
     SystemLog::write(QStringLiteral("******************* name: %1").arg(volumeName_));
     SystemLog::write(QStringLiteral("******************* open: %1").arg(displayName(mountPoint_)));
-    FileManager::showItemProperties(mountPoint_);
+    if (fileManager_)
+        fileManager_->showItemProperties(mountPoint_);
 }

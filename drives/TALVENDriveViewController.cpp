@@ -14,8 +14,9 @@
 
 #include <QScrollArea>
 
-TALVENDriveViewController::TALVENDriveViewController(QObject* parent)
+TALVENDriveViewController::TALVENDriveViewController(Services services, QObject* parent)
     : ViewController(QStringLiteral("TALVENDriveViewController"), parent)
+    , services_(std::move(services))
 {
     registerDriveClasses();
 }
@@ -32,7 +33,7 @@ void TALVENDriveViewController::awakeFromNib()
     sortBySizeFlag_ = true;
     if (sortButton_)
         sortButton_->setTitle(QStringLiteral("Sort by name"));
-    const bool oldSystem = preferences_.oldSystem();
+    const bool oldSystem = services_.preferences.oldSystem();
     if (oldSystem) {
         for (TALVENButton* button : {refreshButton_.data(), sortButton_.data(), launchButton_.data()}) {
             if (button)
@@ -69,7 +70,8 @@ void TALVENDriveViewController::runScanDrives()
     VolumeSource source = volumeSource_;
     if (!source) {
         // Read here, on the main thread: the environment is not for threads.
-        const VolumeList::Options options = VolumeList::defaultOptions();
+        VolumeList::Options options = VolumeList::defaultOptions();
+        options.sizeQuery = services_.volumeQuery;
         source = [options] { return VolumeList::scan(options); };
     }
     QPointer<TALVENDriveViewController> self = this;
@@ -138,7 +140,8 @@ void TALVENDriveViewController::refreshClicked()
 
 void TALVENDriveViewController::launchClicked()
 {
-    Launcher::launchApplication(QStringLiteral("Disk Utility.app"));
+    if (services_.launcher)
+        services_.launcher->launchApplication(QStringLiteral("Disk Utility.app"));
 }
 
 void TALVENDriveViewController::sortClicked()
@@ -160,13 +163,14 @@ QWidget* TALVENDriveViewController::viewForTableColumn(TableView* table, int, in
         return nullptr;
     auto* cell = qobject_cast<TALVENDriveCellView*>(table->makeViewWithIdentifier(kCellIdentifier, this));
     if (!cell) {
-        cell = preferences_.oldSystem() ? TALVENDriveCellView::tableCellViewWithNibNamed(kCellNib, this)
+        cell = services_.preferences.oldSystem() ? TALVENDriveCellView::tableCellViewWithNibNamed(kCellNib, this)
                                         : new TALVENDriveCellView;
         if (!cell)
             cell = new TALVENDriveCellView;
         cell->setIdentifier(kCellIdentifier);
     }
-    cell->fill(disksArray_[static_cast<std::size_t>(row)], preferences_.graphColor());
+    cell->setFileManager(services_.fileManager);
+    cell->fill(disksArray_[static_cast<std::size_t>(row)], services_.preferences.graphColor());
     return cell;
 }
 

@@ -5,7 +5,6 @@
 
 #include "controls/TALVENProgressBar.h"
 #include "folders/TALVENViewController.h"
-#include "platform/FileManager.h"
 #include "platform/NibLoader.h"
 #include "platform/PlainText.h"
 #include "platform/SystemLog.h"
@@ -145,11 +144,11 @@ void TALVENFolderCellView::showInFinder()
         name = fullName_;
     SystemLog::write(QStringLiteral("name: %1").arg(name));
     if (myViewController_)
-        FileManager::revealItem(itemPath());
+        myViewController_->revealItem(itemPath());
 }
 
 void TALVENFolderCellView::showInfo()
 {
     if (myViewController_)
-        FileManager::showItemProperties(itemPath());
+        myViewController_->showItemProperties(itemPath());
 }

@@ -26,8 +26,6 @@ constexpr std::size_t kDefaultLargeLevel = 4000;
 // Freeing fewer rows than this costs less than handing them over.
 constexpr std::size_t kReleaseInPlaceRows = 2000;
 
-std::atomic<std::size_t> largeLevel{kDefaultLargeLevel};
-
 } // namespace
 
 // One change of the level on screen: the level, the path it is shown
@@ -40,8 +38,9 @@ struct TALVENFolderSection::LevelRequest {
     std::function<void()> shown;
 };
 
-TALVENFolderSection::TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent)
-    : TALVENViewController(nibName, parent)
+TALVENFolderSection::TALVENFolderSection(const QString& nibName, const QString& cellIdentifier,
+                                         TALVENSectionServices services, QObject* parent)
+    : TALVENViewController(nibName, services, parent)
     , flags_(std::make_shared<Flags>())
     , cellIdentifier_(cellIdentifier)
 {
@@ -68,14 +67,10 @@ bool TALVENFolderSection::lockDrillDown() const
     return flags_->lockDrillDown.load();
 }
 
-std::size_t TALVENFolderSection::largeLevelSize()
+std::size_t TALVENFolderSection::largeLevelSize() const
 {
-    return largeLevel.load();
-}
-
-void TALVENFolderSection::setLargeLevelSize(std::size_t entries)
-{
-    largeLevel = entries == 0 ? kDefaultLargeLevel : entries;
+    const std::size_t size = services().largeLevelSize;
+    return size == 0 ? kDefaultLargeLevel : size;
 }
 
 void TALVENFolderSection::setUpResultsPage(bool oldSystem)
@@ -495,7 +490,7 @@ QWidget* TALVENFolderSection::viewForTableColumn(TableView* table, int column, i
     (void)column;
     if (row < 0 || static_cast<std::size_t>(row) >= scanArray_.size())
         return nullptr;
-    const AppPreferences* preferences = AppPreferences::current();
+    const AppPreferences* preferences = services().preferences;
     auto* cell = qobject_cast<TALVENFolderCellView*>(table->makeViewWithIdentifier(cellIdentifier_, this));
     if (!cell) {
         if (preferences && preferences->run10p7Mode())

@@ -54,7 +54,8 @@ class TALVENFolderSection : public TALVENViewController, public TableViewDataSou
 public:
     // `cellIdentifier` is what the table pools the section's cells under;
     // they are made from the interface file "TALVENFolderCell".
-    TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent = nullptr);
+    TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, TALVENSectionServices services,
+                        QObject* parent = nullptr);
     // A scan still running is cancelled; its thread ends on its own.
     ~TALVENFolderSection() override;
 
@@ -102,10 +103,8 @@ public:
     static QString noThreadForScanText();
 
     // Levels with more entries than this are built on a background thread;
-    // smaller ones at once. Tests lower it to reach the background path
-    // with small fixtures; 0 restores the built-in size.
-    static std::size_t largeLevelSize();
-    static void setLargeLevelSize(std::size_t entries);
+    // smaller ones at once (the services' size, else the built-in one).
+    std::size_t largeLevelSize() const;
 
 public slots:
     void cancelClicked();

@@ -5,7 +5,6 @@
 #include "folders/TALVENHomeViewController.h"
 
 #include "platform/Alert.h"
-#include "platform/AppPreferences.h"
 #include "platform/Bookmark.h"
 #include "platform/DocumentDirectory.h"
 #include "platform/OpenPanel.h"
@@ -56,8 +55,9 @@ std::vector<QByteArray> homeDirectories()
 
 } // namespace
 
-TALVENHomeViewController::TALVENHomeViewController(QObject* parent)
-    : TALVENFolderSection(QStringLiteral("TALVENHomeViewController"), QStringLiteral("TALVENFolderCell"), parent)
+TALVENHomeViewController::TALVENHomeViewController(TALVENSectionServices services, QObject* parent)
+    : TALVENFolderSection(QStringLiteral("TALVENHomeViewController"), QStringLiteral("TALVENFolderCell"), services,
+                          parent)
 {
 }
 
@@ -72,10 +72,8 @@ void TALVENHomeViewController::awakeFromNib()
     if (!firstRunFlag_)
         return;
     firstRunFlag_ = false;
-    const AppPreferences* preferences = AppPreferences::current();
-    const bool oldSystem = preferences && preferences->run10p7Mode();
-    setUpResultsPage(oldSystem);
-    if (oldSystem && continueButton_)
+    setUpResultsPage(oldSystem());
+    if (oldSystem() && continueButton_)
         continueButton_->set10p7Mode();
 
     if (checkSetupMode()) {
@@ -91,7 +89,8 @@ void TALVENHomeViewController::awakeFromNib()
 
 bool TALVENHomeViewController::checkSetupMode()
 {
-    homeFolder_ = Bookmark::URLByResolvingBookmarkForKey(UserDefaults::standardUserDefaults(), kHomeFolderKey);
+    homeFolder_ = services().defaults ? Bookmark::URLByResolvingBookmarkForKey(*services().defaults, kHomeFolderKey)
+                                      : QUrl();
     return homeFolder_.isEmpty();
 }
 
@@ -126,20 +125,18 @@ OpenPanel TALVENHomeViewController::homeFolderPanel()
     return folderPanel(QStringLiteral("Save"));
 }
 
-bool TALVENHomeViewController::storeHomeFolder(const QUrl& folder)
+bool TALVENHomeViewController::storeHomeFolder(UserDefaults& defaults, const QUrl& folder)
 {
     const QByteArray bookmark = Bookmark::bookmarkDataForURL(folder);
     if (bookmark.isNull())
         return false;
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.setObject(bookmark, kHomeFolderKey);
     defaults.synchronize();
     return true;
 }
 
-void TALVENHomeViewController::forgetHomeFolder()
+void TALVENHomeViewController::forgetHomeFolder(UserDefaults& defaults)
 {
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
     // A URL without a scheme cannot be bookmarked, and storing no bookmark
     // removes the key; it is also removed outright.
     Bookmark::storeBookmarkForURL(defaults, QUrl(QStringLiteral("/Temp")), kHomeFolderKey);
@@ -166,7 +163,7 @@ void TALVENHomeViewController::chooseHomeFolder(const QUrl& folder)
         showMessage(notHomeFolderText());
         return;
     }
-    if (!storeHomeFolder(folder)) {
+    if (!services().defaults || !storeHomeFolder(*services().defaults, folder)) {
         // The folder went away after the panel closed: nothing is stored,
         // and the setup page stays, so Scan never runs without a folder.
         showMessage(folderNotUsableText());
@@ -281,7 +278,8 @@ void TALVENHomeViewController::scanClicked()
     }
     Bookmark::startAccessingSecurityScopedResource(homeFolder_);
     auto recorder = TALVENScanRecorder::savingToFile(
-        itemArchivePath(), {QStringLiteral("Home folders scan completed"), QStringLiteral("Home folders scan canceled")});
+        itemArchivePath(), {QStringLiteral("Home folders scan completed"), QStringLiteral("Home folders scan canceled"),
+                            services().notifier});
     if (!startScan(std::move(recorder), homeFolder_)) {
         Bookmark::stopAccessingSecurityScopedResource(homeFolder_);
         return;
@@ -323,7 +321,8 @@ void TALVENHomeViewController::scanStored(const TALVENScanRecorder::Outcome& out
 
 void TALVENHomeViewController::quickLookItem(const std::string& path)
 {
-    TALVENQuicklookController::sharedStore().quickLookItem(path);
+    if (TALVENQuicklookController* quicklook = services().quicklook)
+        quicklook->quickLookItem(path);
 }
 
 // --- Texts ----------------------------------------------------------------------

@@ -42,15 +42,18 @@ std::string pathBytesOf(const QString& path)
 struct TALVENScanRecorder::Destination {
     TALVENHistoryStore* store = nullptr;
     UserDefaults* defaults = nullptr;
+    TALVENHistoryItem::KeyMaker keyMaker = TALVENHistoryItem::KeyMaker::Qt;
     QString resultFile;
 };
 
 std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::recordingInHistory(TALVENHistoryStore& store,
-                                                                           UserDefaults& defaults, Messages messages)
+                                                                           UserDefaults& defaults, Messages messages,
+                                                                           TALVENHistoryItem::KeyMaker keyMaker)
 {
     auto destination = std::make_shared<Destination>();
     destination->store = &store;
     destination->defaults = &defaults;
+    destination->keyMaker = keyMaker;
     return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), std::move(messages)));
 }
 
@@ -123,7 +126,7 @@ TALVENScanRecorder::Outcome TALVENScanRecorder::scan(const QUrl& folder)
     // that the main thread does not walk the whole tree to show its top.
     (void)outcome.root->valueOfSubitems();
 
-    TALVENScanNotifier* notifier = TALVENScanNotifier::current();
+    TALVENScanNotifier* notifier = messages_.notifier;
     if (outcome.cancelled) {
         if (notifier)
             notifier->showCanceledNotification(messages_.canceled);
@@ -143,7 +146,7 @@ void TALVENScanRecorder::prepareRecord(const QUrl& folder, Outcome& outcome) con
     const double exactTotal = static_cast<double>(root.valueOfSubitems());
     auto record = std::make_shared<TALVENHistoryItem>(
         TALVENViewController::displayText(std::string(root.itemName())),
-        TALVENViewController::buildString(VNTNumber::fromDouble(exactTotal)));
+        TALVENViewController::buildString(VNTNumber::fromDouble(exactTotal)), destination_->keyMaker);
     outcome.record = record;
     Bookmark::storeBookmarkForURL(*destination_->defaults, folder, record->scanKey());
     destination_->defaults->synchronize();

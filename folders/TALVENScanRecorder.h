@@ -1,7 +1,7 @@
 // One folder scan from the walk to the stored result, on a background
 // thread: it walks the folder with its own VNTThreadedScanner, waits for the
-// walk, posts the scan-end notification through the installed
-// TALVENScanNotifier, and stores a completed result in one of two ways:
+// walk, posts the scan-end notification through the TALVENScanNotifier it
+// is handed, and stores a completed result in one of two ways:
 //   - as a scan record (the folder-scan section): a new TALVENHistoryItem,
 //     the folder's bookmark under the record's key, the tree written to the
 //     record's result file and, when that worked, the record added to the
@@ -20,6 +20,7 @@
 // once per recorder.
 #pragma once
 
+#include "history/TALVENHistoryItem.h"
 #include "scan/VNTFileContainer.h"
 #include "scan/VNTScanProgress.h"
 
@@ -32,17 +33,20 @@
 #include <memory>
 #include <string>
 
-class TALVENHistoryItem;
 class TALVENHistoryStore;
+class TALVENScanNotifier;
 class UserDefaults;
 class VNTThreadedScanner;
 
 class TALVENScanRecorder : public std::enable_shared_from_this<TALVENScanRecorder> {
 public:
-    // The messages of the scan-end notifications; the notifier titles them.
+    // The messages of the scan-end notifications and where they go; the
+    // notifier titles them. No notifier posts nothing; one given must
+    // outlive the scan.
     struct Messages {
         QString completed;
         QString canceled;
+        TALVENScanNotifier* notifier = nullptr;
     };
 
     // What one scan came to.
@@ -63,9 +67,10 @@ public:
     };
 
     // Records each completed scan in `store`, with the folder's bookmark in
-    // `defaults`. Both must outlive the scan.
-    static std::shared_ptr<TALVENScanRecorder> recordingInHistory(TALVENHistoryStore& store, UserDefaults& defaults,
-                                                                  Messages messages);
+    // `defaults`, under a key that `keyMaker` makes. Both must outlive the scan.
+    static std::shared_ptr<TALVENScanRecorder> recordingInHistory(
+        TALVENHistoryStore& store, UserDefaults& defaults, Messages messages,
+        TALVENHistoryItem::KeyMaker keyMaker = TALVENHistoryItem::KeyMaker::Qt);
     // Writes each completed tree crash-safely over `resultFile` (a full path).
     static std::shared_ptr<TALVENScanRecorder> savingToFile(QString resultFile, Messages messages);
 

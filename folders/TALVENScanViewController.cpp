@@ -6,7 +6,6 @@
 
 #include "history/TALVENHistoryItem.h"
 #include "history/TALVENHistoryStore.h"
-#include "platform/AppPreferences.h"
 #include "platform/OpenPanel.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
@@ -25,13 +24,10 @@ QUrl URLOfPathBytes(const std::string& path)
 
 } // namespace
 
-TALVENScanViewController::TALVENScanViewController(QObject* parent)
-    : TALVENScanViewController(TALVENHistoryStore::sharedStore(), parent)
-{
-}
-
-TALVENScanViewController::TALVENScanViewController(TALVENHistoryStore& store, QObject* parent)
-    : TALVENFolderSection(QStringLiteral("TALVENScanViewController"), QStringLiteral("TALVENScanCell"), parent)
+TALVENScanViewController::TALVENScanViewController(TALVENSectionServices services, TALVENHistoryStore& store,
+                                                   QObject* parent)
+    : TALVENFolderSection(QStringLiteral("TALVENScanViewController"), QStringLiteral("TALVENScanCell"), services,
+                          parent)
     , store_(store)
 {
 }
@@ -43,8 +39,7 @@ void TALVENScanViewController::awakeFromNib()
     if (!firstRunFlag_)
         return;
     firstRunFlag_ = false;
-    const AppPreferences* preferences = AppPreferences::current();
-    setUpResultsPage(preferences && preferences->run10p7Mode());
+    setUpResultsPage(oldSystem());
     loadScanResults();
 }
 
@@ -66,9 +61,12 @@ void TALVENScanViewController::scanButtonPressed(QObject* sender)
 
 void TALVENScanViewController::startFolderScan(const QUrl& folder)
 {
+    if (!services().defaults)
+        return;
     auto recorder = TALVENScanRecorder::recordingInHistory(
-        store_, UserDefaults::standardUserDefaults(),
-        {QStringLiteral("Scan completed"), QStringLiteral("Scan canceled")});
+        store_, *services().defaults,
+        {QStringLiteral("Scan completed"), QStringLiteral("Scan canceled"), services().notifier},
+        oldSystem() ? TALVENHistoryItem::KeyMaker::Own : TALVENHistoryItem::KeyMaker::Qt);
     if (startScan(std::move(recorder), folder))
         ++installGeneration_;
 }
@@ -180,7 +178,8 @@ void TALVENScanViewController::installLoadedResult(uint64_t generation, std::sha
 
 void TALVENScanViewController::quickLookItem(const std::string& path)
 {
-    TALVENQuicklookController::sharedStore().quickLookItem(path, uuid_);
+    if (TALVENQuicklookController* quicklook = services().quicklook)
+        quicklook->quickLookItem(path, uuid_);
 }
 
 // --- Texts ----------------------------------------------------------------------

@@ -25,11 +25,10 @@ class TALVENScanViewController : public TALVENFolderSection {
     Q_OBJECT
 
 public:
-    // On the shared history store.
-    explicit TALVENScanViewController(QObject* parent = nullptr);
-    // On a store of the caller's, which must outlive the section and every
-    // background step it starts (tests).
-    explicit TALVENScanViewController(TALVENHistoryStore& store, QObject* parent = nullptr);
+    // Records its scans in `store`, which must outlive the section and every
+    // background step it starts; `services.defaults` keeps their bookmarks
+    // and must be given.
+    TALVENScanViewController(TALVENSectionServices services, TALVENHistoryStore& store, QObject* parent = nullptr);
     ~TALVENScanViewController() override;
 
     // The first call sets the section up and starts loading the newest

@@ -5,6 +5,7 @@
 // else, the field and the folder path included, belongs to the main thread.
 #pragma once
 
+#include "folders/TALVENSectionServices.h"
 #include "platform/TableViewDelegate.h"
 #include "platform/ViewController.h"
 #include "scan/VNTNumber.h"
@@ -25,7 +26,7 @@ public:
     // The date and time styles of formatDate; NoStyle leaves that part out.
     enum class DateStyle { NoStyle, ShortStyle, MediumStyle, LongStyle, FullStyle };
 
-    explicit TALVENViewController(const QString& nibName, QObject* parent = nullptr);
+    TALVENViewController(const QString& nibName, TALVENSectionServices services, QObject* parent = nullptr);
     ~TALVENViewController() override;
 
     // Shows the full path of the folder level on screen; an outlet, not owned.
@@ -45,9 +46,14 @@ public:
     virtual void drillDownOneLevel(const std::string& name);
     virtual void quickLookItem(const std::string& path);
 
+    // What the section was handed.
+    const TALVENSectionServices& services() const { return services_; }
+    // The old-system flag of the preferences; false without them.
+    bool oldSystem() const;
+
     // Byte thresholds for hidden items (names beginning with ".") and for the
-    // other files, read from the installed preferences afresh
-    // on each call; 0 when none are installed.
+    // other files, read from the preferences afresh on each call; 0 without
+    // preferences.
     uint64_t compareHiddenItem() const;
     uint64_t compareLargeFile() const;
     // The tables behind them: values 0 to 4, anything else 0.
@@ -71,7 +77,12 @@ public:
     // other keys are left alone. Always true, so type-select goes on.
     bool shouldTypeSelectForEvent(TableView* table, QKeyEvent* event, const QString& searchString) override;
 
+    // The file manager's answers to a cell's menu; nothing without one.
+    void revealItem(const std::string& path) const;
+    void showItemProperties(const std::string& path) const;
+
 private:
+    TALVENSectionServices services_;
     QPointer<QLabel> folderNameField_;
     std::string folderPath_;
 };

@@ -1,13 +1,11 @@
 // What the history section asks of the window: a new folder scan, or a
 // recorded scan shown in the folder-scan section. The application
-// implements it and installs one at start-up. Main thread.
+// implements it and hands it to the history section. Main thread.
 #pragma once
-
-#include "platform/Installed.h"
 
 #include <QString>
 
-class TALVENHistoryRequests : public Installed<TALVENHistoryRequests> {
+class TALVENHistoryRequests {
 public:
     virtual ~TALVENHistoryRequests();
 
@@ -15,6 +13,4 @@ public:
     virtual void scanClicked() = 0;
     // Show the recorded scan of that key.
     virtual void loadHistoryItem(const QString& key) = 0;
-
-    // With none installed (current() is nullptr) requests go nowhere.
 };

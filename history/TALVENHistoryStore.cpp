@@ -79,24 +79,24 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to)
     return true;
 }
 
-void tellStoreUpdated()
+} // namespace
+
+void TALVENHistoryStore::tellStoreUpdated() const
 {
-    if (TALVENHistoryListener* listener = TALVENHistoryListener::current())
+    if (TALVENHistoryListener* listener = listener_.load())
         listener->historyStoreUpdated();
 }
 
-void tellRecordRemoved(const QString& key)
+void TALVENHistoryStore::tellRecordRemoved(const QString& key) const
 {
-    if (TALVENHistoryListener* listener = TALVENHistoryListener::current())
+    if (TALVENHistoryListener* listener = listener_.load())
         listener->reloadHistoryDelete(key);
 }
-
-} // namespace
 
 TALVENHistoryStore& TALVENHistoryStore::sharedStore()
 {
     // A function-local static is made exactly once even when threads race.
-    static TALVENHistoryStore* store = new TALVENHistoryStore(OnFolder{}, documentDirectory());
+    static TALVENHistoryStore* store = new TALVENHistoryStore(documentDirectory());
     return *store;
 }
 
@@ -105,7 +105,9 @@ TALVENHistoryStore::TALVENHistoryStore()
     throw SingletonError();
 }
 
-TALVENHistoryStore::TALVENHistoryStore(OnFolder, QString folder) : folder_(std::move(folder))
+TALVENHistoryStore::TALVENHistoryStore(QString folder, TALVENHistoryListener* listener)
+    : listener_(listener)
+    , folder_(std::move(folder))
 {
     load();
 }

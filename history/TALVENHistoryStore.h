@@ -2,7 +2,7 @@
 // document directory on first use and written back on request and after every
 // removal; a removed record's result file is deleted with it.
 // Any thread may call any method: one lock guards the list, saves are taken in
-// turn, and the installed TALVENHistoryListener is told only after the lock
+// turn, and the store's TALVENHistoryListener is told only after the lock
 // is released.
 #pragma once
 
@@ -10,10 +10,13 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
+
+class TALVENHistoryListener;
 
 class TALVENHistoryStore {
 public:
@@ -28,7 +31,7 @@ public:
 
     // What a save came to: true when the list is on disk, else error() says
     // why, ending in the system's reason ("... : No space left on device").
-    class SaveResult {
+    class [[nodiscard]] SaveResult {
     public:
         SaveResult() = default;
         static SaveResult failure(QString error)
@@ -52,9 +55,18 @@ public:
 
     // Always throws SingletonError: the store is reached through sharedStore().
     TALVENHistoryStore();
+    // A store of its own on the history kept in `folder` (tests, benchmarks).
+    // A history file there that cannot be read is moved aside beside it and
+    // the list starts empty.
+    explicit TALVENHistoryStore(QString folder, TALVENHistoryListener* listener = nullptr);
     ~TALVENHistoryStore() = default;
     TALVENHistoryStore(const TALVENHistoryStore&) = delete;
     TALVENHistoryStore& operator=(const TALVENHistoryStore&) = delete;
+
+    // Who is told of added and removed records; none tells nobody. Not
+    // owned: set it back to none before the listener goes.
+    void setListener(TALVENHistoryListener* listener) { listener_.store(listener); }
+    TALVENHistoryListener* listener() const { return listener_.load(); }
 
     // A copy of the list, in loading and adding order; the records are shared.
     std::vector<ItemPointer> allItems() const;
@@ -90,15 +102,11 @@ public:
     QString unreadableArchivePath() const { return unreadableArchivePath_; }
 
 private:
-    struct OnFolder {};
-    // Reads the history kept in `folder`. A history file there that cannot
-    // be read is moved aside beside it and the list starts empty.
-    TALVENHistoryStore(OnFolder, QString folder);
     void load();
+    void tellStoreUpdated() const;
+    void tellRecordRemoved(const QString& key) const;
 
-    // Test code builds stores on folders of its own through this.
-    friend class TALVENHistoryStoreTesting;
-
+    std::atomic<TALVENHistoryListener*> listener_{nullptr};
     QString folder_;
     QString unreadableArchivePath_;
     // Set when an unreadable history could not be moved aside: saving would

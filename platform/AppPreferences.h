@@ -1,14 +1,12 @@
 // What the sections read of the application's settings: the system-version
 // flags and the six display and notification preferences. The application
-// implements it and installs one at start-up; the sections ask current().
+// implements it and hands it to the sections when it makes them.
 // Every getter may be called from any thread.
 #pragma once
 
-#include "platform/Installed.h"
-
 #include <cstdint>
 
-class AppPreferences : public Installed<AppPreferences> {
+class AppPreferences {
 public:
     virtual ~AppPreferences();
 
@@ -20,7 +18,4 @@ public:
     virtual int32_t notificationSoundPreference() const = 0;
     virtual int32_t diskGraphColorPreference() const = 0;
     virtual int32_t folderGraphColorPreference() const = 0;
-
-    // current() is nullptr before any is installed: readers then take
-    // false and 0 for everything.
 };

@@ -12,7 +12,11 @@
 
 class FileManager {
 public:
-    FileManager() = delete;
+    // How a failed reveal opens the item's folder instead; an empty function
+    // stands for QDesktopServices::openUrl. Tests hand in a recorder.
+    using FolderOpener = std::function<void(const QUrl& folder)>;
+
+    explicit FileManager(FolderOpener opener = {});
 
     // The file URI of an absolute path: "file://" and the path's bytes
     // percent-encoded (all but letters, digits, "-._~" and "/"), with runs of
@@ -26,13 +30,12 @@ public:
     // Asks the file manager to show the item selected (ShowItems). When no
     // file manager answers on the session bus, the item's folder is opened
     // instead. False, and nothing sent, when the path gives no URI.
-    static bool revealItem(const std::string& path);
+    bool revealItem(const std::string& path) const;
     // Asks the file manager for the item's properties window
     // (ShowItemProperties). Nothing else happens when none answers. False,
     // and nothing sent, when the path gives no URI.
-    static bool showItemProperties(const std::string& path);
+    bool showItemProperties(const std::string& path) const;
 
-    // How the fallback opens a folder; an empty function puts back the
-    // default, QDesktopServices::openUrl. For tests.
-    static void setFolderOpener(std::function<void(const QUrl& folder)> opener);
+private:
+    FolderOpener opener_;
 };

@@ -14,6 +14,7 @@
 #include "platform/Launcher.h"
 #include "platform/NibLoader.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -45,18 +46,38 @@ inline QJsonValue storedInteger(int64_t value)
     return QJsonObject{{QStringLiteral("integer"), QString::number(value)}};
 }
 
+// The seams of a launch that asks nothing and opens nothing: the rate alert
+// answered "Not now", no program started and no page opened.
+inline TALVENAppContext::Seams quietSeams()
+{
+    TALVENAppContext::Seams seams;
+    seams.alertRunner = [](const Alert&) { return Alert::SecondButtonReturn; };
+    seams.urlOpener = [](const QUrl&) { return true; };
+    seams.programStarter = [](const QString&, const QStringList&) { return true; };
+    return seams;
+}
+
+// Has the main interface file make its delegate on the standard user
+// defaults and notification centre with `seams`. Call after
+// registerApplicationClasses(), which puts back the plain delegate.
+inline void registerDelegateWithSeams(TALVENAppContext::Seams seams)
+{
+    NibLoader::registerObjectFactory(QStringLiteral("TALVENAppDelegate"), [seams](QObject* parent) -> QObject* {
+        return new TALVENAppDelegate(UserDefaults::standardUserDefaults(), UserNotificationCenter::defaultCenter(),
+                                     seams, parent);
+    });
+}
+
 class LaunchedMainWindow : public ::testing::Test {
 protected:
     // Launches; `registerController` may put a stand-in in place of the
-    // window controller's class.
+    // window controller's class, and seams() are the delegate's.
     void launch(const std::function<void()>& registerController = {})
     {
         registerApplicationClasses();
+        registerDelegateWithSeams(seams());
         if (registerController)
             registerController();
-        TALVENRate::setAlertRunner([](const Alert&) { return Alert::SecondButtonReturn; });
-        Launcher::setUrlOpener([](const QUrl&) { return true; });
-        Launcher::setProgramStarter([](const QString&, const QStringList&) { return true; });
         application = std::make_unique<Application>();
         ASSERT_TRUE(application->loadMainInterfaceFile(QString::fromLatin1(kMainInterfaceFile)));
         attachApplicationDelegate(*application);
@@ -99,10 +120,12 @@ protected:
     void TearDown() override
     {
         quit();
-        TALVENRate::setAlertRunner({});
-        Launcher::setUrlOpener({});
-        Launcher::setProgramStarter({});
+        registerApplicationClasses();
     }
+
+    // What the delegate of the next launch is made with; quietSeams() unless
+    // a test says otherwise.
+    virtual TALVENAppContext::Seams seams() const { return quietSeams(); }
 
     std::unique_ptr<Application> application;
     TALVENWindowController* controller = nullptr;

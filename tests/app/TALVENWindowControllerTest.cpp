@@ -8,6 +8,7 @@
 #include "app/AppRegistration.h"
 #include "app/TALVENAppDelegate.h"
 #include "app/TALVENRate.h"
+#include "tests/app/LaunchedMainWindow.h"
 #include "app/TALVENWindow.h"
 #include "app/TALVENWindowController.h"
 #include "platform/Alert.h"
@@ -79,18 +80,20 @@ protected:
         registerApplicationClasses();
         if (sections == Sections::Recorded)
             NibLoader::registerObjectClass<RecordingWindowController>(QStringLiteral("TALVENWindowController"));
-        TALVENRate::setAlertRunner([this](const Alert& alert) {
+        TALVENAppContext::Seams seams;
+        seams.alertRunner = [this](const Alert& alert) {
             rateAlerts.push_back(alert.messageText());
             return Alert::SecondButtonReturn;
-        });
-        Launcher::setUrlOpener([this](const QUrl& url) {
+        };
+        seams.urlOpener = [this](const QUrl& url) {
             openedUrls.push_back(url);
             return true;
-        });
-        Launcher::setProgramStarter([this](const QString& program, const QStringList& arguments) {
+        };
+        seams.programStarter = [this](const QString& program, const QStringList& arguments) {
             startedPrograms.push_back(QStringList{program} + arguments);
             return true;
-        });
+        };
+        registerDelegateWithSeams(std::move(seams));
         application = std::make_unique<Application>();
         ASSERT_TRUE(application->loadMainInterfaceFile(QString::fromLatin1(kMainInterfaceFile)));
         attachApplicationDelegate(*application);
@@ -121,9 +124,7 @@ protected:
         if (PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible())
             PreviewPanel::sharedPreviewPanel()->orderOut();
         application.reset();
-        TALVENRate::setAlertRunner({});
-        Launcher::setUrlOpener({});
-        Launcher::setProgramStarter({});
+        registerApplicationClasses();
     }
 
     std::unique_ptr<Application> application;

@@ -244,6 +244,8 @@ TEST(TALVENDriveCellView, revealAndPropertiesUseTheMountPointBytesAndLogTheirLin
                           VNTNumber::fromUnsigned(500), VNTNumber::fromDouble(500), true, true, "msdos");
     row.setFileSystemTypeName("vfat");
     cell->fill(row, 1);
+    const FileManager manager;
+    cell->setFileManager(&manager);
     cell->showInFinder();
     cell->showInfo();
     ASSERT_TRUE(fileManager.waitForFileManagerCalls(2));

@@ -14,7 +14,7 @@
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "scan/VNTTreeArchive.h"
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "history/TALVENHistoryStore.h"
 #include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/TemporaryFolder.h"
 #include "tests/support/std/ThreadlessChild.h"
@@ -42,11 +42,9 @@ namespace {
 using vantory::test::FullFileSystem;
 using vantory::test::TemporaryFolder;
 
-// Installed for one test: records what a scan's end would post.
+// Handed to the recorders of one test: records what a scan's end posts.
 class RecordingNotifier : public TALVENScanNotifier {
 public:
-    RecordingNotifier() { install(this); }
-    ~RecordingNotifier() override { uninstall(this); }
     void showCompletedNotification(const QString& message) override { record("completed " + message); }
     void showCanceledNotification(const QString& message) override { record("canceled " + message); }
     std::vector<std::string> calls() const
@@ -120,13 +118,20 @@ protected:
     TemporaryFolder results_;
     UserDefaults defaults_;
     RecordingNotifier notifier_;
+
+    // `messages`, posted to this test's notifier.
+    TALVENScanRecorder::Messages to(TALVENScanRecorder::Messages messages)
+    {
+        messages.notifier = &notifier_;
+        return messages;
+    }
 };
 
 TEST_F(TALVENScanRecorderTest, AResultFileOfItsOwnIsReplacedWholeWithNoRecord)
 {
     const std::string resultFile = results_.file("scanhome.archive");
     results_.writeText("scanhome.archive", "an earlier result");
-    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages);
+    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), to(kHomeMessages));
 
     const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
 
@@ -150,8 +155,8 @@ TEST_F(TALVENScanRecorderTest, AScanRecordedInTheHistoryHasItsFileItsBookmarkAnd
 {
     TemporaryFolder documents;
     DataHome home(documents.path());
-    auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
-    auto recorder = TALVENScanRecorder::recordingInHistory(*store, defaults_, kFolderMessages);
+    auto store = std::make_unique<TALVENHistoryStore>(documentDirectory());
+    auto recorder = TALVENScanRecorder::recordingInHistory(*store, defaults_, to(kFolderMessages));
 
     const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
 
@@ -162,7 +167,7 @@ TEST_F(TALVENScanRecorderTest, AScanRecordedInTheHistoryHasItsFileItsBookmarkAnd
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->valueOfSubitems(), 18u);
     EXPECT_EQ(Bookmark::URLByResolvingBookmarkForKey(defaults_, outcome.record->scanKey()), urlOf(folder_));
-    const auto reread = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+    const auto reread = std::make_unique<TALVENHistoryStore>(documentDirectory());
     ASSERT_EQ(reread->allItems().size(), 1u) << "the list was saved";
     EXPECT_EQ(reread->allItems().front()->scanKey(), outcome.record->scanKey());
     EXPECT_EQ(notifier_.calls(), (std::vector<std::string>{"completed Scan completed"}));
@@ -174,12 +179,12 @@ TEST_F(TALVENScanRecorderTest, ACancelBeforeTheWalkStoresNothingInEitherWay)
 {
     TemporaryFolder documents;
     DataHome home(documents.path());
-    auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+    auto store = std::make_unique<TALVENHistoryStore>(documentDirectory());
     results_.writeText("scanhome.archive", "an earlier result");
     const std::string resultFile = results_.file("scanhome.archive");
     const std::shared_ptr<TALVENScanRecorder> recorders[] = {
-        TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages),
-        TALVENScanRecorder::recordingInHistory(*store, defaults_, kFolderMessages),
+        TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), to(kHomeMessages)),
+        TALVENScanRecorder::recordingInHistory(*store, defaults_, to(kFolderMessages)),
     };
     for (const auto& recorder : recorders) {
         recorder->cancel();
@@ -230,12 +235,12 @@ TEST_F(TALVENScanRecorderTest, AResultThatCannotBeStoredComesBackWithTheReason)
         const QString resultFile = c.missingFolder ? QString::fromStdString(results_.file("gone/scanhome.archive"))
                                    : full          ? documentDirectory() + QStringLiteral("/scanhome.archive")
                                                    : QString::fromStdString(results_.file("scanhome.archive"));
-        auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+        auto store = std::make_unique<TALVENHistoryStore>(documentDirectory());
         if (c.historyIsAFolder) {
             ASSERT_TRUE(QDir().mkpath(store->itemArchivePath()));
         }
-        auto recorder = c.history ? TALVENScanRecorder::recordingInHistory(*store, defaults_, kFolderMessages)
-                                  : TALVENScanRecorder::savingToFile(resultFile, kHomeMessages);
+        auto recorder = c.history ? TALVENScanRecorder::recordingInHistory(*store, defaults_, to(kFolderMessages))
+                                  : TALVENScanRecorder::savingToFile(resultFile, to(kHomeMessages));
 
         const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
 
@@ -266,7 +271,7 @@ TEST_F(TALVENScanRecorderTest, WithoutAThreadNothingStartsAndNothingIsStored)
 {
     ::chmod(results_.path().c_str(), 0777);
     const std::string resultFile = results_.file("scanhome.archive");
-    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages);
+    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), to(kHomeMessages));
     const vantory::test::UnprivilegedRun run = vantory::test::runWithoutAThread(
         results_.path(),
         [&] {
@@ -293,7 +298,7 @@ TEST_F(TALVENScanRecorderTest, TheOutcomeComesBeforeTheResultIsWrittenAndAgainAf
 {
     TemporaryFolder documents;
     DataHome home(documents.path());
-    auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+    auto store = std::make_unique<TALVENHistoryStore>(documentDirectory());
     const std::string resultFile = results_.file("scanhome.archive");
     struct Case {
         const char* name;
@@ -301,9 +306,9 @@ TEST_F(TALVENScanRecorderTest, TheOutcomeComesBeforeTheResultIsWrittenAndAgainAf
         bool cancel;
     };
     const Case cases[] = {
-        {"own result file", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages), false},
-        {"history", TALVENScanRecorder::recordingInHistory(*store, defaults_, kFolderMessages), false},
-        {"cancelled", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages), true},
+        {"own result file", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), to(kHomeMessages)), false},
+        {"history", TALVENScanRecorder::recordingInHistory(*store, defaults_, to(kFolderMessages)), false},
+        {"cancelled", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), to(kHomeMessages)), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,7 +6,6 @@
 // Scans that must not end on their own run on a FUSE fixture whose listing
 // waits until the test lets it go.
 
-#include "app/TALVENAppDelegate.h"
 #include "controls/TALVENButton.h"
 #include "controls/TALVENProgressBar.h"
 #include "folders/TALVENFolderCellView.h"
@@ -16,10 +15,8 @@
 #include "platform/TableView.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
-#include "platform/UserNotificationCenter.h"
 #include "tests/folders/FolderSectionFixture.h"
-#include "tests/support/qt/PrivateSessionBus.h"
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "history/TALVENHistoryStore.h"
 #include "tests/support/std/FuseNameTree.h"
 #include "tests/support/std/LargeSizeCases.h"
 #include "tests/support/std/TemporaryFolder.h"
@@ -48,7 +45,6 @@ namespace {
 
 using vantory::test::FolderSectionFixture;
 using vantory::test::FuseNameTree;
-using vantory::test::PrivateSessionBus;
 using vantory::test::TemporaryFolder;
 using vantory::test::outlet;
 using vantory::test::rowNames;
@@ -66,15 +62,12 @@ class TALVENScanSectionPathsTest : public FolderSectionFixture<TALVENScanViewCon
 protected:
     void SetUp() override
     {
-        // The unprivileged child has no bus of its own: nothing is shown then.
-        const bool child = std::getenv(kChildFolderVariable) != nullptr;
-        setUpDelegate(child ? nullptr : &PrivateSessionBus::instance());
-        store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+        store_ = std::make_unique<TALVENHistoryStore>(storeFolder_.path());
     }
 
     TALVENScanViewController& makeSection()
     {
-        TALVENScanViewController& section = showSection(std::make_unique<TALVENScanViewController>(*store_));
+        TALVENScanViewController& section = showSection(std::make_unique<TALVENScanViewController>(services(), *store_));
         EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
         return section;
     }
@@ -168,9 +161,7 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsNothingAndRecordsNothing)
     TALVENScanViewController& section = makeSection();
     ASSERT_TRUE(scan(section, small.path()));
     ASSERT_EQ(store_->allItems().size(), 1u);
-    if (server_) {
-        ASSERT_TRUE(server_->waitForNotifications(1));
-    }
+    ASSERT_TRUE(notifier_.waitFor(1));
 
     // While it runs: Scan and Sort give way to Cancel, the indicator and the
     // live line; the previous result can still be browsed.
@@ -207,11 +198,8 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsNothingAndRecordsNothing)
     EXPECT_FALSE(section.drillDownPath());
     EXPECT_FALSE(section.drillResults()) << "the earlier level goes with the cancellation";
     EXPECT_EQ(store_->allItems().size(), 1u) << "nothing recorded";
-    if (server_) {
-        ASSERT_TRUE(server_->waitForNotifications(2));
-        EXPECT_EQ(server_->notifications().back().summary.toStdString(), "Scan Canceled");
-        EXPECT_EQ(server_->notifications().back().body.toStdString(), "Scan canceled");
-    }
+    ASSERT_TRUE(notifier_.waitFor(2));
+    EXPECT_EQ(notifier_.last(), "canceled Scan canceled");
 
     // A preference change after the cancellation brings no old rows back,
     // and there is nothing to drill into.
@@ -246,10 +234,8 @@ TEST_F(TALVENScanSectionPathsTest, cancelBeforeTheScanStepHasBegunStillCancels)
     EXPECT_TRUE(section.scanArray().empty());
     EXPECT_TRUE(store_->allItems().empty()) << "a cancelled scan is not recorded";
     EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "");
-    if (server_) {
-        ASSERT_TRUE(server_->waitForNotifications(1));
-        EXPECT_EQ(server_->notifications().back().summary.toStdString(), "Scan Canceled");
-    }
+    ASSERT_TRUE(notifier_.waitFor(1));
+    EXPECT_EQ(notifier_.last(), "canceled Scan canceled");
 }
 
 // The body of the next test, run by it as the unprivileged user in a child

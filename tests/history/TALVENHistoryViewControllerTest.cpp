@@ -13,13 +13,13 @@
 #include "history/TALVENHistoryRequests.h"
 #include "history/TALVENHistoryStore.h"
 #include "platform/AppPreferences.h"
-#include "tests/history/OldSystemPreferences.h"
+#include "tests/support/qt/TestPreferences.h"
 #include "platform/DateFormatter.h"
 #include "platform/NibLoader.h"
 #include "platform/TableView.h"
 #include "platform/Threads.h"
 
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "history/TALVENHistoryStore.h"
 #include "tests/support/std/TemporaryFolder.h"
 
 #include <QFile>
@@ -48,7 +48,7 @@ void PrintTo(const QString& text, std::ostream* out)
 
 namespace {
 
-using vantory::test::OldSystemPreferences;
+using vantory::test::TestPreferences;
 using vantory::test::TemporaryFolder;
 using ItemPointer = TALVENHistoryStore::ItemPointer;
 
@@ -64,17 +64,6 @@ QDateTime at(int seconds)
 // cells' and the Scan button's requests are recorded.
 class SectionWiring : public TALVENHistoryListener, public TALVENHistoryRequests {
 public:
-    SectionWiring()
-    {
-        TALVENHistoryListener::install(this);
-        TALVENHistoryRequests::install(this);
-    }
-    ~SectionWiring() override
-    {
-        TALVENHistoryRequests::uninstall(this);
-        TALVENHistoryListener::uninstall(this);
-    }
-
     void historyStoreUpdated() override
     {
         if (TALVENHistoryViewController* section = section_.load())
@@ -126,7 +115,7 @@ protected:
     void SetUp() override
     {
         documents_ = std::make_unique<TemporaryFolder>();
-        store_ = TALVENHistoryStoreTesting::storeOnFolder(folder());
+        store_ = std::make_unique<TALVENHistoryStore>(folder(), &wiring_);
     }
 
     void TearDown() override
@@ -155,7 +144,7 @@ protected:
 
     TALVENHistoryViewController& makeSection()
     {
-        section_ = std::make_unique<TALVENHistoryViewController>(*store_);
+        section_ = std::make_unique<TALVENHistoryViewController>(*store_, &preferences_, &wiring_);
         wiring_.setSection(section_.get());
         QWidget* view = section_->view();
         EXPECT_TRUE(view);
@@ -200,6 +189,7 @@ protected:
 
     std::unique_ptr<TemporaryFolder> documents_;
     SectionWiring wiring_;
+    TestPreferences preferences_;
     std::unique_ptr<TALVENHistoryStore> store_;
     std::unique_ptr<TALVENHistoryViewController> section_;
 };
@@ -295,7 +285,7 @@ TEST_F(HistorySectionTest, deleteAllRemovesEveryRecordAndItsFileWhileTheButtonWa
     for (const ItemPointer& item : items)
         EXPECT_FALSE(QFileInfo::exists(TALVENHistoryItem::scanFilePathForKey(folder(), item->scanKey())));
     // The history on disk is the empty list.
-    EXPECT_TRUE(TALVENHistoryStoreTesting::storeOnFolder(folder())->allItems().empty());
+    EXPECT_TRUE(std::make_unique<TALVENHistoryStore>(folder())->allItems().empty());
 
     // Over an empty history it does nothing, and ends.
     button("deleteButton")->click();
@@ -474,7 +464,7 @@ TEST_F(HistorySectionTest, tenThousandRecordsKeepOnlyTheCellsOnScreen)
 
 TEST_F(HistorySectionTest, onTenSevenCellsComeFromTheCellFileAndTheButtonsAreInTheirOldMode)
 {
-    OldSystemPreferences oldSystem;
+    preferences_.run10p7 = true;
     record("/old/system", 1);
     makeSection();
     for (const char* name : {"sortButton", "deleteButton", "refreshButton"})
@@ -515,7 +505,7 @@ TEST_F(HistorySectionTest, additionsFromAnotherThreadWhileTheUserSortsAndDeletes
             auto item = std::make_shared<TALVENHistoryItem>(QStringLiteral("/added/%1").arg(i), QStringLiteral("1 KB"));
             item->setScanDate(at(100 + i));
             store_->addItem(item);
-            store_->saveChanges();
+            EXPECT_TRUE(store_->saveChanges());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         done = true;
