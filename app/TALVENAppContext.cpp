@@ -20,13 +20,19 @@ TALVENAppContext::TALVENAppContext(Parts parts, Seams seams)
     if (seams_.historyFolder.isEmpty()) {
         store_ = &TALVENHistoryStore::sharedStore();
         store_->setListener(&listener_);
-        quicklook_ = &TALVENQuicklookController::sharedStore();
     } else {
         ownStore_ = std::make_unique<TALVENHistoryStore>(seams_.historyFolder, &listener_);
         store_ = ownStore_.get();
-        ownQuicklook_ = TALVENQuicklookController::makePrivate(defaults_);
-        quicklook_ = ownQuicklook_.get();
     }
+}
+
+TALVENQuicklookController& TALVENAppContext::quicklook()
+{
+    if (seams_.historyFolder.isEmpty())
+        return TALVENQuicklookController::sharedStore();
+    if (!ownQuicklook_)
+        ownQuicklook_ = TALVENQuicklookController::makePrivate(defaults_);
+    return *ownQuicklook_;
 }
 
 TALVENAppContext::~TALVENAppContext()
@@ -35,13 +41,13 @@ TALVENAppContext::~TALVENAppContext()
         store_->setListener(nullptr);
 }
 
-TALVENSectionServices TALVENAppContext::folderServices() const
+TALVENSectionServices TALVENAppContext::folderServices()
 {
     TALVENSectionServices services;
     services.preferences = &preferences_;
     services.notifier = &notifier_;
     services.defaults = &defaults_;
-    services.quicklook = quicklook_;
+    services.quicklook = [this] { return &quicklook(); };
     services.fileManager = &fileManager_;
     services.largeLevelSize = seams_.largeLevelSize;
     return services;

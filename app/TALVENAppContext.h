@@ -3,7 +3,8 @@
 //   1. the user defaults, the preferences (the delegate's), the scan
 //      notifier and the history requests (the delegate), given;
 //   2. the history store, with the delegate as its listener;
-//   3. the preview controller, on the user defaults;
+//   3. the preview controller, on the user defaults, made on first use
+//      (it resolves the home folder's bookmark once, when it is made);
 //   4. the launcher and the file manager, with the seams tests replace.
 // The window controller hands each section the members it needs when it
 // makes it (folderServices(), driveServices(), ...). Nothing here is found
@@ -74,13 +75,13 @@ public:
     TALVENScanNotifier& scanNotifier() const { return notifier_; }
     TALVENHistoryStore& historyStore() const { return *store_; }
     TALVENHistoryRequests& historyRequests() const { return requests_; }
-    TALVENQuicklookController& quicklook() const { return *quicklook_; }
+    TALVENQuicklookController& quicklook();
     const Launcher& launcher() const { return launcher_; }
     const FileManager& fileManager() const { return fileManager_; }
     const TALVENRate::AlertRunner& alertRunner() const { return seams_.alertRunner; }
 
     // What each section is handed.
-    TALVENSectionServices folderServices() const;
+    TALVENSectionServices folderServices();
     TALVENDriveServices driveServices() const;
 
 private:
@@ -93,7 +94,6 @@ private:
     std::unique_ptr<TALVENHistoryStore> ownStore_;
     TALVENHistoryStore* store_ = nullptr;
     std::unique_ptr<TALVENQuicklookController> ownQuicklook_;
-    TALVENQuicklookController* quicklook_ = nullptr;
     Launcher launcher_;
     FileManager fileManager_;
 };

@@ -321,7 +321,7 @@ void TALVENHomeViewController::scanStored(const TALVENScanRecorder::Outcome& out
 
 void TALVENHomeViewController::quickLookItem(const std::string& path)
 {
-    if (TALVENQuicklookController* quicklook = services().quicklook)
+    if (TALVENQuicklookController* quicklook = services().quicklook ? services().quicklook() : nullptr)
         quicklook->quickLookItem(path);
 }
 

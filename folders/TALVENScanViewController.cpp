@@ -178,7 +178,7 @@ void TALVENScanViewController::installLoadedResult(uint64_t generation, std::sha
 
 void TALVENScanViewController::quickLookItem(const std::string& path)
 {
-    if (TALVENQuicklookController* quicklook = services().quicklook)
+    if (TALVENQuicklookController* quicklook = services().quicklook ? services().quicklook() : nullptr)
         quicklook->quickLookItem(path, uuid_);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 class AppPreferences;
 class FileManager;
@@ -20,7 +21,10 @@ struct TALVENSectionServices {
     TALVENScanNotifier* notifier = nullptr;
     // Where the bookmarks of scanned folders and of the home folder are kept.
     UserDefaults* defaults = nullptr;
-    TALVENQuicklookController* quicklook = nullptr;
+    // The preview controller, made on first use (its home folder is
+    // resolved when it is made, so not before the first preview). Main
+    // thread; empty, or answering null, means no previews.
+    std::function<TALVENQuicklookController*()> quicklook;
     const FileManager* fileManager = nullptr;
     // Levels with more entries than this are built on a background thread;
     // 0 takes the built-in size. Tests lower it to reach that path with

@@ -87,7 +87,8 @@ TEST_P(AppLaunchQuitTest, cancelsTheRunningScanAndWaitsForItsStepBeforeTearingDo
     ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
 
     registerApplicationClasses();
-    registerDelegateWithSeams(quietSeams());
+    QTemporaryDir history;
+    registerDelegateWithSeams(quietSeams(history.path()));
     auto application = std::make_unique<Application>();
     ASSERT_TRUE(application->loadMainInterfaceFile(QString::fromLatin1(kMainInterfaceFile)));
     attachApplicationDelegate(*application);

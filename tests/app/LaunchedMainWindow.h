@@ -1,5 +1,6 @@
 // A test fixture that launches the main window as the entry point does,
-// with the rate alert answered "Not now" and no program or page opened, and
+// with the rate alert answered "Not now", no program or page opened and a
+// history of its own, and
 // tears it down again; `relaunch()` plays a restart on the same user defaults.
 #pragma once
 
@@ -21,6 +22,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,10 +49,12 @@ inline QJsonValue storedInteger(int64_t value)
 }
 
 // The seams of a launch that asks nothing and opens nothing: the rate alert
-// answered "Not now", no program started and no page opened.
-inline TALVENAppContext::Seams quietSeams()
+// answered "Not now", no program started and no page opened; the history
+// kept in `historyFolder` (the shared store when empty).
+inline TALVENAppContext::Seams quietSeams(const QString& historyFolder = {})
 {
     TALVENAppContext::Seams seams;
+    seams.historyFolder = historyFolder;
     seams.alertRunner = [](const Alert&) { return Alert::SecondButtonReturn; };
     seams.urlOpener = [](const QUrl&) { return true; };
     seams.programStarter = [](const QString&, const QStringList&) { return true; };
@@ -123,9 +127,11 @@ protected:
         registerApplicationClasses();
     }
 
-    // What the delegate of the next launch is made with; quietSeams() unless
-    // a test says otherwise.
-    virtual TALVENAppContext::Seams seams() const { return quietSeams(); }
+    // What the delegate of the next launch is made with: quietSeams() on a
+    // history of this test's own, kept across relaunches.
+    virtual TALVENAppContext::Seams seams() const { return quietSeams(historyFolder_.path()); }
+
+    QTemporaryDir historyFolder_;
 
     std::unique_ptr<Application> application;
     TALVENWindowController* controller = nullptr;

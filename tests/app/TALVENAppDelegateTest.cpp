@@ -366,7 +366,7 @@ TEST_F(TALVENAppDelegateTest, ItsContextHandsItOutBehindTheLowerFoldersInterface
         EXPECT_EQ(services.preferences->folderGraphColorPreference(), 0);
         EXPECT_EQ(services.preferences->run10p7Mode(), delegate.run10p7Mode());
         EXPECT_EQ(services.notifier, &delegate);
-        EXPECT_EQ(services.quicklook, &context.quicklook());
+        EXPECT_EQ(services.quicklook(), &context.quicklook());
 
         RecordingWindowController window;
         delegate.setWindowController(&window);

@@ -113,7 +113,7 @@ protected:
         services.preferences = &preferences_;
         services.notifier = &notifier_;
         services.defaults = &*defaults_;
-        services.quicklook = quicklook_.get();
+        services.quicklook = [this] { return quicklook_.get(); };
         services.fileManager = &fileManager_;
         services.largeLevelSize = largeLevelSize_;
         return services;

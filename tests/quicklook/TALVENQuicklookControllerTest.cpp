@@ -149,6 +149,11 @@ TEST(QuicklookSingleton, plainConstructionIsRefusedAndTheSharedOneIsMadeOnce)
     for (TALVENQuicklookController* controller : seen)
         EXPECT_EQ(controller, &TALVENQuicklookController::sharedStore());
     EXPECT_EQ(TALVENQuicklookController::sharedStore().thread(), QCoreApplication::instance()->thread());
+    // Made on another thread, it joins the panel's chain on the main thread
+    // once the queued insertion runs: here, and not in a later test, where it
+    // would stand in front of that test's own controller.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return PreviewPanel::responders().contains(&TALVENQuicklookController::sharedStore()); }, 5000));
 }
 
 class QuicklookControllerTest : public ::testing::Test {
