@@ -134,6 +134,7 @@ bool TALVENFolderSection::startScan(std::shared_ptr<TALVENScanRecorder> recorder
     }
 
     recorder_ = std::move(recorder);
+    ++installGeneration_;
     flags_->isScanRunningNow = true;
     scanFolder_ = folder;
     // The level on screen keeps its own tree alive and stays browsable.
@@ -151,6 +152,59 @@ bool TALVENFolderSection::startScan(std::shared_ptr<TALVENScanRecorder> recorder
     if (progressTimer_)
         progressTimer_->start();
     return true;
+}
+
+bool TALVENFolderSection::loadStoredResult(LoadKind kind, std::function<std::optional<StoredResult>()> read)
+{
+    const uint64_t generation = kind == LoadKind::Requested ? installGeneration_ + 1 : installGeneration_;
+    std::shared_ptr<Flags> flags = flags_;
+    QPointer<TALVENFolderSection> self(this);
+    const bool started = runInBackground([generation, flags, self, read = std::move(read)] {
+        std::optional<StoredResult> result = read();
+        if (!result)
+            return;
+        // The folder totals are worked out here, not on the main thread.
+        if (result->root)
+            (void)result->root->valueOfSubitems();
+        flags->lockDrillDown = true;
+        runOnMainThread([self, generation, result = std::move(*result)]() mutable {
+            if (self)
+                self->installStoredResult(generation, std::move(result));
+            else
+                releaseInBackground(std::move(result.root));
+        });
+    });
+    // The level on screen stays; a load already under way goes on.
+    if (started && kind == LoadKind::Requested)
+        installGeneration_ = generation;
+    return started;
+}
+
+void TALVENFolderSection::installStoredResult(uint64_t generation, StoredResult result)
+{
+    // A scan or another load was asked for since: that one will be shown,
+    // and until then the level on screen may be browsed again.
+    if (generation != installGeneration_ || isScanRunningNow()) {
+        flags_->lockDrillDown = false;
+        releaseInBackground(std::move(result.root));
+        return;
+    }
+    // Without a tree no level is installed: drilling may go on at once.
+    if (!result.root)
+        flags_->lockDrillDown = false;
+    result.install(std::move(result.root));
+}
+
+void TALVENFolderSection::setScanEnabled(bool enabled)
+{
+    if (scanButton_)
+        scanButton_->setEnabled(enabled);
+}
+
+void TALVENFolderSection::reloadTable()
+{
+    if (tableView_)
+        tableView_->reloadData();
 }
 
 void TALVENFolderSection::cancelClicked()

@@ -120,17 +120,33 @@ signals:
     void levelShown();
 
 protected:
-    struct Flags {
-        std::atomic<bool> isScanRunningNow{false};
-        std::atomic<bool> lockDrillDown{false};
-    };
-
     // The common part of the first awakeFromNib: titles, the table's cell
     // file, the buttons' and labels' first states, the progress line.
     void setUpResultsPage(bool oldSystem);
-    // Runs `recorder` on `folder`. False when no thread could be had: the
-    // section then says so and what was on screen stays.
+    // Runs `recorder` on `folder`; a load still under way is then dropped.
+    // False when no thread could be had: the section then says so and what
+    // was on screen stays.
     bool startScan(std::shared_ptr<TALVENScanRecorder> recorder, const QUrl& folder);
+
+    // A stored result, read by loadStoredResult() off the main thread: the
+    // tree (null when the file could not be read) and what shows it, which
+    // runs on the main thread while the section lives and the result is
+    // still wanted.
+    struct StoredResult {
+        std::shared_ptr<VNTFileContainer> root;
+        std::function<void(std::shared_ptr<VNTFileContainer> root)> install;
+    };
+    // The start-up load gives way to anything asked for after it; a load
+    // asked for later also drops the loads before it.
+    enum class LoadKind { AtStart, Requested };
+    // Runs `read` on a background thread (nothing stored: it answers
+    // nothing, and nothing more happens; it must not touch the section),
+    // works the tree's totals out there, and hands the result to its install
+    // step on the main thread, unless a newer result was asked for or a scan
+    // runs by then: then it is dropped. Drilling is refused from the end of
+    // the read until the result is on screen. False when no thread could
+    // be had.
+    bool loadStoredResult(LoadKind kind, std::function<std::optional<StoredResult>()> read);
     // Called on the main thread when a scan's walk has ended, cancelled or
     // not, before anything is shown.
     virtual void scanEnded(const TALVENScanRecorder::Outcome& outcome);
@@ -146,6 +162,15 @@ protected:
     void showNoResult(const std::string& pathBytes);
     void showNote(const QString& text);
     void appendNote(const QString& text);
+    // The date and total lines under the folder, and the Scan button.
+    void setDateText(const QString& text) { setText(dateLabel_, text); }
+    void setTotalText(const QString& text) { setText(totalLabel_, text); }
+    void setScanEnabled(bool enabled);
+    // The folder of the result on screen, or of the scan running.
+    const QUrl& scanFolderURL() const { return scanFolder_; }
+    void setScanFolder(const QUrl& folder) { scanFolder_ = folder; }
+    // The rows asked for again, as they are.
+    void reloadTable();
     void setSortBySize(bool bySize);
     void reloadAndScrollToTop();
     // The path bytes of a file URL, without trailing slashes (so that
@@ -162,7 +187,32 @@ protected:
     static void releaseInBackground(std::shared_ptr<VNTFileContainer> tree);
     static void releaseInBackground(TALVENFolderRows rows);
 
-    std::shared_ptr<Flags> flags_;
+private:
+    // Read by any thread; set here only, on the main thread and by the
+    // steps this file starts.
+    struct Flags {
+        std::atomic<bool> isScanRunningNow{false};
+        std::atomic<bool> lockDrillDown{false};
+    };
+
+    // What a change of level does once its rows are in.
+    enum class LevelChange { Result, Drill, Sort };
+    struct LevelRequest;
+
+    void requestLevel(std::shared_ptr<VNTFileContainer> level, std::optional<std::string> path, LevelChange change,
+                      bool bySize, std::function<void()> shown);
+    void installLevel(const LevelRequest& request, TALVENScanRows::Level rows);
+    void installStoredResult(uint64_t generation, StoredResult result);
+    void installScanOutcome(TALVENScanRecorder::Outcome outcome);
+    void installCancelledScan(std::shared_ptr<VNTFileContainer> root);
+    void setRows(TALVENFolderRows rows, float total);
+    void setLevel(std::shared_ptr<VNTFileContainer> level);
+    void updateScanResults();
+    void updateScanResultsDrillDown();
+    void cancelledScanResults();
+    void scanFinishedOrCancelled();
+    void updateProgressLine();
+
     // The scan in progress; none between scans.
     std::shared_ptr<TALVENScanRecorder> recorder_;
     std::shared_ptr<VNTFileContainer> scanResults_;
@@ -185,25 +235,11 @@ protected:
     TableView* tableView_ = nullptr;
     QFrame* scrollView_ = nullptr;
 
-private:
-    // What a change of level does once its rows are in.
-    enum class LevelChange { Result, Drill, Sort };
-    struct LevelRequest;
-
-    void requestLevel(std::shared_ptr<VNTFileContainer> level, std::optional<std::string> path, LevelChange change,
-                      bool bySize, std::function<void()> shown);
-    void installLevel(const LevelRequest& request, TALVENScanRows::Level rows);
-    void installScanOutcome(TALVENScanRecorder::Outcome outcome);
-    void installCancelledScan(std::shared_ptr<VNTFileContainer> root);
-    void setRows(TALVENFolderRows rows, float total);
-    void setLevel(std::shared_ptr<VNTFileContainer> level);
-    void updateScanResults();
-    void updateScanResultsDrillDown();
-    void cancelledScanResults();
-    void scanFinishedOrCancelled();
-    void updateProgressLine();
-
+    std::shared_ptr<Flags> flags_;
     QString cellIdentifier_;
+    // Counts the results asked for (loads and scans), so that a load that
+    // ends after a newer request was made is dropped.
+    uint64_t installGeneration_ = 0;
     bool sortBySizeFlag_ = true;
     float scanTotal_ = 0.0f;
     TALVENFolderRows scanArray_;

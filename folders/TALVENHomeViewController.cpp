@@ -81,9 +81,9 @@ void TALVENHomeViewController::awakeFromNib()
         return;
     }
     showPage(ResultsPage);
-    scanFolder_ = homeFolder_;
+    setScanFolder(homeFolder_);
     setFolderPath(pathBytesOfURL(homeFolder_));
-    setText(totalLabel_, QString());
+    setTotalText(QString());
     loadScanResults();
 }
 
@@ -170,11 +170,10 @@ void TALVENHomeViewController::chooseHomeFolder(const QUrl& folder)
         return;
     }
     homeFolder_ = folder;
-    scanFolder_ = folder;
+    setScanFolder(folder);
     setFolderPath(pathBytesOfURL(folder));
-    setText(totalLabel_, QString());
-    if (tableView_)
-        tableView_->reloadData();
+    setTotalText(QString());
+    reloadTable();
     showPage(ResultsPage);
     // What Scan uses is what the stored bookmark resolves to.
     if (checkSetupMode())
@@ -218,48 +217,34 @@ QDateTime TALVENHomeViewController::creationDateOfFile(const QString& path)
 
 void TALVENHomeViewController::loadScanResults()
 {
-    const uint64_t generation = installGeneration_;
-    std::shared_ptr<Flags> flags = flags_;
     const QString file = itemArchivePath();
-    QPointer<TALVENHomeViewController> self(this);
-    const bool started = runInBackground([generation, flags, file, self] {
+    const bool started = loadStoredResult(LoadKind::AtStart, [this, file]() -> std::optional<StoredResult> {
         const QDateTime date = creationDateOfFile(file);
         if (!date.isValid())
-            return;   // no stored result: the results page stays empty
-        std::shared_ptr<VNTFileContainer> root = VNTTreeArchive::readRootFromFile(pathBytesOf(file));
-        if (root)
-            (void)root->valueOfSubitems();
-        flags->lockDrillDown = true;
-        runOnMainThread([self, generation, date, root = std::move(root)]() mutable {
-            if (self)
-                self->installLoadedResult(generation, date, std::move(root));
-            else
-                releaseInBackground(std::move(root));
-        });
+            return std::nullopt;   // no stored result: the results page stays empty
+        StoredResult result;
+        result.root = VNTTreeArchive::readRootFromFile(pathBytesOf(file));
+        // Called on the main thread only while the section lives.
+        result.install = [this, date](std::shared_ptr<VNTFileContainer> root) {
+            installLoadedResult(date, std::move(root));
+        };
+        return result;
     });
     if (!started)
         showNote(QStringLiteral("The stored result could not be loaded: the system refused a new thread."));
 }
 
-void TALVENHomeViewController::installLoadedResult(uint64_t generation, const QDateTime& date,
-                                                   std::shared_ptr<VNTFileContainer> root)
+void TALVENHomeViewController::installLoadedResult(const QDateTime& date, std::shared_ptr<VNTFileContainer> root)
 {
-    // A scan was started meanwhile: its result will be shown.
-    if (generation != installGeneration_ || isScanRunningNow()) {
-        flags_->lockDrillDown = false;
-        releaseInBackground(std::move(root));
-        return;
-    }
     if (!root) {
         // The file stays as it is until a completed scan replaces it.
         showNoResult(pathBytesOfURL(homeFolder_));
-        setText(dateLabel_, QString());
+        setDateText(QString());
         showNote(unreadableResultText());
-        flags_->lockDrillDown = false;
         emit resultInstalled();
         return;
     }
-    setText(dateLabel_, formatDate(date));
+    setDateText(formatDate(date));
     showResult(std::move(root), [this] {
         showNote(QString());
         emit resultInstalled();
@@ -285,7 +270,6 @@ void TALVENHomeViewController::scanClicked()
         return;
     }
     scanAccess_ = homeFolder_;
-    ++installGeneration_;
 }
 
 void TALVENHomeViewController::scanEnded(const TALVENScanRecorder::Outcome& outcome)
@@ -296,8 +280,7 @@ void TALVENHomeViewController::scanEnded(const TALVENScanRecorder::Outcome& outc
     // A completed result is shown while it is written; the next scan waits
     // for the file, and the date follows it.
     saving_ = !outcome.cancelled;
-    if (scanButton_)
-        scanButton_->setEnabled(!saving_);
+    setScanEnabled(!saving_);
 }
 
 void TALVENHomeViewController::scanShown(const TALVENScanRecorder::Outcome& outcome)
@@ -308,11 +291,10 @@ void TALVENHomeViewController::scanShown(const TALVENScanRecorder::Outcome& outc
 void TALVENHomeViewController::scanStored(const TALVENScanRecorder::Outcome& outcome)
 {
     saving_ = false;
-    if (scanButton_)
-        scanButton_->setEnabled(true);
+    setScanEnabled(true);
     if (outcome.recordError.isEmpty()) {
         if (const QDateTime date = creationDateOfFile(itemArchivePath()); date.isValid())
-            setText(dateLabel_, formatDate(date));
+            setDateText(formatDate(date));
     } else {
         appendNote(notSavedText(outcome.recordError));
     }

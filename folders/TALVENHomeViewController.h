@@ -99,7 +99,7 @@ private:
     void showPage(Page page);
     void showMessage(const QString& text);
     void loadScanResults();
-    void installLoadedResult(uint64_t generation, const QDateTime& date, std::shared_ptr<VNTFileContainer> root);
+    void installLoadedResult(const QDateTime& date, std::shared_ptr<VNTFileContainer> root);
 
     bool firstRunFlag_ = true;
     QUrl homeFolder_;
@@ -107,9 +107,6 @@ private:
     QUrl scanAccess_;
     // True while a completed result is being written: a new scan waits for it.
     bool saving_ = false;
-    // Counts the results asked for (the load and the scans), so that a load
-    // that ends after a scan was started is dropped.
-    uint64_t installGeneration_ = 0;
 
     // Outlets: plain references into the view.
     QStackedWidget* tabView_ = nullptr;

@@ -67,8 +67,7 @@ void TALVENScanViewController::startFolderScan(const QUrl& folder)
         store_, *services().defaults,
         {QStringLiteral("Scan completed"), QStringLiteral("Scan canceled"), services().notifier},
         oldSystem() ? TALVENHistoryItem::KeyMaker::Own : TALVENHistoryItem::KeyMaker::Qt);
-    if (startScan(std::move(recorder), folder))
-        ++installGeneration_;
+    startScan(std::move(recorder), folder);
 }
 
 void TALVENScanViewController::scanShown(const TALVENScanRecorder::Outcome& outcome)
@@ -76,7 +75,7 @@ void TALVENScanViewController::scanShown(const TALVENScanRecorder::Outcome& outc
     // The key is kept also when the record cannot be stored: the folder's
     // bookmark is under it, so previews still work.
     uuid_ = outcome.record ? outcome.record->scanKey() : QString();
-    setText(dateLabel_, formatDate(QDateTime::currentDateTime()));
+    setDateText(formatDate(QDateTime::currentDateTime()));
 }
 
 void TALVENScanViewController::scanStored(const TALVENScanRecorder::Outcome& outcome)
@@ -90,35 +89,27 @@ void TALVENScanViewController::scanStored(const TALVENScanRecorder::Outcome& out
 
 void TALVENScanViewController::loadScanResults()
 {
-    const uint64_t generation = installGeneration_;
-    std::shared_ptr<Flags> flags = flags_;
     TALVENHistoryStore* store = &store_;
-    QPointer<TALVENScanViewController> self(this);
-    const bool started = runInBackground([generation, flags, store, self] {
-        if (std::shared_ptr<TALVENHistoryItem> record = store->getMostRecentScan())
-            readRecordAndInstall(generation, flags, std::move(record), self);
+    const bool started = loadStoredResult(LoadKind::AtStart, [this, store]() -> std::optional<StoredResult> {
+        std::shared_ptr<TALVENHistoryItem> record = store->getMostRecentScan();
+        if (!record)
+            return std::nullopt;
+        return readRecord(this, std::move(record));
     });
     if (!started)
         showNote(noThreadForLoadText());
 }
 
-// Background step: reads the record's result file and hands it to the
-// section on the main thread.
-void TALVENScanViewController::readRecordAndInstall(uint64_t generation, const std::shared_ptr<Flags>& flags,
-                                                    std::shared_ptr<TALVENHistoryItem> record,
-                                                    QPointer<TALVENScanViewController> self)
+TALVENFolderSection::StoredResult TALVENScanViewController::readRecord(TALVENScanViewController* section,
+                                                                       std::shared_ptr<TALVENHistoryItem> record)
 {
-    std::shared_ptr<VNTFileContainer> root = VNTTreeArchive::readRootFromFile(pathBytesOf(record->scanFilePath()));
-    // The folder totals are worked out here, not on the main thread.
-    if (root)
-        (void)root->valueOfSubitems();
-    flags->lockDrillDown = true;
-    runOnMainThread([self, generation, record = std::move(record), root = std::move(root)]() mutable {
-        if (self)
-            self->installLoadedResult(generation, record, root);
-        else
-            releaseInBackground(std::move(root));
-    });
+    StoredResult result;
+    result.root = VNTTreeArchive::readRootFromFile(pathBytesOf(record->scanFilePath()));
+    // Called on the main thread only while the section lives.
+    result.install = [section, record](std::shared_ptr<VNTFileContainer> root) {
+        section->installLoadedResult(record, std::move(root));
+    };
+    return result;
 }
 
 void TALVENScanViewController::loadHistoryItem(const QString& key)
@@ -128,49 +119,32 @@ void TALVENScanViewController::loadHistoryItem(const QString& key)
     std::shared_ptr<TALVENHistoryItem> record = store_.itemForKey(key);
     if (!record)
         return;
-    loadRecordInBackground(std::move(record));
-}
-
-// A result file may hold millions of entries: it is read off the main
-// thread, and the level on screen stays until it is in.
-void TALVENScanViewController::loadRecordInBackground(std::shared_ptr<TALVENHistoryItem> record)
-{
-    const uint64_t generation = installGeneration_ + 1;
-    std::shared_ptr<Flags> flags = flags_;
-    QPointer<TALVENScanViewController> self(this);
-    if (!runInBackground([generation, flags, record, self] { readRecordAndInstall(generation, flags, record, self); })) {
-        // The level on screen stays; a load already under way goes on.
+    // A result file may hold millions of entries: it is read off the main
+    // thread, and the level on screen stays until it is in.
+    const bool started = loadStoredResult(LoadKind::Requested, [this, record]() -> std::optional<StoredResult> {
+        return readRecord(this, record);
+    });
+    if (!started)
         showNote(noThreadForLoadText());
-        return;
-    }
-    installGeneration_ = generation;
 }
 
-void TALVENScanViewController::installLoadedResult(uint64_t generation, std::shared_ptr<TALVENHistoryItem> record,
+void TALVENScanViewController::installLoadedResult(std::shared_ptr<TALVENHistoryItem> record,
                                                    std::shared_ptr<VNTFileContainer> root)
 {
-    // A scan or another load was asked for since: that one will be shown,
-    // and until then the level on screen may be browsed again.
-    if (generation != installGeneration_ || isScanRunningNow()) {
-        flags_->lockDrillDown = false;
-        releaseInBackground(std::move(root));
-        return;
-    }
-    setText(dateLabel_, formatDate(record->scanDate()));
+    setDateText(formatDate(record->scanDate()));
     uuid_ = record->scanKey();
 
     if (!root) {
         // Nothing is deleted: the record and its file stay for another try.
-        scanFolder_ = QUrl::fromLocalFile(record->scanPath());
+        setScanFolder(QUrl::fromLocalFile(record->scanPath()));
         showNoResult(pathBytesOf(record->scanPath()));
         showNote(unreadableResultText());
-        flags_->lockDrillDown = false;
         emit resultInstalled();
         return;
     }
 
     showResult(std::move(root), [this] {
-        scanFolder_ = URLOfPathBytes(*drillDownPath_);
+        setScanFolder(URLOfPathBytes(*drillDownPath()));
         showNote(QString());
         emit resultInstalled();
     });

@@ -38,7 +38,7 @@ public:
     // Key of the history record of the result on screen; empty when none.
     QString uuid() const { return uuid_; }
     // The folder of the result on screen, or of the scan running.
-    QUrl scanFolder() const { return scanFolder_; }
+    QUrl scanFolder() const { return scanFolderURL(); }
 
     // Shows the recorded scan of that key, read in the background; an
     // unknown key changes nothing. Called while no scan runs.
@@ -64,17 +64,11 @@ protected:
 private:
     void startFolderScan(const QUrl& folder);
     void loadScanResults();
-    void loadRecordInBackground(std::shared_ptr<TALVENHistoryItem> record);
-    static void readRecordAndInstall(uint64_t generation, const std::shared_ptr<Flags>& flags,
-                                     std::shared_ptr<TALVENHistoryItem> record,
-                                     QPointer<TALVENScanViewController> self);
-    void installLoadedResult(uint64_t generation, std::shared_ptr<TALVENHistoryItem> record,
-                             std::shared_ptr<VNTFileContainer> root);
+    // Background step: the record's result file, shown by installLoadedResult().
+    static StoredResult readRecord(TALVENScanViewController* section, std::shared_ptr<TALVENHistoryItem> record);
+    void installLoadedResult(std::shared_ptr<TALVENHistoryItem> record, std::shared_ptr<VNTFileContainer> root);
 
     TALVENHistoryStore& store_;
     bool firstRunFlag_ = true;
     QString uuid_;
-    // Counts the results asked for (loads and scans), so that a load that
-    // ends after a newer request was made is dropped.
-    uint64_t installGeneration_ = 0;
 };
