@@ -173,7 +173,7 @@ protected:
         panel_ = PreviewPanel::sharedPreviewPanel();
         panel_->orderOut();
         // The window controller leads the chain and declines the panel.
-        PreviewPanel::setResponderChain([this] {
+        PreviewPanel::responderChain().setBase([this] {
             ++chainAsked_;
             return QList<PreviewPanelController*>{&window_};
         });
@@ -182,7 +182,7 @@ protected:
     {
         controller_.reset();
         panel_->orderOut();
-        PreviewPanel::setResponderChain({});
+        PreviewPanel::responderChain().setBase({});
         EXPECT_EQ(Bookmark::totalAccessCount(), baseline_) << "access left unbalanced";
     }
 
