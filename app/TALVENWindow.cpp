@@ -52,7 +52,7 @@ TALVENWindow::TALVENWindow(QWidget* parent)
     grantTimer_ = new QTimer(this);
     grantTimer_->setSingleShot(true);
     grantTimer_->setInterval(kFullScreenGrantMilliseconds);
-    connect(grantTimer_, &QTimer::timeout, this, [this] { checkFullScreenGranted(true); });
+    connect(grantTimer_, &QTimer::timeout, this, [this] { checkFullScreenGranted(GrantCheck::LastChance); });
 }
 
 TALVENWindow::~TALVENWindow()
@@ -307,7 +307,7 @@ void TALVENWindow::updateEdgeCursor(Qt::Edges edges)
 void TALVENWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    checkFullScreenGranted(false);
+    checkFullScreenGranted(GrantCheck::MayWaitMore);
     if (fullScreenMode_)
         layOutContent();
     emit windowDidResize();
@@ -328,7 +328,7 @@ void TALVENWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange) {
         updateEdgeCursor({});
         updateZoomButton();
-        checkFullScreenGranted(false);
+        checkFullScreenGranted(GrantCheck::MayWaitMore);
     }
 }
 

@@ -73,7 +73,7 @@ void TALVENWindow::enterFullScreen()
         normalMargins_ = layout()->contentsMargins();
     requestFullScreenState();
     grantTimer_->start();
-    checkFullScreenGranted(false);
+    checkFullScreenGranted(GrantCheck::MayWaitMore);
 }
 
 void TALVENWindow::requestFullScreenState()
@@ -86,7 +86,7 @@ bool TALVENWindow::fullScreenStateStands() const
     return windowHandle() && (windowHandle()->windowStates() & Qt::WindowFullScreen);
 }
 
-void TALVENWindow::checkFullScreenGranted(bool lastChance)
+void TALVENWindow::checkFullScreenGranted(GrantCheck check)
 {
     if (!waitingForGrant_)
         return;
@@ -95,7 +95,7 @@ void TALVENWindow::checkFullScreenGranted(bool lastChance)
     const bool stateKept = fullScreenStateStands();
     const bool covers = size() == screenFrame.size();
     if (!(stateKept && covers)) {
-        if (!lastChance)
+        if (check == GrantCheck::MayWaitMore)
             return;
         if (!stateKept) {
             // The desktop refused: nothing has changed.

@@ -8,6 +8,7 @@
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENScanCellFiller.h"
 #include "platform/AppPreferences.h"
+#include "platform/PathBytes.h"
 #include "platform/Threads.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ struct TALVENFolderSection::LevelRequest {
     std::shared_ptr<VNTFileContainer> level;
     std::optional<std::string> path;
     LevelChange change = LevelChange::Drill;
-    bool bySize = true;
+    RowOrder order = RowOrder::BySize;
     std::function<void()> shown;
 };
 
@@ -73,9 +74,10 @@ std::size_t TALVENFolderSection::largeLevelSize() const
     return size == 0 ? kDefaultLargeLevel : size;
 }
 
-void TALVENFolderSection::setUpResultsPage(bool oldSystem)
+void TALVENFolderSection::setUpResultsPage()
 {
-    setSortBySize(true);
+    const bool oldSystem = this->oldSystem();
+    setRowOrder(RowOrder::BySize);
     setText(dateLabel_, QString());
     if (tableView_) {
         if (!oldSystem)
@@ -281,7 +283,7 @@ void TALVENFolderSection::showResult(std::shared_ptr<VNTFileContainer> root, std
         releaseInBackground(std::move(scanResults_));
         scanResults_ = root;
     }
-    requestLevel(std::move(root), std::nullopt, LevelChange::Result, true, std::move(shown));
+    requestLevel(std::move(root), std::nullopt, LevelChange::Result, RowOrder::BySize, std::move(shown));
 }
 
 void TALVENFolderSection::showNoResult(const std::string& pathBytes)
@@ -296,18 +298,18 @@ void TALVENFolderSection::showNoResult(const std::string& pathBytes)
     setShown(folderLabel_, true);
     setFolderPath(pathBytes);
     setText(totalLabel_, QString());
-    setSortBySize(true);
+    setRowOrder(RowOrder::BySize);
     reloadAndScrollToTop();
 }
 
 void TALVENFolderSection::requestLevel(std::shared_ptr<VNTFileContainer> level, std::optional<std::string> path,
-                                       LevelChange change, bool bySize, std::function<void()> shown)
+                                       LevelChange change, RowOrder order, std::function<void()> shown)
 {
     auto request = std::make_shared<LevelRequest>();
     request->level = std::move(level);
     request->path = std::move(path);
     request->change = change;
-    request->bySize = bySize;
+    request->order = order;
     request->shown = std::move(shown);
     pending_.reset();
 
@@ -318,7 +320,7 @@ void TALVENFolderSection::requestLevel(std::shared_ptr<VNTFileContainer> level, 
         std::shared_ptr<const LevelRequest> asked = request;
         const bool started = runInBackground([self, asked, hidden, large] {
             auto rows = std::make_shared<TALVENScanRows::Level>(TALVENScanRows::populate(*asked->level, hidden, large));
-            if (!asked->bySize)
+            if (asked->order == RowOrder::ByName)
                 TALVENScanRows::sortByName(rows->rows);
             runOnMainThread([self, asked, rows]() mutable {
                 if (self && self->pending_ == asked) {
@@ -340,7 +342,7 @@ void TALVENFolderSection::requestLevel(std::shared_ptr<VNTFileContainer> level, 
     TALVENScanRows::Level rows;
     if (request->level) {
         rows = TALVENScanRows::populate(*request->level, hidden, large);
-        if (!bySize)
+        if (order == RowOrder::ByName)
             TALVENScanRows::sortByName(rows.rows);
     }
     installLevel(*request, std::move(rows));
@@ -370,7 +372,7 @@ void TALVENFolderSection::installLevel(const LevelRequest& request, TALVENScanRo
         break;
     }
     case LevelChange::Sort:
-        setSortBySize(request.bySize);
+        setRowOrder(request.order);
         reloadAndScrollToTop();
         break;
     }
@@ -402,7 +404,7 @@ void TALVENFolderSection::updateScanResults()
     drillDownPath_ = std::string(drillResults_ ? drillResults_->itemName() : std::string_view());
     setFolderPath(*drillDownPath_);
     setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_))));
-    setSortBySize(true);
+    setRowOrder(RowOrder::BySize);
     reloadAndScrollToTop();
     flags_->isScanRunningNow = false;
     flags_->lockDrillDown = false;
@@ -411,7 +413,7 @@ void TALVENFolderSection::updateScanResults()
 void TALVENFolderSection::cancelledScanResults()
 {
     scanFinishedOrCancelled();
-    setFolderPath(pathBytesOfURL(scanFolder_));
+    setFolderPath(PathBytes::fromURL(scanFolder_));
     drillDownPath_.reset();
     setText(totalLabel_, QString());
     setText(dateLabel_, QString());
@@ -439,7 +441,7 @@ void TALVENFolderSection::updateScanResultsDrillDown()
 {
     setFolderPath(drillDownPath_.value_or(std::string()));
     setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_))));
-    setSortBySize(true);
+    setRowOrder(RowOrder::BySize);
     reloadAndScrollToTop();
 }
 
@@ -468,9 +470,9 @@ void TALVENFolderSection::refreshTable()
     if (pending_) {
         // The change still being built is built again with the new thresholds.
         const LevelRequest again = *pending_;
-        requestLevel(again.level, again.path, again.change, again.bySize, again.shown);
+        requestLevel(again.level, again.path, again.change, again.order, again.shown);
     } else if (drillResults_) {
-        requestLevel(drillResults_, drillDownPath_, LevelChange::Drill, true, {});
+        requestLevel(drillResults_, drillDownPath_, LevelChange::Drill, RowOrder::BySize, {});
     }
     // Without a level there are no rows to rebuild; the cells on screen
     // still take a changed colour preference.
@@ -483,29 +485,30 @@ void TALVENFolderSection::refreshTable()
 void TALVENFolderSection::sortClicked()
 {
     // A sort asked while another is being built turns that one round.
-    const bool current = pending_ && pending_->change == LevelChange::Sort ? pending_->bySize : sortBySizeFlag_;
-    const bool bySize = !current;
+    const bool bySizeNow = pending_ && pending_->change == LevelChange::Sort ? pending_->order == RowOrder::BySize
+                                                                             : sortBySizeFlag_;
+    const RowOrder order = bySizeNow ? RowOrder::ByName : RowOrder::BySize;
     if (drillResults_ && drillResults_->subitems().size() > largeLevelSize()) {
-        requestLevel(drillResults_, drillDownPath_, LevelChange::Sort, bySize, {});
+        requestLevel(drillResults_, drillDownPath_, LevelChange::Sort, order, {});
         return;
     }
     // A small level is put in order where it stands; a change still being
     // built is dropped, as the user now sorts what is on screen.
     pending_.reset();
-    setSortBySize(bySize);
-    if (bySize)
+    setRowOrder(order);
+    if (order == RowOrder::BySize)
         TALVENScanRows::sortBySize(scanArray_);
     else
         TALVENScanRows::sortByName(scanArray_);
     reloadAndScrollToTop();
 }
 
-void TALVENFolderSection::setSortBySize(bool bySize)
+void TALVENFolderSection::setRowOrder(RowOrder order)
 {
-    sortBySizeFlag_ = bySize;
+    sortBySizeFlag_ = order == RowOrder::BySize;
     // The button offers the other order.
     if (sortButton_)
-        sortButton_->setTitle(bySize ? QStringLiteral("Sort by name") : QStringLiteral("Sort by size"));
+        sortButton_->setTitle(sortBySizeFlag_ ? QStringLiteral("Sort by name") : QStringLiteral("Sort by size"));
 }
 
 void TALVENFolderSection::drillDownOneLevel(const std::string& name)
@@ -516,7 +519,7 @@ void TALVENFolderSection::drillDownOneLevel(const std::string& name)
     if (!child)
         return;
     requestLevel(std::shared_ptr<VNTFileContainer>(drillResults_, child),
-                 TALVENScanRows::pathByAppending(drillDownPath_, name), LevelChange::Drill, true, {});
+                 TALVENScanRows::pathByAppending(drillDownPath_, name), LevelChange::Drill, RowOrder::BySize, {});
 }
 
 void TALVENFolderSection::drillUpOneLevel()
@@ -528,7 +531,7 @@ void TALVENFolderSection::drillUpOneLevel()
         return;
     requestLevel(std::shared_ptr<VNTFileContainer>(drillResults_, parent),
                  TALVENScanRows::pathByDeletingLastComponent(drillDownPath_.value_or(std::string())),
-                 LevelChange::Drill, true, {});
+                 LevelChange::Drill, RowOrder::BySize, {});
 }
 
 // --- The table ------------------------------------------------------------------
@@ -559,20 +562,6 @@ QWidget* TALVENFolderSection::viewForTableColumn(TableView* table, int column, i
 }
 
 // --- Helpers ----------------------------------------------------------------------
-
-std::string TALVENFolderSection::pathBytesOfURL(const QUrl& url)
-{
-    std::string path = pathBytesOf(url.toLocalFile());
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-std::string TALVENFolderSection::pathBytesOf(const QString& path)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    return std::string(encoded.constData(), static_cast<std::size_t>(encoded.size()));
-}
 
 void TALVENFolderSection::setShown(QWidget* widget, bool shown)
 {

@@ -121,8 +121,9 @@ signals:
 
 protected:
     // The common part of the first awakeFromNib: titles, the table's cell
-    // file, the buttons' and labels' first states, the progress line.
-    void setUpResultsPage(bool oldSystem);
+    // file, the buttons' and labels' first states, the progress line, each
+    // in its old-system form when the preferences say so.
+    void setUpResultsPage();
     // Runs `recorder` on `folder`; a load still under way is then dropped.
     // False when no thread could be had: the section then says so and what
     // was on screen stays.
@@ -171,12 +172,10 @@ protected:
     void setScanFolder(const QUrl& folder) { scanFolder_ = folder; }
     // The rows asked for again, as they are.
     void reloadTable();
-    void setSortBySize(bool bySize);
+    // The rows' order: largest first, or by name.
+    enum class RowOrder { BySize, ByName };
+    void setRowOrder(RowOrder order);
     void reloadAndScrollToTop();
-    // The path bytes of a file URL, without trailing slashes (so that
-    // drilling down and up again meets the same path, as a scan's root name does).
-    static std::string pathBytesOfURL(const QUrl& url);
-    static std::string pathBytesOf(const QString& path);
     static void setShown(QWidget* widget, bool shown);
     static void setText(QLabel* label, const QString& text);
     // The sheet that asks for one folder, opening on $HOME, whose accept
@@ -200,7 +199,7 @@ private:
     struct LevelRequest;
 
     void requestLevel(std::shared_ptr<VNTFileContainer> level, std::optional<std::string> path, LevelChange change,
-                      bool bySize, std::function<void()> shown);
+                      RowOrder order, std::function<void()> shown);
     void installLevel(const LevelRequest& request, TALVENScanRows::Level rows);
     void installStoredResult(uint64_t generation, StoredResult result);
     void installScanOutcome(TALVENScanRecorder::Outcome outcome);

@@ -8,6 +8,7 @@
 #include "platform/Bookmark.h"
 #include "platform/DocumentDirectory.h"
 #include "platform/OpenPanel.h"
+#include "platform/PathBytes.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "quicklook/TALVENQuicklookController.h"
@@ -72,7 +73,7 @@ void TALVENHomeViewController::awakeFromNib()
     if (!firstRunFlag_)
         return;
     firstRunFlag_ = false;
-    setUpResultsPage(oldSystem());
+    setUpResultsPage();
     if (oldSystem() && continueButton_)
         continueButton_->set10p7Mode();
 
@@ -82,7 +83,7 @@ void TALVENHomeViewController::awakeFromNib()
     }
     showPage(ResultsPage);
     setScanFolder(homeFolder_);
-    setFolderPath(pathBytesOfURL(homeFolder_));
+    setFolderPath(PathBytes::fromURL(homeFolder_));
     setTotalText(QString());
     loadScanResults();
 }
@@ -171,7 +172,7 @@ void TALVENHomeViewController::chooseHomeFolder(const QUrl& folder)
     }
     homeFolder_ = folder;
     setScanFolder(folder);
-    setFolderPath(pathBytesOfURL(folder));
+    setFolderPath(PathBytes::fromURL(folder));
     setTotalText(QString());
     reloadTable();
     showPage(ResultsPage);
@@ -223,7 +224,7 @@ void TALVENHomeViewController::loadScanResults()
         if (!date.isValid())
             return std::nullopt;   // no stored result: the results page stays empty
         StoredResult result;
-        result.root = VNTTreeArchive::readRootFromFile(pathBytesOf(file));
+        result.root = VNTTreeArchive::readRootFromFile(PathBytes::fromPath(file));
         // Called on the main thread only while the section lives.
         result.install = [this, date](std::shared_ptr<VNTFileContainer> root) {
             installLoadedResult(date, std::move(root));
@@ -238,7 +239,7 @@ void TALVENHomeViewController::installLoadedResult(const QDateTime& date, std::s
 {
     if (!root) {
         // The file stays as it is until a completed scan replaces it.
-        showNoResult(pathBytesOfURL(homeFolder_));
+        showNoResult(PathBytes::fromURL(homeFolder_));
         setDateText(QString());
         showNote(unreadableResultText());
         emit resultInstalled();

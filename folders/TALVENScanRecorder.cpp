@@ -8,6 +8,7 @@
 #include "history/TALVENHistoryItem.h"
 #include "history/TALVENHistoryStore.h"
 #include "platform/Bookmark.h"
+#include "platform/PathBytes.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "scan/VNTNumber.h"
@@ -16,26 +17,6 @@
 
 #include <QFile>
 #include <QtDebug>
-
-namespace {
-
-// The file system's bytes of a file URL's path, without trailing slashes.
-std::string pathBytesOfURL(const QUrl& url)
-{
-    const QByteArray encoded = QFile::encodeName(url.toLocalFile());
-    std::string path(encoded.constData(), static_cast<std::size_t>(encoded.size()));
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-std::string pathBytesOf(const QString& path)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    return std::string(encoded.constData(), static_cast<std::size_t>(encoded.size()));
-}
-
-} // namespace
 
 // Where completed results go: a history store (with the bookmarks'
 // defaults), or one result file.
@@ -109,7 +90,7 @@ TALVENScanRecorder::Outcome TALVENScanRecorder::scanAndRecord(const QUrl& folder
 
 TALVENScanRecorder::Outcome TALVENScanRecorder::scan(const QUrl& folder)
 {
-    const std::string path = pathBytesOfURL(folder);
+    const std::string path = PathBytes::fromURL(folder);
     Outcome outcome;
     outcome.root = scanner_->scanRootFolder(path);
     // The scanner forgets a cancel that came before its scan had started.
@@ -157,7 +138,7 @@ void TALVENScanRecorder::store(const QUrl& folder, Outcome& outcome) const
     const VNTFileContainer& root = *outcome.root;
     std::string error;
     if (!destination_->store) {
-        if (!VNTTreeArchive::writeRootToFile(root, pathBytesOf(destination_->resultFile), &error))
+        if (!VNTTreeArchive::writeRootToFile(root, PathBytes::fromPath(destination_->resultFile), &error))
             outcome.recordError = reasonOf(error);
     } else {
         const std::shared_ptr<TALVENHistoryItem>& record = outcome.record;
@@ -166,7 +147,7 @@ void TALVENScanRecorder::store(const QUrl& folder, Outcome& outcome) const
         if (file.isEmpty()) {
             error = "the document directory is not known";
             outcome.recordError = QStringLiteral("the document directory is not known");
-        } else if (!VNTTreeArchive::writeRootToFile(root, pathBytesOf(file), &error)) {
+        } else if (!VNTTreeArchive::writeRootToFile(root, PathBytes::fromPath(file), &error)) {
             outcome.recordError = reasonOf(error);
         } else {
             destination_->store->addItem(record);

@@ -7,6 +7,7 @@
 #include "history/TALVENHistoryItem.h"
 #include "history/TALVENHistoryStore.h"
 #include "platform/OpenPanel.h"
+#include "platform/PathBytes.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "quicklook/TALVENQuicklookController.h"
@@ -17,10 +18,6 @@
 
 namespace {
 
-QUrl URLOfPathBytes(const std::string& path)
-{
-    return QUrl::fromLocalFile(QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))));
-}
 
 } // namespace
 
@@ -39,7 +36,7 @@ void TALVENScanViewController::awakeFromNib()
     if (!firstRunFlag_)
         return;
     firstRunFlag_ = false;
-    setUpResultsPage(oldSystem());
+    setUpResultsPage();
     loadScanResults();
 }
 
@@ -104,7 +101,7 @@ TALVENFolderSection::StoredResult TALVENScanViewController::readRecord(TALVENSca
                                                                        std::shared_ptr<TALVENHistoryItem> record)
 {
     StoredResult result;
-    result.root = VNTTreeArchive::readRootFromFile(pathBytesOf(record->scanFilePath()));
+    result.root = VNTTreeArchive::readRootFromFile(PathBytes::fromPath(record->scanFilePath()));
     // Called on the main thread only while the section lives.
     result.install = [section, record](std::shared_ptr<VNTFileContainer> root) {
         section->installLoadedResult(record, std::move(root));
@@ -137,14 +134,14 @@ void TALVENScanViewController::installLoadedResult(std::shared_ptr<TALVENHistory
     if (!root) {
         // Nothing is deleted: the record and its file stay for another try.
         setScanFolder(QUrl::fromLocalFile(record->scanPath()));
-        showNoResult(pathBytesOf(record->scanPath()));
+        showNoResult(PathBytes::fromPath(record->scanPath()));
         showNote(unreadableResultText());
         emit resultInstalled();
         return;
     }
 
     showResult(std::move(root), [this] {
-        setScanFolder(URLOfPathBytes(*drillDownPath()));
+        setScanFolder(PathBytes::toURL(*drillDownPath()));
         showNote(QString());
         emit resultInstalled();
     });

@@ -5,6 +5,7 @@
 
 #include "history/TALVENHistoryListener.h"
 #include "platform/DocumentDirectory.h"
+#include "platform/PathBytes.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
 
@@ -27,11 +28,6 @@
 namespace {
 
 const QString kArchiveName = QStringLiteral("scanHistory.archive");
-
-std::string bytesOf(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
 
 // The records of a history file, or nothing with `error` saying why. Only a
 // list made wholly of records is taken: anything else in it would be lost at
@@ -114,7 +110,7 @@ TALVENHistoryStore::TALVENHistoryStore(QString folder, TALVENHistoryListener* li
 
 void TALVENHistoryStore::load()
 {
-    const std::string path = bytesOf(itemArchivePath());
+    const std::string path = PathBytes::fromPath(itemArchivePath());
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 && errno == ENOENT)
         return;  // no history yet
@@ -133,7 +129,7 @@ void TALVENHistoryStore::load()
     int renameError = 0;
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
-        if (renameWithoutReplacing(path, bytesOf(candidate))) {
+        if (renameWithoutReplacing(path, PathBytes::fromPath(candidate))) {
             unreadableArchivePath_ = candidate;
             qWarning().noquote()
                 << QStringLiteral("The scan history cannot be read (%1); it was kept as %2 and a new one begun.")
@@ -174,7 +170,7 @@ void TALVENHistoryStore::removeItem(const ItemPointer& item)
     const QString key = item->scanKey();
     const QString resultFile = TALVENHistoryItem::scanFilePathForKey(folder_, key);
     if (!resultFile.isEmpty())
-        ::unlink(bytesOf(resultFile).c_str());  // already gone or not removable: the record goes all the same
+        ::unlink(PathBytes::fromPath(resultFile).c_str());  // already gone or not removable: the record goes all the same
     {
         std::lock_guard lock(itemsMutex_);
         std::erase(privateItems_, item);
@@ -220,7 +216,7 @@ TALVENHistoryStore::SaveResult TALVENHistoryStore::saveChanges()
     QDir().mkpath(folder_);
     std::string error;
     const bool saved = VNTKeyedArchiver::archiveRootToFile(
-        bytesOf(itemArchivePath()),
+        PathBytes::fromPath(itemArchivePath()),
         [&items](VNTKeyedArchiver& archiver) {
             archiver.beginArray("", items.size());
             for (const ItemPointer& item : items)
