@@ -41,7 +41,7 @@
 #include <vector>
 
 // Readable failures for the path lists.
-void PrintTo(const QString& text, std::ostream* out)
+static void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
 }
