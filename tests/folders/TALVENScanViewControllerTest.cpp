@@ -6,6 +6,7 @@
 
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENScanViewController.h"
+#include "history/TALVENHistoryImporter.h"
 #include "history/TALVENHistoryStore.h"
 #include "platform/Bookmark.h"
 #include "platform/DocumentDirectory.h"
@@ -315,6 +316,31 @@ TEST_F(TALVENScanViewControllerTest, loadingARecordShowsItsTopLevelAndItsDate)
     TALVENFolderCellView* top = cellAt(section, 1);
     ASSERT_TRUE(top);
     EXPECT_EQ(top->itemPath(), "//x") << "the folder path, a slash and the name";
+}
+
+// A pruned result piped from another machine and imported: it loads like any
+// record, its gathered files are one row, and the note says where it was
+// scanned and that it is pruned.
+TEST_F(TALVENScanViewControllerTest, anImportedServerResultSaysWhereItIsFromAndThatItIsPruned)
+{
+    TemporaryFolder files;
+    auto root = VNTFileContainer::make("/srv", 0);
+    root->setScanHost("fileserver-2");
+    root->setPrunedBelow(1000000);
+    root->appendItem("big.iso", 5000000);
+    root->appendGathered(40, 123456);
+    ASSERT_TRUE(VNTTreeArchive::writeRootToFile(*root, files.file("piped.archive")));
+    const auto imported = TALVENHistoryImporter::importFile(QString::fromStdString(files.file("piped.archive")),
+                                                            documentDirectory(), QStringLiteral("this-desktop"));
+    ASSERT_TRUE(imported.record) << imported.error.toStdString();
+    store_->addItem(imported.record);
+
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(waitForStartLoad(section));
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"big.iso", "40 smaller files"}));
+    EXPECT_TRUE(shown(outlet<QWidget>(section, "noteLabel")));
+    EXPECT_EQ(text(outlet<QLabel>(section, "noteLabel")),
+              "Scanned on fileserver-2. Pruned: files under 1.00 MB are one entry per folder.");
 }
 
 // Names are bytes: a folder and a file whose names are not UTF-8 keep their

@@ -106,6 +106,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
          {{"preferencesMenuItem", "windowController.showPreferenceSheet"},
           {"storeMenuItem", "windowController.openInAppStore"},
           {"quitMenuItem", "windowController.terminate"},
+          {"importMenuItem", "windowController.importScan"},
           {"fullscreenMenuItem", "window.toggleFullScreen"},
           {"diskUtilityMenuItem", "windowController.openDiskUtility"},
           {"filesMenuItem", "windowController.openFinder"},
@@ -727,6 +728,7 @@ public slots:
     RECORDED(showPreferenceSheet)
     RECORDED(openInAppStore)
     RECORDED(terminate)
+    RECORDED(importScan)
     RECORDED(openDiskUtility)
     RECORDED(openFinder)
     RECORDED(openSystemPreferences)
