@@ -43,7 +43,11 @@ TALVENWindowController::~TALVENWindowController()
 
 TALVENAppContext& TALVENWindowController::context()
 {
-    if (appDelegate_)
+    // Once linked, only a delegate that still lives is asked: the outlet is
+    // a plain pointer, and the delegate goes first at the end.
+    if (linkedDelegate_)
+        return linkedDelegate_->context();
+    if (appDelegate_ && firstRunFlag_)
         return appDelegate_->context();
     if (!ownDelegate_)
         ownDelegate_ = std::make_unique<TALVENAppDelegate>();
