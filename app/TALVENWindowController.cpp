@@ -156,6 +156,9 @@ void TALVENWindowController::makeSections()
     hvc_ = new TALVENHomeViewController(shared.folderServices(), this);
     avc_ = new TALVENScanViewController(shared.folderServices(), shared.historyStore(), this);
     lvc_ = new TALVENHistoryViewController(shared.historyStore(), &shared.preferences(), &shared.historyRequests(), this);
+    // The line of entries a level leaves out opens the preferences that do it.
+    for (TALVENFolderSection* section : {static_cast<TALVENFolderSection*>(hvc_), static_cast<TALVENFolderSection*>(avc_)})
+        connect(section, &TALVENFolderSection::preferencesRequested, this, &TALVENWindowController::showPreferenceSheet);
     ViewController* sections[SectionCount] = {dvc_, hvc_, avc_, lvc_};
     for (int index = 0; index < SectionCount; ++index) {
         QWidget* view = sections[index]->view();

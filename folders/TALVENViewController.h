@@ -11,6 +11,7 @@
 #include "scan/VNTNumber.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -29,15 +30,17 @@ public:
     TALVENViewController(const QString& nibName, TALVENSectionServices services, QObject* parent = nullptr);
     ~TALVENViewController() override;
 
-    // Shows the full path of the folder level on screen; an outlet, not owned.
+    // Shows the path of the folder level on screen, shortened in the middle
+    // when it is too long, the whole path in its tooltip; an outlet, not owned.
     QLabel* folderNameField() const { return folderNameField_; }
     void setFolderNameField(QLabel* field) { folderNameField_ = field; }
 
     // The shown folder's path as bytes, exactly as on disk. Sets the field's
     // text to the path's display form as well.
     void setFolderPath(const std::string& pathBytes);
-    // The bytes given to setFolderPath while the field still shows them;
-    // when the field's text has been set some other way since, that text.
+    // The bytes given to setFolderPath while the field still shows them
+    // (shortened or not); when the field's text has been set some other
+    // way since, that text.
     // Empty without a field. Item paths are this, "/", and the item's name.
     std::string folderPath() const;
 
@@ -50,6 +53,11 @@ public:
     const TALVENSectionServices& services() const { return services_; }
     // The old-system flag of the preferences; false without them.
     bool oldSystem() const;
+
+    // True within the double-click interval after a drill: a click on a
+    // row then is the rest of a double click, whose row belongs to the new
+    // level, and the cells ignore it.
+    bool clickFollowsDrill() const;
 
     // Byte thresholds for hidden items (names beginning with ".") and for the
     // other files, read from the preferences afresh on each call; 0 without
@@ -73,16 +81,21 @@ public:
     // How a name or path in bytes is shown: UTF-8, anything else replaced.
     static QString displayText(const std::string& bytes);
 
-    // The space bar opens the preview panel, or closes it when it is open;
-    // other keys are left alone. Always true, so type-select goes on.
+    // Always true, so type-select goes on; the space bar that previews is
+    // handled by the sections' tableViewHandleKeyPress before this.
     bool shouldTypeSelectForEvent(TableView* table, QKeyEvent* event, const QString& searchString) override;
 
     // The file manager's answers to a cell's menu; nothing without one.
     void revealItem(const std::string& path) const;
     void showItemProperties(const std::string& path) const;
 
+protected:
+    // A new level has been asked for by a drill: the interval starts.
+    void noteDrill();
+
 private:
     TALVENSectionServices services_;
     QPointer<QLabel> folderNameField_;
+    QElapsedTimer sinceClickDrill_;
     std::string folderPath_;
 };

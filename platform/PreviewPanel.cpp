@@ -192,10 +192,13 @@ PreviewPanel::PreviewPanel() : QWidget(nullptr, Qt::Tool)
     previousButton_->setObjectName(QStringLiteral("previousButton"));
     previousButton_->setIcon(QIcon::fromTheme(QStringLiteral("go-previous"), style()->standardIcon(QStyle::SP_ArrowLeft)));
     previousButton_->setToolTip(tr("Previous item"));
+    // An icon alone says nothing to a screen reader.
+    previousButton_->setAccessibleName(tr("Previous item"));
     nextButton_ = new QToolButton(this);
     nextButton_->setObjectName(QStringLiteral("nextButton"));
     nextButton_->setIcon(QIcon::fromTheme(QStringLiteral("go-next"), style()->standardIcon(QStyle::SP_ArrowRight)));
     nextButton_->setToolTip(tr("Next item"));
+    nextButton_->setAccessibleName(tr("Next item"));
     for (QToolButton* button : {previousButton_, nextButton_}) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoRaise(true);

@@ -2,6 +2,7 @@
 # Runs the table demo under Xvfb on a private session bus with the AT-SPI bus,
 # and lists its accessibility tree with atspi_tree.py. Exit 77 means skipped.
 # Usage: run_atspi_tree.sh DEMO_EXECUTABLE APP_NAME [atspi_tree.py options...]
+# ATSPI_SCRIPT names another script of this folder to run instead of atspi_tree.py.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 
@@ -23,7 +24,7 @@ if [ "${1:-}" = "--inner" ]; then
     [ -n "$started" ] || { echo "SKIP: the AT-SPI bus did not start"; exit 77; }
     QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 VANTORY_DEMO_SECONDS=60 "$demo" &
     demo_pid=$!
-    "$python" "$here/atspi_tree.py" "$@"
+    "$python" "${ATSPI_SCRIPT:-$here/atspi_tree.py}" "$@"
     status=$?
     kill "$demo_pid" 2>/dev/null
     wait "$demo_pid" 2>/dev/null

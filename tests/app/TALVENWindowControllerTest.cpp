@@ -551,8 +551,14 @@ TEST_F(MainWindowTest, holdingTheSpaceBarInAnyTableOpensThePanelOnce)
     };
     const Case cases[] = {
         {"sidebar", realController->outlineTable()},
-        {"folder scan", sectionTable(realController->scanViewController())},
     };
+    // A folder table previews its selected row (TALVENFolderSectionKeysTest);
+    // with none selected (no result yet) the space bar opens nothing.
+    TableView* folders = sectionTable(realController->scanViewController());
+    ASSERT_TRUE(folders);
+    PreviewPanel::sharedPreviewPanel()->orderOut();
+    QTest::keyClick(folders, Qt::Key_Space);
+    EXPECT_FALSE(PreviewPanel::sharedPreviewPanel()->isVisible());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.table);

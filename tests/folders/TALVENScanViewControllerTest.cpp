@@ -21,6 +21,7 @@
 #include "tests/support/std/TemporaryFolder.h"
 #include "tests/support/std/ThreadlessChild.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -82,9 +83,13 @@ protected:
         if (whileRunning)
             whileRunning();
         // A completed result is shown first and recorded after; a
-        // cancelled one leaves no level and is not recorded.
+        // cancelled one is not recorded, and leaves the result before it
+        // (under its own folder) or no level at all.
+        const QUrl scanned = QUrl::fromLocalFile(QString::fromStdString(folder));
         return QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs)
-               && QTest::qWaitFor([&] { return stored.count() > 0 || !section.drillResults(); }, kWaitMs);
+               && QTest::qWaitFor([&] {
+                      return stored.count() > 0 || !section.drillResults() || section.scanFolder() != scanned;
+                  }, kWaitMs);
     }
 
     bool waitForStartLoad(TALVENScanViewController& section)
@@ -366,7 +371,9 @@ TEST_F(TALVENScanViewControllerTest, namesThatAreNotUtf8KeepTheirBytes)
     TALVENFolderCellView* inner = cellAt(section, 0);
     ASSERT_TRUE(inner);
     EXPECT_EQ(inner->itemPath(), folder.path() + "/" + odd + "/" + file);
-    // The preview lists the real folder through those bytes.
+    // The preview lists the real folder through those bytes (a click after
+    // the double-click interval: one within it is the rest of the drill's).
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     inner->clickedName();
     const auto& items = quicklook_->qlArray();
     ASSERT_EQ(items.size(), 1u);

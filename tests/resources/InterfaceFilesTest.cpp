@@ -77,7 +77,7 @@ std::vector<Outlet> folderSectionOutlets()
     return {{"folderNameField", "QLabel"}, {"folderLabel", "QLabel"},     {"totalLabel", "QLabel"},
             {"dateLabel", "QLabel"},       {"scanButton", "TALVENButton"}, {"cancelButton", "TALVENButton"},
             {"sortButton", "TALVENButton"}, {"backButton", "TALVENButton"}, {"scanProgress", "QProgressBar"},
-            {"tableView", "TableView"},    {"scrollView", "QFrame"}};
+            {"tableView", "TableView"},    {"scrollView", "QFrame"},       {"leftOutLine", "QPushButton"}};
 }
 
 template <class T>
@@ -147,7 +147,8 @@ const std::vector<InterfaceFile>& interfaceFiles()
          {{"scanButton", "scanButtonPressed"},
           {"cancelButton", "cancelClicked"},
           {"sortButton", "sortClicked"},
-          {"backButton", "drillUpOneLevel"}},
+          {"backButton", "drillUpOneLevel"},
+          {"leftOutLine", "leftOutLineClicked"}},
          {}},
         {"TALVENHomeViewController",
          "QWidget",
@@ -157,7 +158,8 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"scanButton", "scanClicked"},
           {"cancelButton", "cancelClicked"},
           {"sortButton", "sortClicked"},
-          {"backButton", "drillUpOneLevel"}},
+          {"backButton", "drillUpOneLevel"},
+          {"leftOutLine", "leftOutLineClicked"}},
          {}},
         {"TALVENDriveViewController",
          "QWidget",
@@ -705,6 +707,7 @@ public slots:
     RECORDED(cancelClicked)
     RECORDED(sortClicked)
     RECORDED(drillUpOneLevel)
+    RECORDED(leftOutLineClicked)
     RECORDED(continueClicked)
     RECORDED(refreshClicked)
     RECORDED(launchClicked)
