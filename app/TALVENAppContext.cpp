@@ -59,6 +59,11 @@ TALVENDriveServices TALVENAppContext::driveServices() const
     const AppPreferences* preferences = &preferences_;
     services.preferences.run10p7Mode = [preferences] { return preferences->run10p7Mode(); };
     services.preferences.diskGraphColorPreference = [preferences] { return preferences->diskGraphColorPreference(); };
+    UserDefaults* defaults = &defaults_;
+    services.preferences.diskUtility = [defaults] {
+        return Launcher::availabilityOfApplication(QStringLiteral("Disk Utility.app"), *defaults,
+                                                   Launcher::Desktop::current());
+    };
     services.launcher = &launcher_;
     services.fileManager = &fileManager_;
     services.volumeQuery = seams_.volumeQuery;

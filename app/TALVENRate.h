@@ -1,11 +1,14 @@
 // The rate-and-review prompt: counts the launches of this version and, from
 // the fourth one on until answered, asks once per launch in an
-// application-modal alert. Main thread only.
+// application-modal alert over the main window, once that window is up.
+// Main thread only.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -22,8 +25,8 @@ public:
     static constexpr int32_t kAnsweredYes = 9;
 
     // Shows the alert and answers the chosen button's return code. An empty
-    // function runs it application-modal (Alert::runModal); tests answer it
-    // without a dialog.
+    // function shows it over the window and waits for the answer there;
+    // tests answer it without a dialog.
     using AlertRunner = std::function<int(const Alert& alert)>;
 
     // Moves the launch count of the running version in `defaults`; the
@@ -31,10 +34,13 @@ public:
     TALVENRate(const QString& appId, UserDefaults& defaults, const Launcher& launcher, AlertRunner alertRunner = {},
                QObject* parent = nullptr);
 
-    // Shows the alert when the count lies from 3 to 8.
-    void checkRateAndReview();
-    // Shows the alert and acts on the answer.
-    void rateAndReviewAlert();
+    // Shows the alert when the count lies from 3 to 8: over `window` as
+    // soon as it is on screen (at once when it already is), or on its own
+    // for a null window.
+    void checkRateAndReview(QWidget* window = nullptr);
+    // Shows the alert over `window` and acts on the answer when it comes;
+    // Escape and the alert's close button answer "Not now".
+    void rateAndReviewAlert(QWidget* window = nullptr);
     // Opens the application's store page.
     void doRateAndReview();
 
@@ -53,10 +59,17 @@ public:
     static QString storePagePrefixKey() { return QStringLiteral("appStoreURLPrefix"); }
     static QString defaultStorePagePrefix() { return QStringLiteral("appstream:"); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void answered(int returnCode);
+
     UserDefaults& defaults_;
     const Launcher& launcher_;
     AlertRunner alertRunner_;
+    // The window the alert waits for, until it is shown.
+    QPointer<QWidget> waitingFor_;
     int32_t mRunCount = 0;
     QString mAppName;
     QString mAppId;

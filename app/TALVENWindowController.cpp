@@ -12,6 +12,7 @@
 #include "history/TALVENHistoryViewController.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
+#include "platform/Launcher.h"
 #include "platform/PreviewPanel.h"
 #include "platform/TableCellView.h"
 
@@ -103,12 +104,13 @@ void TALVENWindowController::awakeFromNib()
         outlineTable_->selectRowIndexes(Drives, false);
     }
     hideEmptyLinks();
+    updateApplicationItems();
     setUpMenuKeys();
 
     TALVENAppContext& shared = context();
     rateAndReview_ = new TALVENRate(appStoreIdentifier(shared.defaults()), shared.defaults(), shared.launcher(),
                                     shared.alertRunner(), this);
-    rateAndReview_->checkRateAndReview();
+    rateAndReview_->checkRateAndReview(window_);
 }
 
 void TALVENWindowController::dressWindow()
@@ -287,6 +289,20 @@ void TALVENWindowController::scanClicked()
     }
     selectSection(FolderScan);
     startScanInScanSection();
+}
+
+void TALVENWindowController::showScanResult(bool homeFolder, const QString& scanKey, const QString& activationToken)
+{
+    activateWithFolders({}, activationToken);
+    if (homeFolder) {
+        selectSection(HomeFolder);
+        return;
+    }
+    selectSection(FolderScan);
+    // The section may show another record by now; a scan running there
+    // keeps its place (its own result comes next).
+    if (!scanKey.isEmpty() && avc_ && avc_->uuid() != scanKey && !isFolderScanRunning())
+        loadHistoryItemInScanSection(scanKey);
 }
 
 QString TALVENWindowController::settingsFileUnreadableText(const QString& keptAs)

@@ -105,6 +105,9 @@ signals:
 
 private:
     void install(std::vector<VolumeInfo> volumes);
+    // The Disk Utility button: disabled, saying what to install, when no
+    // disk utility is installed.
+    void updateLaunchButton();
 
     bool firstRunFlag_ = true;
     bool sortBySizeFlag_ = true;
@@ -121,4 +124,5 @@ private:
     Services services_;
     VolumeSource volumeSource_;
     MountWatcher* watcher_ = nullptr;
+    QString launchToolTip_;
 };

@@ -7,6 +7,7 @@
 #include "folders/FoldersRegistration.h"
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENScanCellFiller.h"
+#include "platform/Alert.h"
 #include "platform/AppPreferences.h"
 #include "platform/PathBytes.h"
 #include "platform/PlainText.h"
@@ -20,6 +21,9 @@
 #include <QLocale>
 #include <QPointer>
 #include <QTimer>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -738,6 +742,24 @@ void TALVENFolderSection::updateRowButtonsReach()
 }
 
 // --- Helpers ----------------------------------------------------------------------
+
+QString TALVENFolderSection::vanishedItemText(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
+        return QString();
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+    return QStringLiteral("\u201c%1\u201d is no longer in \u201c%2\u201d: it was moved, renamed or deleted since the "
+                          "scan.")
+        .arg(displayText(name), displayText(folder));
+}
+
+void TALVENFolderSection::showMessage(const QString& text)
+{
+    Alert::showMessage(view() ? view()->window() : nullptr, text);
+}
 
 void TALVENFolderSection::setShown(QWidget* widget, bool shown)
 {

@@ -203,6 +203,11 @@ protected:
     enum class RowOrder { BySize, ByName };
     void setRowOrder(RowOrder order);
     void reloadAndScrollToTop();
+    // Why the item at `path` (bytes) cannot be previewed: it is gone since
+    // the scan (the text names it and its folder); empty when it is there.
+    static QString vanishedItemText(const std::string& path);
+    // A message on the section's window ("Vantory Message", one "ok").
+    void showMessage(const QString& text);
     static void setShown(QWidget* widget, bool shown);
     static void setText(QLabel* label, const QString& text);
     // The sheet that asks for one folder, opening on $HOME, whose accept

@@ -263,9 +263,7 @@ void TALVENHomeViewController::scanClicked()
         return;
     }
     Bookmark::startAccessingSecurityScopedResource(homeFolder_);
-    auto recorder = TALVENScanRecorder::savingToFile(
-        itemArchivePath(), {QStringLiteral("Home folders scan completed"), QStringLiteral("Home folders scan canceled"),
-                            services().notifier});
+    auto recorder = TALVENScanRecorder::savingToFile(itemArchivePath(), services().notifier);
     if (!startScan(std::move(recorder), homeFolder_)) {
         Bookmark::stopAccessingSecurityScopedResource(homeFolder_);
         return;
@@ -304,6 +302,10 @@ void TALVENHomeViewController::scanStored(const TALVENScanRecorder::Outcome& out
 
 void TALVENHomeViewController::quickLookItem(const std::string& path)
 {
+    if (const QString gone = vanishedItemText(path); !gone.isEmpty()) {
+        showMessage(gone);
+        return;
+    }
     if (TALVENQuicklookController* quicklook = services().quicklook ? services().quicklook() : nullptr)
         quicklook->quickLookItem(path);
 }

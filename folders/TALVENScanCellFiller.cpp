@@ -5,6 +5,7 @@
 #include "controls/TALVENProgressBar.h"
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENViewController.h"
+#include "platform/ImageView.h"
 #include "platform/PlainText.h"
 
 #include <QHash>
@@ -21,7 +22,7 @@ const QIcon& iconNamed(const QString& name)
     static QHash<QString, QIcon> icons;
     auto it = icons.find(name);
     if (it == icons.end())
-        it = icons.insert(name, QIcon(QStringLiteral(":/") + name));
+        it = icons.insert(name, ImageView::iconAtEveryScale(QStringLiteral(":/") + name));
     return it.value();
 }
 

@@ -25,29 +25,33 @@ struct TALVENScanRecorder::Destination {
     UserDefaults* defaults = nullptr;
     TALVENHistoryItem::KeyMaker keyMaker = TALVENHistoryItem::KeyMaker::Qt;
     QString resultFile;
+    // Where the scan-end notifications go; none posts nothing.
+    TALVENScanNotifier* notifier = nullptr;
 };
 
 std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::recordingInHistory(TALVENHistoryStore& store,
-                                                                           UserDefaults& defaults, Messages messages,
+                                                                           UserDefaults& defaults,
+                                                                           TALVENScanNotifier* notifier,
                                                                            TALVENHistoryItem::KeyMaker keyMaker)
 {
     auto destination = std::make_shared<Destination>();
     destination->store = &store;
     destination->defaults = &defaults;
     destination->keyMaker = keyMaker;
-    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), std::move(messages)));
+    destination->notifier = notifier;
+    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination)));
 }
 
-std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::savingToFile(QString resultFile, Messages messages)
+std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::savingToFile(QString resultFile, TALVENScanNotifier* notifier)
 {
     auto destination = std::make_shared<Destination>();
     destination->resultFile = std::move(resultFile);
-    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), std::move(messages)));
+    destination->notifier = notifier;
+    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination)));
 }
 
-TALVENScanRecorder::TALVENScanRecorder(std::shared_ptr<const Destination> destination, Messages messages)
+TALVENScanRecorder::TALVENScanRecorder(std::shared_ptr<const Destination> destination)
     : destination_(std::move(destination))
-    , messages_(std::move(messages))
     , scanner_(std::make_shared<VNTThreadedScanner>())
 {
 }
@@ -107,15 +111,23 @@ TALVENScanRecorder::Outcome TALVENScanRecorder::scan(const QUrl& folder)
     // that the main thread does not walk the whole tree to show its top.
     (void)outcome.root->valueOfSubitems();
 
-    TALVENScanNotifier* notifier = messages_.notifier;
+    TALVENScanNotifier::ScanEnd end;
+    end.folder = TALVENViewController::displayText(std::string(outcome.root->itemName()));
+    end.total = TALVENViewController::buildString(
+        VNTNumber::fromDouble(static_cast<double>(outcome.root->valueOfSubitems())));
+    end.homeFolder = !destination_->store;
+    TALVENScanNotifier* notifier = destination_->notifier;
     if (outcome.cancelled) {
         if (notifier)
-            notifier->showCanceledNotification(messages_.canceled);
+            notifier->showCanceledNotification(end);
         return outcome;
     }
-    if (notifier)
-        notifier->showCompletedNotification(messages_.completed);
+    // The record first, so that the notification can lead back to it.
     prepareRecord(folder, outcome);
+    if (outcome.record)
+        end.scanKey = outcome.record->scanKey();
+    if (notifier)
+        notifier->showCompletedNotification(end);
     return outcome;
 }
 

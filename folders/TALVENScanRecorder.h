@@ -1,7 +1,8 @@
 // One folder scan from the walk to the stored result, on a background
 // thread: it walks the folder with its own VNTThreadedScanner, waits for the
-// walk, posts the scan-end notification through the TALVENScanNotifier it
-// is handed, and stores a completed result in one of two ways:
+// walk, posts the scan-end notification (the folder, its total and the
+// record) through the TALVENScanNotifier it is handed, and stores a completed
+// result in one of two ways:
 //   - as a scan record (the folder-scan section): a new TALVENHistoryItem,
 //     the folder's bookmark under the record's key, the tree written to the
 //     record's result file and, when that worked, the record added to the
@@ -40,15 +41,6 @@ class VNTThreadedScanner;
 
 class TALVENScanRecorder : public std::enable_shared_from_this<TALVENScanRecorder> {
 public:
-    // The messages of the scan-end notifications and where they go; the
-    // notifier titles them. No notifier posts nothing; one given must
-    // outlive the scan.
-    struct Messages {
-        QString completed;
-        QString canceled;
-        TALVENScanNotifier* notifier = nullptr;
-    };
-
     // What one scan came to.
     struct Outcome {
         // The tree: complete, partial when cancelled, or an empty folder of
@@ -67,12 +59,15 @@ public:
     };
 
     // Records each completed scan in `store`, with the folder's bookmark in
-    // `defaults`, under a key that `keyMaker` makes. Both must outlive the scan.
+    // `defaults`, under a key that `keyMaker` makes; the scan-end
+    // notifications go to `notifier` (none: nothing is posted). All must
+    // outlive the scan.
     static std::shared_ptr<TALVENScanRecorder> recordingInHistory(
-        TALVENHistoryStore& store, UserDefaults& defaults, Messages messages,
+        TALVENHistoryStore& store, UserDefaults& defaults, TALVENScanNotifier* notifier,
         TALVENHistoryItem::KeyMaker keyMaker = TALVENHistoryItem::KeyMaker::Qt);
-    // Writes each completed tree crash-safely over `resultFile` (a full path).
-    static std::shared_ptr<TALVENScanRecorder> savingToFile(QString resultFile, Messages messages);
+    // Writes each completed tree crash-safely over `resultFile` (a full
+    // path): the home folder's scan.
+    static std::shared_ptr<TALVENScanRecorder> savingToFile(QString resultFile, TALVENScanNotifier* notifier);
 
     ~TALVENScanRecorder();
     TALVENScanRecorder(const TALVENScanRecorder&) = delete;
@@ -107,7 +102,7 @@ public:
 
 private:
     struct Destination;
-    TALVENScanRecorder(std::shared_ptr<const Destination> destination, Messages messages);
+    explicit TALVENScanRecorder(std::shared_ptr<const Destination> destination);
 
     // The walk, the wait and the notification; a completed scan in history
     // mode also gets its record and the folder's bookmark.
@@ -116,7 +111,6 @@ private:
     void store(const QUrl& folder, Outcome& outcome) const;
 
     std::shared_ptr<const Destination> destination_;
-    Messages messages_;
     std::shared_ptr<VNTThreadedScanner> scanner_;
     std::atomic<bool> cancelRequested_{false};
 };

@@ -147,10 +147,11 @@ void TALVENViewController::revealItem(const std::string& path) const
         services_.fileManager->revealItem(path);
 }
 
-void TALVENViewController::showItemProperties(const std::string& path) const
+void TALVENViewController::showItemProperties(const std::string& path,
+                                              std::function<void(const QString& cause)> onFailure) const
 {
     if (services_.fileManager)
-        services_.fileManager->showItemProperties(path);
+        services_.fileManager->showItemProperties(path, std::move(onFailure));
 }
 
 QString TALVENViewController::formatDate(const QDateTime& date, DateStyle dateStyle, DateStyle timeStyle)

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TALVENViewController : public ViewController, public TableViewDelegate {
@@ -87,7 +88,7 @@ public:
 
     // The file manager's answers to a cell's menu; nothing without one.
     void revealItem(const std::string& path) const;
-    void showItemProperties(const std::string& path) const;
+    void showItemProperties(const std::string& path, std::function<void(const QString& cause)> onFailure = {}) const;
 
 protected:
     // A new level has been asked for by a drill: the interval starts.

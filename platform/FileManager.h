@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -32,9 +33,12 @@ public:
     // instead. False, and nothing sent, when the path gives no URI.
     bool revealItem(const std::string& path) const;
     // Asks the file manager for the item's properties window
-    // (ShowItemProperties). Nothing else happens when none answers. False,
-    // and nothing sent, when the path gives no URI.
-    bool showItemProperties(const std::string& path) const;
+    // (ShowItemProperties). When none answers, or it answers with an error,
+    // `onFailure` gets the cause as a sentence (no session bus, no file
+    // manager offering the service and what to install, or the file
+    // manager's own message). False, and nothing sent, when the path gives
+    // no URI.
+    bool showItemProperties(const std::string& path, std::function<void(const QString& cause)> onFailure = {}) const;
 
 private:
     FolderOpener opener_;

@@ -1,6 +1,7 @@
 // The shared preview panel: its window, its pages, paging and the hand-over
 // of control along the responder chain.
 
+#include "platform/ImageView.h"
 #include "platform/PreviewPanel.h"
 
 #include "platform/FileManager.h"
@@ -511,7 +512,7 @@ void PreviewPanel::showInfo(const PreviewContent& content)
     QIcon icon = fallback;
     if (const QMimeType type = QMimeDatabase().mimeTypeForName(content.typeName()); type.isValid())
         icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
-    infoIcon_->setPixmap(icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
+    infoIcon_->setPixmap(ImageView::pixmapAt(icon, QSize(kIconSize, kIconSize), devicePixelRatioF()));
     shownName_ = content.name().isEmpty() ? shownItem_.toString() : content.name();
     fitName();
 

@@ -16,6 +16,8 @@ packages=(
   # tests
   googletest libgtest-dev libgmock-dev dbus dbus-x11 xvfb xauth imagemagick
   at-spi2-core python3-pyatspi
+  # the same window tests on Wayland: a headless compositor and Qt's platform
+  weston qt6-wayland
   # the scanner's mount tests make a btrfs image with a nested subvolume
   btrfs-progs
   # fuzzing the archive reader

@@ -1,6 +1,7 @@
 // What the folder sections' tests share: the services a section is handed
 // (preferences of the test's, a notifier that records, user defaults in a
-// temporary file, a preview controller of the test's own); the sections
+// temporary file, a preview controller of the test's own, a file manager on
+// a private session bus with no desktop services); the sections
 // under test, shown as in their tab and ended with their background work;
 // and reading a section's outlets.
 #pragma once
@@ -14,6 +15,7 @@
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "quicklook/TALVENQuicklookController.h"
+#include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/qt/TestPreferences.h"
 
 #include <QLabel>
@@ -55,12 +57,19 @@ inline bool shown(const QWidget* widget)
     return widget && !widget->isHidden();
 }
 
-// The scan-end notifications a section sent, in order, as "completed
-// MESSAGE" or "canceled MESSAGE"; from whatever thread.
+// The scan-end notifications a section sent, in order, as "completed home
+// PATH TOTAL" or "canceled folder PATH TOTAL", with " key K" for a record;
+// from whatever thread.
 class RecordingNotifier : public TALVENScanNotifier {
 public:
-    void showCompletedNotification(const QString& message) override { record("completed " + message.toStdString()); }
-    void showCanceledNotification(const QString& message) override { record("canceled " + message.toStdString()); }
+    void showCompletedNotification(const ScanEnd& scan) override { record("completed " + describe(scan)); }
+    void showCanceledNotification(const ScanEnd& scan) override { record("canceled " + describe(scan)); }
+    static std::string describe(const ScanEnd& scan)
+    {
+        return ((scan.homeFolder ? QStringLiteral("home ") : QStringLiteral("folder ")) + scan.folder + QLatin1Char(' ')
+                + scan.total + (scan.scanKey.isEmpty() ? QString() : QStringLiteral(" key ") + scan.scanKey))
+            .toStdString();
+    }
 
     std::vector<std::string> notifications() const
     {
@@ -99,6 +108,9 @@ protected:
     // manager of the test's own.
     FolderSectionFixture()
     {
+        // The process's session bus is a private one, with no desktop
+        // services on it (before anything asks Qt for the session bus).
+        sessionBus_ = PrivateSessionBus::instance().isRunning();
         preferences_.showNotification = 1;
         preferences_.hiddenItem = 4;   // hidden items above 1 byte
         preferences_.largeFile = 4;    // files above 1 byte
@@ -161,6 +173,8 @@ protected:
     std::unique_ptr<TALVENQuicklookController> quicklook_;
     const FileManager fileManager_;
     std::size_t largeLevelSize_ = 0;
+    // True when the private session bus runs: then no file manager answers.
+    bool sessionBus_ = false;
     std::vector<std::unique_ptr<Section>> sections_;
 };
 

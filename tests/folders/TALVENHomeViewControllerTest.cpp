@@ -257,7 +257,7 @@ TEST_F(TALVENHomeViewControllerTest, scansStoresBrowsesAndShowsTheStoredResultAt
     ASSERT_TRUE(created.isValid());
     EXPECT_EQ(text(section, "dateLabel"), TALVENViewController::formatDate(created).toStdString());
     ASSERT_TRUE(notifier_.waitFor(1));
-    EXPECT_EQ(notifier_.last(), "completed Home folders scan completed");
+    EXPECT_EQ(notifier_.last(), "completed home " + path + " 8.15 KB");
 
     // A file previews through the section's controller; a folder drills.
     TALVENFolderCellView* first = cellAt(section, 0);
@@ -332,7 +332,7 @@ TEST_F(TALVENHomeViewControllerTest, aCancelledScanLeavesTheStoredFileAndShowsTh
     EXPECT_EQ(text(section, "folderNameField"), home_.path());
     EXPECT_EQ(Bookmark::accessCount(section.homeFolder()), 0);
     ASSERT_TRUE(notifier_.waitFor(2));
-    EXPECT_EQ(notifier_.last(), "canceled Home folders scan canceled");
+    EXPECT_EQ(notifier_.last().rfind("canceled home " + home_.path() + " ", 0), 0u) << notifier_.last();
     // A refresh builds that result's rows again.
     section.refreshTable();
     EXPECT_EQ(rowNames(section), rows);

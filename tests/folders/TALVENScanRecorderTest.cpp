@@ -45,8 +45,14 @@ using vantory::test::TemporaryFolder;
 // Handed to the recorders of one test: records what a scan's end posts.
 class RecordingNotifier : public TALVENScanNotifier {
 public:
-    void showCompletedNotification(const QString& message) override { record("completed " + message); }
-    void showCanceledNotification(const QString& message) override { record("canceled " + message); }
+    // "completed home /path 0.02 KB", with " key K" for a record.
+    void showCompletedNotification(const ScanEnd& scan) override { record("completed " + describe(scan)); }
+    void showCanceledNotification(const ScanEnd& scan) override { record("canceled " + describe(scan)); }
+    static QString describe(const ScanEnd& scan)
+    {
+        return (scan.homeFolder ? QStringLiteral("home ") : QStringLiteral("folder ")) + scan.folder
+               + QLatin1Char(' ') + scan.total + (scan.scanKey.isEmpty() ? QString() : QStringLiteral(" key ") + scan.scanKey);
+    }
     std::vector<std::string> calls() const
     {
         std::lock_guard lock(mutex_);
@@ -84,9 +90,6 @@ private:
     std::optional<std::string> old_;
 };
 
-const TALVENScanRecorder::Messages kHomeMessages{QStringLiteral("Home folders scan completed"),
-                                                 QStringLiteral("Home folders scan canceled")};
-const TALVENScanRecorder::Messages kFolderMessages{QStringLiteral("Scan completed"), QStringLiteral("Scan canceled")};
 
 QUrl urlOf(const TemporaryFolder& folder)
 {
@@ -118,20 +121,13 @@ protected:
     TemporaryFolder results_;
     UserDefaults defaults_;
     RecordingNotifier notifier_;
-
-    // `messages`, posted to this test's notifier.
-    TALVENScanRecorder::Messages to(TALVENScanRecorder::Messages messages)
-    {
-        messages.notifier = &notifier_;
-        return messages;
-    }
 };
 
 TEST_F(TALVENScanRecorderTest, AResultFileOfItsOwnIsReplacedWholeWithNoRecord)
 {
     const std::string resultFile = results_.file("scanhome.archive");
     results_.writeText("scanhome.archive", "an earlier result");
-    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), to(kHomeMessages));
+    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), &notifier_);
 
     const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
 
@@ -148,7 +144,7 @@ TEST_F(TALVENScanRecorderTest, AResultFileOfItsOwnIsReplacedWholeWithNoRecord)
     EXPECT_EQ(QDir(QString::fromStdString(results_.path())).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("scanhome.archive")})
         << "no temporary file is left beside it";
-    EXPECT_EQ(notifier_.calls(), (std::vector<std::string>{"completed Home folders scan completed"}));
+    EXPECT_EQ(notifier_.calls(), (std::vector<std::string>{"completed home " + folder_.path() + " 0.02 KB"}));
 }
 
 TEST_F(TALVENScanRecorderTest, AScanRecordedInTheHistoryHasItsFileItsBookmarkAndASavedList)
@@ -156,7 +152,7 @@ TEST_F(TALVENScanRecorderTest, AScanRecordedInTheHistoryHasItsFileItsBookmarkAnd
     TemporaryFolder documents;
     DataHome home(documents.path());
     auto store = std::make_unique<TALVENHistoryStore>(documentDirectory());
-    auto recorder = TALVENScanRecorder::recordingInHistory(*store, defaults_, to(kFolderMessages));
+    auto recorder = TALVENScanRecorder::recordingInHistory(*store, defaults_, &notifier_);
 
     const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
 
@@ -170,7 +166,9 @@ TEST_F(TALVENScanRecorderTest, AScanRecordedInTheHistoryHasItsFileItsBookmarkAnd
     const auto reread = std::make_unique<TALVENHistoryStore>(documentDirectory());
     ASSERT_EQ(reread->allItems().size(), 1u) << "the list was saved";
     EXPECT_EQ(reread->allItems().front()->scanKey(), outcome.record->scanKey());
-    EXPECT_EQ(notifier_.calls(), (std::vector<std::string>{"completed Scan completed"}));
+    // The notification names the folder and its total and leads to the record.
+    EXPECT_EQ(notifier_.calls(), (std::vector<std::string>{"completed folder " + folder_.path() + " 0.02 KB key "
+                                                           + outcome.record->scanKey().toStdString()}));
 }
 
 // Cancel pressed before the walk has begun: the scanner itself forgets
@@ -183,8 +181,8 @@ TEST_F(TALVENScanRecorderTest, ACancelBeforeTheWalkStoresNothingInEitherWay)
     results_.writeText("scanhome.archive", "an earlier result");
     const std::string resultFile = results_.file("scanhome.archive");
     const std::shared_ptr<TALVENScanRecorder> recorders[] = {
-        TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), to(kHomeMessages)),
-        TALVENScanRecorder::recordingInHistory(*store, defaults_, to(kFolderMessages)),
+        TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), &notifier_),
+        TALVENScanRecorder::recordingInHistory(*store, defaults_, &notifier_),
     };
     for (const auto& recorder : recorders) {
         recorder->cancel();
@@ -198,8 +196,13 @@ TEST_F(TALVENScanRecorderTest, ACancelBeforeTheWalkStoresNothingInEitherWay)
     EXPECT_EQ(contentsOf(resultFile), "an earlier result");
     EXPECT_TRUE(store->allItems().empty());
     EXPECT_FALSE(QFile::exists(store->itemArchivePath()));
-    EXPECT_EQ(notifier_.calls(),
-              (std::vector<std::string>{"canceled Home folders scan canceled", "canceled Scan canceled"}));
+    // Each names its folder and what was counted before the stop (the
+    // first level, listed before the cancel is seen).
+    const std::vector<std::string> calls = notifier_.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].rfind("canceled home " + folder_.path() + " ", 0), 0u) << calls[0];
+    EXPECT_EQ(calls[1].rfind("canceled folder " + folder_.path() + " ", 0), 0u) << calls[1];
+    EXPECT_EQ(calls[1].find(" key "), std::string::npos) << "no record for a cancelled scan";
 }
 
 // Real failures, each with the reason the section shows.
@@ -239,8 +242,8 @@ TEST_F(TALVENScanRecorderTest, AResultThatCannotBeStoredComesBackWithTheReason)
         if (c.historyIsAFolder) {
             ASSERT_TRUE(QDir().mkpath(store->itemArchivePath()));
         }
-        auto recorder = c.history ? TALVENScanRecorder::recordingInHistory(*store, defaults_, to(kFolderMessages))
-                                  : TALVENScanRecorder::savingToFile(resultFile, to(kHomeMessages));
+        auto recorder = c.history ? TALVENScanRecorder::recordingInHistory(*store, defaults_, &notifier_)
+                                  : TALVENScanRecorder::savingToFile(resultFile, &notifier_);
 
         const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
 
@@ -273,7 +276,7 @@ TEST_F(TALVENScanRecorderTest, WithoutAThreadNothingStartsAndNothingIsStored)
 {
     ::chmod(results_.path().c_str(), 0777);
     const std::string resultFile = results_.file("scanhome.archive");
-    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), to(kHomeMessages));
+    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), &notifier_);
     const vantory::test::UnprivilegedRun run = vantory::test::runWithoutAThread(
         results_.path(),
         [&] {
@@ -308,9 +311,9 @@ TEST_F(TALVENScanRecorderTest, TheOutcomeComesBeforeTheResultIsWrittenAndAgainAf
         bool cancel;
     };
     const Case cases[] = {
-        {"own result file", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), to(kHomeMessages)), false},
-        {"history", TALVENScanRecorder::recordingInHistory(*store, defaults_, to(kFolderMessages)), false},
-        {"cancelled", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), to(kHomeMessages)), true},
+        {"own result file", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), &notifier_), false},
+        {"history", TALVENScanRecorder::recordingInHistory(*store, defaults_, &notifier_), false},
+        {"cancelled", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), &notifier_), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -213,7 +213,8 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsTheLastResultAgainAndRecor
     EXPECT_EQ(section.scanFolder().toLocalFile().toStdString(), small.path());
     EXPECT_EQ(store_->allItems().size(), 1u) << "nothing recorded";
     ASSERT_TRUE(notifier_.waitFor(2));
-    EXPECT_EQ(notifier_.last(), "canceled Scan canceled");
+    // The folder and what was counted when it stopped.
+    EXPECT_EQ(notifier_.last().rfind("canceled folder " + tree.path() + " ", 0), 0u) << notifier_.last();
 
     // It is the section's result: up to its top, and a preference change
     // rebuilds its rows.
@@ -252,7 +253,7 @@ TEST_F(TALVENScanSectionPathsTest, cancelBeforeTheScanStepHasBegunStillCancels)
     EXPECT_TRUE(store_->allItems().empty()) << "a cancelled scan is not recorded";
     EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "");
     ASSERT_TRUE(notifier_.waitFor(1));
-    EXPECT_EQ(notifier_.last(), "canceled Scan canceled");
+    EXPECT_EQ(notifier_.last().rfind("canceled folder " + tree.path() + "/held ", 0), 0u) << notifier_.last();
 }
 
 // The body of the next test, run by it as the unprivileged user in a child

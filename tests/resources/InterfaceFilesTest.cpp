@@ -47,6 +47,7 @@ const std::map<QString, QString> kCustomClasses = {
     {"TALVENFolderCellView", "TableCellView"},
     {"TALVENDriveCellView", "TableCellView"},
     {"TALVENHistoryCellView", "TableCellView"},
+    {"ImageView", "QLabel"},
 };
 
 struct Outlet {
@@ -205,7 +206,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"driveUsed", "QLabel"},
           {"driveTotal", "QLabel"},
           {"driveGraph", "TALVENProgressBar"},
-          {"driveImage", "QLabel"},
+          {"driveImage", "ImageView"},
           {"ejectButton", "QToolButton"},
           {"ejectLabel", "QLabel"}},
          {{"ejectButton", "driveCellView.ejectDrive"},
