@@ -133,6 +133,12 @@ protected:
         if (PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible())
             PreviewPanel::sharedPreviewPanel()->orderOut();
         application.reset();
+        // Gone with the application: a test that tears down and sets up
+        // again by itself must not leave them for the final tear-down.
+        realController = nullptr;
+        controller = nullptr;
+        window = nullptr;
+        delegate = nullptr;
         desktop.reset();
         registerApplicationClasses();
     }
