@@ -238,6 +238,10 @@ void TALVENFolderSection::installScanOutcome(TALVENScanRecorder::Outcome outcome
         installCancelledScan(std::move(outcome.root));
         return;
     }
+    if (outcome.failed()) {
+        installFailedScan(outcome.scanError);
+        return;
+    }
     std::shared_ptr<VNTFileContainer> root = outcome.root;
     showResult(std::move(root), [this, outcome = std::move(outcome)] {
         // The note was cleared when the scan began; one about the storing
@@ -294,6 +298,29 @@ void TALVENFolderSection::installCancelledScan(std::shared_ptr<VNTFileContainer>
     setLevel(nullptr);
     setRows({}, 0.0f);
     cancelledScanResults();
+    emit resultInstalled();
+}
+
+void TALVENFolderSection::installFailedScan(const QString& reason)
+{
+    // Nothing was scanned: the result on screen before Scan was pressed (if
+    // any) stays the section's result, at the level it is at, and the stored
+    // ones were not touched.
+    if (drillResults_) {
+        const VNTFileContainer* top = drillResults_.get();
+        while (top->parentContainer())
+            top = top->parentContainer();
+        releaseInBackground(std::move(scanResults_));
+        scanResults_ = std::shared_ptr<VNTFileContainer>(drillResults_, const_cast<VNTFileContainer*>(top));
+        const bool below = drillResults_->parentContainer() != nullptr;
+        setShown(backButton_, below);
+        setShown(folderLabel_, !below);
+    }
+    scanFolder_ = folderBeforeScan_;
+    scanFinishedOrCancelled();
+    flags_->lockDrillDown = false;
+    flags_->isScanRunningNow = false;
+    showNote(scanFailedText(reason));
     emit resultInstalled();
 }
 
@@ -823,6 +850,11 @@ QString TALVENFolderSection::unreadableFoldersText(uint64_t count)
     if (count == 1)
         return QStringLiteral("1 folder could not be read.");
     return QStringLiteral("%1 folders could not be read.").arg(QLocale().toString(static_cast<qulonglong>(count)));
+}
+
+QString TALVENFolderSection::scanFailedText(const QString& reason)
+{
+    return QStringLiteral("The folder could not be scanned: %1.").arg(reason);
 }
 
 QString TALVENFolderSection::leftOutText(const TALVENScanRows::LeftOut& leftOut, bool noFilesListed)

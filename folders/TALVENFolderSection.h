@@ -114,6 +114,8 @@ public:
     static QString scanningText(const QString& path, const VNTScanProgress& progress);
     static QString progressText(const VNTScanProgress& progress);
     static QString unreadableFoldersText(uint64_t count);
+    // The note of a scan whose folder could not be opened, with the system's reason.
+    static QString scanFailedText(const QString& reason);
     // The line under the table of a level some of whose entries have no
     // row: "3 hidden items, 14.70 GB, not listed", the files below the
     // large-file limit counted apart ("small files"; "files" when no file
@@ -236,6 +238,7 @@ private:
     void installStoredResult(uint64_t generation, StoredResult result);
     void installScanOutcome(TALVENScanRecorder::Outcome outcome);
     void installCancelledScan(std::shared_ptr<VNTFileContainer> root);
+    void installFailedScan(const QString& reason);
     void setRows(TALVENFolderRows rows, float total);
     void showLeftOut(const TALVENScanRows::LeftOut& leftOut);
     void setLevel(std::shared_ptr<VNTFileContainer> level);

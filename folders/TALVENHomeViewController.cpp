@@ -278,7 +278,7 @@ void TALVENHomeViewController::scanEnded(const TALVENScanRecorder::Outcome& outc
     scanAccess_.clear();
     // A completed result is shown while it is written; the next scan waits
     // for the file, and the date follows it.
-    saving_ = !outcome.cancelled;
+    saving_ = !outcome.cancelled && !outcome.failed();
     setScanEnabled(!saving_);
 }
 

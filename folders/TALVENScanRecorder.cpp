@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QtDebug>
 
+#include <cstring>
+
 // Where completed results go: a history store (with the bookmarks'
 // defaults), or one result file.
 struct TALVENScanRecorder::Destination {
@@ -76,7 +78,7 @@ bool TALVENScanRecorder::start(const QUrl& folder, std::function<void(Outcome)> 
         Outcome outcome = self->scan(folder);
         if (scanned)
             scanned(outcome);
-        if (outcome.cancelled)
+        if (outcome.cancelled || outcome.failed())
             return;
         self->store(folder, outcome);
         if (stored)
@@ -87,7 +89,7 @@ bool TALVENScanRecorder::start(const QUrl& folder, std::function<void(Outcome)> 
 TALVENScanRecorder::Outcome TALVENScanRecorder::scanAndRecord(const QUrl& folder)
 {
     Outcome outcome = scan(folder);
-    if (!outcome.cancelled)
+    if (!outcome.cancelled && !outcome.failed())
         store(folder, outcome);
     return outcome;
 }
@@ -120,6 +122,13 @@ TALVENScanRecorder::Outcome TALVENScanRecorder::scan(const QUrl& folder)
     if (outcome.cancelled) {
         if (notifier)
             notifier->showCanceledNotification(end);
+        return outcome;
+    }
+    if (const int error = scanner_->rootOpenError()) {
+        // Nothing was scanned: not an empty folder but no result at all.
+        outcome.scanError = QString::fromLocal8Bit(std::strerror(error));
+        qWarning().noquote() << QStringLiteral("The folder %1 could not be scanned: %2")
+                                    .arg(folder.toLocalFile(), outcome.scanError);
         return outcome;
     }
     // The record first, so that the notification can lead back to it.

@@ -9,7 +9,9 @@
 //     history store and the store saved;
 //   - in a result file of the caller's (the home-folder section): the tree
 //     written crash-safely over that file, with no record and no bookmark.
-// A cancelled scan stores nothing. A result that could not be stored comes
+// A cancelled scan stores nothing; nor does a failed one, whose folder could
+// not be opened at all (not mounted, no permission): it is not notified as
+// completed, and the earlier result stays where it is. A result that could not be stored comes
 // back with the reason, so that the section can say so.
 //
 // The section may have the outcome in two steps: as soon as the walk has
@@ -55,7 +57,11 @@ public:
         // Why a completed result could not be stored, as the system says it
         // ("No space left on device"); empty when it was stored or cancelled.
         QString recordError;
-        bool recorded() const { return !cancelled && recordError.isEmpty(); }
+        // Why the folder itself could not be opened ("Permission denied"):
+        // the scan failed, and nothing was notified or stored.
+        QString scanError;
+        bool failed() const { return !scanError.isEmpty(); }
+        bool recorded() const { return !cancelled && !failed() && recordError.isEmpty(); }
     };
 
     // Records each completed scan in `store`, with the folder's bookmark in
@@ -82,7 +88,8 @@ public:
     // The same in two steps, both on the background thread: `scanned` as
     // soon as the walk has ended and the notification is posted (a history
     // record and its bookmark are already made, the result not yet
-    // written), then, for a completed scan only, `stored` once the result
+    // written), then, for a completed scan only (not a cancelled or a
+    // failed one), `stored` once the result
     // is written (recordError set when that failed). While `scanned` runs
     // nothing is written; after it returns the tree is only read, so the
     // interface may show and browse it meanwhile.

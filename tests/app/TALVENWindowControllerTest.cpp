@@ -133,8 +133,8 @@ protected:
         if (PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible())
             PreviewPanel::sharedPreviewPanel()->orderOut();
         application.reset();
-        // Gone with the application: a test that tears down and sets up
-        // again by itself must not leave them for the final tear-down.
+        // The window and controller went with the application; a test that
+        // tears down and sets up again between launches must not reach them.
         realController = nullptr;
         controller = nullptr;
         window = nullptr;

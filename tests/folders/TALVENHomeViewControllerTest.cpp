@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -337,6 +338,39 @@ TEST_F(TALVENHomeViewControllerTest, aCancelledScanLeavesTheStoredFileAndShowsTh
     section.refreshTable();
     EXPECT_EQ(rowNames(section), rows);
     EXPECT_EQ(text(section, "folderNameField"), home_.path());
+}
+
+// The home folder gone at the moment Scan is pressed (not mounted, renamed):
+// a failed scan, not an empty result over the stored one.
+TEST_F(TALVENHomeViewControllerTest, aHomeFolderThatCannotBeOpenedKeepsTheStoredResultAndSaysWhy)
+{
+    storeHomeBookmark(home_.path());
+    TALVENHomeViewController& section = makeSection();
+    ASSERT_TRUE(scan(section));
+    const QString archive = TALVENHomeViewController::itemArchivePath();
+    const QByteArray before = fileBytes(archive);
+    ASSERT_FALSE(before.isEmpty());
+    const std::vector<std::string> rows = rowNames(section);
+    ASSERT_FALSE(rows.empty());
+    const std::string moved = home_.path() + "-away";
+    ASSERT_EQ(::rename(home_.path().c_str(), moved.c_str()), 0);
+
+    QSignalSpy installed(&section, &TALVENHomeViewController::resultInstalled);
+    section.scanClicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs));
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(::rename(moved.c_str(), home_.path().c_str()), 0);
+
+    EXPECT_EQ(fileBytes(archive), before);
+    EXPECT_EQ(text(section, "noteLabel"), "The folder could not be scanned: No such file or directory.");
+    EXPECT_EQ(rowNames(section), rows) << "the result on screen stays";
+    EXPECT_TRUE(section.scanResults());
+    EXPECT_FALSE(section.isScanRunningNow());
+    EXPECT_TRUE(outlet<TALVENButton>(section, "scanButton")->isEnabled());
+    // The failed scan's step has ended (waited for above): only the first
+    // scan's completion was posted.
+    EXPECT_EQ(notifier_.notifications().size(), 1u) << notifier_.last();
 }
 
 // The stored file's state before and after: one unreadable at start, one

@@ -27,7 +27,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -203,6 +206,59 @@ TEST_F(TALVENScanRecorderTest, ACancelBeforeTheWalkStoresNothingInEitherWay)
     EXPECT_EQ(calls[0].rfind("canceled home " + folder_.path() + " ", 0), 0u) << calls[0];
     EXPECT_EQ(calls[1].rfind("canceled folder " + folder_.path() + " ", 0), 0u) << calls[1];
     EXPECT_EQ(calls[1].find(" key "), std::string::npos) << "no record for a cancelled scan";
+}
+
+// A folder that cannot be opened is a failed scan, not an empty one: the
+// earlier result file and the history stay as they were, nothing is
+// notified as completed, and the reason comes back.
+TEST_F(TALVENScanRecorderTest, AFolderThatCannotBeOpenedIsAFailedScanThatStoresNothing)
+{
+    TemporaryFolder documents;
+    DataHome home(documents.path());
+    auto store = std::make_unique<TALVENHistoryStore>(documentDirectory());
+    results_.writeText("scanhome.archive", "an earlier result");
+    folder_.writeText("plain", "a file, not a folder");
+    const std::string resultFile = results_.file("scanhome.archive");
+    struct Case {
+        const char* name;
+        std::string folder;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", folder_.file("does-not-exist"), "No such file or directory"},
+        {"a file", folder_.file("plain"), "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(c.folder));
+        for (bool history : {false, true}) {
+            auto recorder = history ? TALVENScanRecorder::recordingInHistory(*store, defaults_, &notifier_)
+                                    : TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), &notifier_);
+            const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(url);
+            EXPECT_TRUE(outcome.failed());
+            EXPECT_EQ(outcome.scanError.toStdString(), c.reason);
+            EXPECT_FALSE(outcome.cancelled);
+            EXPECT_FALSE(outcome.recorded());
+            EXPECT_EQ(outcome.record, nullptr);
+            ASSERT_TRUE(outcome.root);
+
+            // The two-step form never reaches its storing step.
+            std::promise<TALVENScanRecorder::Outcome> scanned;
+            std::atomic<bool> stored{false};
+            auto again = history ? TALVENScanRecorder::recordingInHistory(*store, defaults_, &notifier_)
+                                 : TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), &notifier_);
+            ASSERT_TRUE(again->start(
+                url, [&](TALVENScanRecorder::Outcome o) { scanned.set_value(std::move(o)); },
+                [&](TALVENScanRecorder::Outcome) { stored = true; }));
+            EXPECT_TRUE(scanned.get_future().get().failed());
+            ASSERT_TRUE(waitForBackgroundThreads(std::chrono::seconds(30)));
+            EXPECT_FALSE(stored);
+        }
+    }
+    EXPECT_EQ(contentsOf(resultFile), "an earlier result");
+    EXPECT_TRUE(store->allItems().empty());
+    EXPECT_FALSE(QFile::exists(store->itemArchivePath()));
+    EXPECT_TRUE(notifier_.calls().empty());
 }
 
 // Real failures, each with the reason the section shows.
