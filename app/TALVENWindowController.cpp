@@ -15,6 +15,7 @@
 #include "platform/Launcher.h"
 #include "platform/PreviewPanel.h"
 #include "platform/TableCellView.h"
+#include "platform/Trash.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -155,8 +156,11 @@ void TALVENWindowController::makeSections()
     // Each section gets the members of the context it uses, and nothing else.
     TALVENAppContext& shared = context();
     dvc_ = new TALVENDriveViewController(shared.driveServices(), this);
-    hvc_ = new TALVENHomeViewController(shared.folderServices(), this);
-    avc_ = new TALVENScanViewController(shared.folderServices(), shared.historyStore(), this);
+    trash_ = std::make_shared<const Trash>(Trash::Places::ofUser());
+    TALVENSectionServices folders = shared.folderServices();
+    folders.trash = {trash_, [this](const std::string& path) { return scanRunningOver(path); }};
+    hvc_ = new TALVENHomeViewController(folders, this);
+    avc_ = new TALVENScanViewController(folders, shared.historyStore(), this);
     lvc_ = new TALVENHistoryViewController(shared.historyStore(), &shared.preferences(), &shared.historyRequests(), this);
     // The line of entries a level leaves out opens the preferences that do it.
     for (TALVENFolderSection* section : {static_cast<TALVENFolderSection*>(hvc_), static_cast<TALVENFolderSection*>(avc_)})
@@ -173,6 +177,7 @@ void TALVENWindowController::makeSections()
         }
         tab->layout()->addWidget(view);
     }
+    connectTrashActions();
 }
 
 void TALVENWindowController::windowLoaded()

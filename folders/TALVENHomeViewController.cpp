@@ -326,3 +326,8 @@ QString TALVENHomeViewController::notSavedText(const QString& reason)
 {
     return QStringLiteral("The result could not be saved: %1").arg(reason);
 }
+
+void TALVENHomeViewController::resultEdited(const std::shared_ptr<VNTFileContainer>& root)
+{
+    storeEditedResult(root, PathBytes::fromPath(itemArchivePath()));
+}

@@ -92,6 +92,7 @@ public slots:
 protected:
     void scanEnded(const TALVENScanRecorder::Outcome& outcome) override;
     void scanShown(const TALVENScanRecorder::Outcome& outcome) override;
+    void resultEdited(const std::shared_ptr<VNTFileContainer>& root) override;
     void scanStored(const TALVENScanRecorder::Outcome& outcome) override;
 
 private:

@@ -221,3 +221,14 @@ QString TALVENScanViewController::noThreadForLoadText()
 {
     return QStringLiteral("The recorded scan could not be loaded: the system refused a new thread.");
 }
+
+void TALVENScanViewController::resultEdited(const std::shared_ptr<VNTFileContainer>& root)
+{
+    std::shared_ptr<TALVENHistoryItem> record = uuid_.isEmpty() ? nullptr : store_.itemForKey(uuid_);
+    if (!record)
+        return;
+    record->setScanTotal(buildString(VNTNumber::fromDouble(static_cast<double>(root->valueOfSubitems()))));
+    record->setScanChanged(QDateTime::currentDateTime());
+    TALVENHistoryStore* store = &store_;
+    storeEditedResult(root, PathBytes::fromPath(record->scanFilePath()), [store] { (void)store->saveChanges(); });
+}

@@ -73,6 +73,8 @@ public slots:
 
 protected:
     void scanShown(const TALVENScanRecorder::Outcome& outcome) override;
+    // The record's result file is written again and the record says so.
+    void resultEdited(const std::shared_ptr<VNTFileContainer>& root) override;
     void scanStored(const TALVENScanRecorder::Outcome& outcome) override;
 
 private:

@@ -6,6 +6,8 @@
 // posts nothing, no preview controller or file manager does nothing.
 #pragma once
 
+#include "folders/TALVENTrashServices.h"
+
 #include <cstddef>
 #include <functional>
 
@@ -30,4 +32,6 @@ struct TALVENSectionServices {
     // 0 takes the built-in size. Tests lower it to reach that path with
     // small fixtures.
     std::size_t largeLevelSize = 0;
+    // What the rows' "Move to Trash" needs; empty: nothing can be moved.
+    TALVENTrashServices trash;
 };
