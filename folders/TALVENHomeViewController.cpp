@@ -263,7 +263,7 @@ void TALVENHomeViewController::scanClicked()
         return;
     }
     Bookmark::startAccessingSecurityScopedResource(homeFolder_);
-    auto recorder = TALVENScanRecorder::savingToFile(itemArchivePath(), services().notifier);
+    auto recorder = TALVENScanRecorder::savingToFile(itemArchivePath(), services().notifier, scanMeasure());
     if (!startScan(std::move(recorder), homeFolder_)) {
         Bookmark::stopAccessingSecurityScopedResource(homeFolder_);
         return;

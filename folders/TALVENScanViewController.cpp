@@ -158,7 +158,7 @@ void TALVENScanViewController::startFolderScan(const QUrl& folder)
         return;
     auto recorder = TALVENScanRecorder::recordingInHistory(
         store_, *services().defaults, services().notifier,
-        oldSystem() ? TALVENHistoryItem::KeyMaker::Own : TALVENHistoryItem::KeyMaker::Qt);
+        oldSystem() ? TALVENHistoryItem::KeyMaker::Own : TALVENHistoryItem::KeyMaker::Qt, scanMeasure());
     if (startScan(std::move(recorder), folder)) {
         if (compareButton_)
             compareButton_->setVisible(false);
@@ -172,6 +172,19 @@ void TALVENScanViewController::scanShown(const TALVENScanRecorder::Outcome& outc
     uuid_ = outcome.record ? outcome.record->scanKey() : QString();
     setDateText(formatDate(QDateTime::currentDateTime()));
     closeComparison();
+}
+
+uint64_t TALVENScanViewController::earlierEntriesOf(const QUrl& folder) const
+{
+    const QString path = displayText(PathBytes::fromURL(folder));
+    std::shared_ptr<TALVENHistoryItem> newest;
+    for (const std::shared_ptr<TALVENHistoryItem>& item : store_.allItems()) {
+        if (!item->scanHost().isEmpty() || item->scanEntries() == 0 || item->scanPath() != path)
+            continue;
+        if (!newest || item->scanDate() > newest->scanDate())
+            newest = item;
+    }
+    return newest ? newest->scanEntries() : 0;
 }
 
 void TALVENScanViewController::scanStored(const TALVENScanRecorder::Outcome& outcome)
@@ -241,11 +254,14 @@ void TALVENScanViewController::installLoadedResult(std::shared_ptr<TALVENHistory
     }
 
     const QString note = originText(record->scanHost(), root->prunedBelow());
-    showResult(std::move(root), [this, note] {
+    const uint64_t unreadable = root->unreadableFolders().value_or(0);
+    showResult(std::move(root), [this, note, unreadable] {
         setScanFolder(PathBytes::toURL(*drillDownPath()));
         showNote(note);
         closeComparison();
         updateCompareButton();
+        if (unreadable > 0)
+            showUnreadableNote(unreadable);
         emit resultInstalled();
     });
 }

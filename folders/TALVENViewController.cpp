@@ -154,6 +154,18 @@ void TALVENViewController::showItemProperties(const std::string& path,
         services_.fileManager->showItemProperties(path, std::move(onFailure));
 }
 
+VNTSizeMeasure TALVENViewController::scanMeasure() const
+{
+    const AppPreferences* preferences = services_.preferences;
+    return preferences && preferences->sizeMeasurePreference() == 1 ? VNTSizeMeasure::DiskUsage
+                                                                    : VNTSizeMeasure::FileSize;
+}
+
+QString TALVENViewController::buildString(const VNTNumber& number, VNTSizeMeasure measure)
+{
+    return buildString(number) + QString::fromLatin1(VNTSizeMeasureSuffix(measure));
+}
+
 QString TALVENViewController::formatDate(const QDateTime& date, DateStyle dateStyle, DateStyle timeStyle)
 {
     // A locale object of its own per call (the default, the user's unless a

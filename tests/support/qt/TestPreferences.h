@@ -20,6 +20,7 @@ public:
     int32_t notificationSoundPreference() const override { return notificationSound.load(); }
     int32_t diskGraphColorPreference() const override { return diskGraphColor.load(); }
     int32_t folderGraphColorPreference() const override { return folderGraphColor.load(); }
+    int32_t sizeMeasurePreference() const override { return sizeMeasure.load(); }
 
     std::atomic<bool> run10p7{false};
     std::atomic<bool> run10p8{false};
@@ -29,6 +30,7 @@ public:
     std::atomic<int32_t> notificationSound{0};
     std::atomic<int32_t> diskGraphColor{0};
     std::atomic<int32_t> folderGraphColor{0};
+    std::atomic<int32_t> sizeMeasure{0};
 };
 
 } // namespace vantory::test
