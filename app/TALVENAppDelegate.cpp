@@ -9,18 +9,13 @@
 
 #include <QGuiApplication>
 
-namespace {
-
-std::atomic<TALVENAppDelegate*> sharedDelegate{nullptr};
-
-} // namespace
-
 TALVENAppDelegate::TALVENAppDelegate(QObject* parent)
-    : TALVENAppDelegate(UserDefaults::standardUserDefaults(), UserNotificationCenter::defaultCenter(), parent)
+    : TALVENAppDelegate(UserDefaults::standardUserDefaults(), UserNotificationCenter::defaultCenter(), {}, parent)
 {
 }
 
-TALVENAppDelegate::TALVENAppDelegate(UserDefaults& defaults, UserNotificationCenter& center, QObject* parent)
+TALVENAppDelegate::TALVENAppDelegate(UserDefaults& defaults, UserNotificationCenter& center,
+                                     TALVENAppContext::Seams seams, QObject* parent)
     : QObject(parent)
     , defaults_(defaults)
     , center_(center)
@@ -32,28 +27,15 @@ TALVENAppDelegate::TALVENAppDelegate(UserDefaults& defaults, UserNotificationCen
         run10p7Mode_ = version->major() == 10 && version->minor() == 7;
         run10p8Mode_ = version->major() == 10 && version->minor() == 8;
     }
-    sharedDelegate.store(this);
-    AppPreferences::install(this);
-    TALVENScanNotifier::install(this);
-    TALVENHistoryListener::install(this);
-    TALVENHistoryRequests::install(this);
+    context_ = std::make_unique<TALVENAppContext>(TALVENAppContext::Parts{defaults_, *this, *this, *this, *this},
+                                                  std::move(seams));
 }
 
 TALVENAppDelegate::~TALVENAppDelegate()
 {
     if (center_.delegate() == this)
         center_.setDelegate(nullptr);
-    TALVENHistoryRequests::uninstall(this);
-    TALVENHistoryListener::uninstall(this);
-    TALVENScanNotifier::uninstall(this);
-    AppPreferences::uninstall(this);
-    TALVENAppDelegate* self = this;
-    sharedDelegate.compare_exchange_strong(self, nullptr);
-}
-
-TALVENAppDelegate* TALVENAppDelegate::shared()
-{
-    return sharedDelegate.load();
+    context_.reset();
 }
 
 void TALVENAppDelegate::readPreferences()

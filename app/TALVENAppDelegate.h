@@ -1,14 +1,16 @@
 // The application's delegate: the system-version flags, the six preferences,
 // the scan-end notifications and the calls forwarded to the window controller.
-// It is what the lower folders report to: at creation it installs itself as
-// the sections' preferences, the scan notifier, the history store's listener
-// and the receiver of the history section's requests, and it removes itself
-// when destroyed.
+// It is what the lower folders report to: it is the sections' preferences,
+// the scan notifier, the history store's listener and the receiver of the
+// history section's requests, and it owns the context (TALVENAppContext)
+// through which the window controller hands those and the rest to the
+// sections.
 // The preferences and the window-controller link are atomic: any thread may
 // read them; the flags are fixed at creation. Forwarded calls run on the
 // caller's thread.
 #pragma once
 
+#include "app/TALVENAppContext.h"
 #include "folders/TALVENScanNotifier.h"
 #include "history/TALVENHistoryListener.h"
 #include "history/TALVENHistoryRequests.h"
@@ -21,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class TALVENWindowControllerCalls;
 class UserDefaults;
@@ -35,14 +38,17 @@ class TALVENAppDelegate : public QObject,
     Q_OBJECT
 
 public:
-    // On the standard user defaults and the default notification centre.
+    // On the standard user defaults, the default notification centre, the
+    // shared history store and preview controller, and the real seams.
     explicit TALVENAppDelegate(QObject* parent = nullptr);
-    // On the given ones, which must outlive the delegate.
-    TALVENAppDelegate(UserDefaults& defaults, UserNotificationCenter& center, QObject* parent = nullptr);
+    // On the given ones, which must outlive the delegate, with the seams a
+    // test replaces.
+    TALVENAppDelegate(UserDefaults& defaults, UserNotificationCenter& center, TALVENAppContext::Seams seams = {},
+                      QObject* parent = nullptr);
     ~TALVENAppDelegate() override;
 
-    // The live delegate (the last one made and not yet destroyed), or nullptr.
-    static TALVENAppDelegate* shared();
+    // What the sections are handed; made with the delegate.
+    TALVENAppContext& context() const { return *context_; }
 
     bool run10p7Mode() const override { return run10p7Mode_; }
     bool run10p8Mode() const override { return run10p8Mode_; }
@@ -107,6 +113,8 @@ private:
     std::atomic<int32_t> folderGraphColorPreference_{0};
     std::atomic<int32_t> sizeMeasurePreference_{0};
     std::atomic<TALVENWindowControllerCalls*> windowController_{nullptr};
+    // Made last, once the preferences are read.
+    std::unique_ptr<TALVENAppContext> context_;
 
     static_assert(std::atomic<int32_t>::is_always_lock_free);
 };

@@ -16,22 +16,14 @@ namespace {
 const QString kVersionKey = QStringLiteral("TALVENRate_version_num");
 const QString kRunCountKey = QStringLiteral("TALVENRate_run_count");
 
-TALVENRate::AlertRunner& alertRunner()
-{
-    static TALVENRate::AlertRunner runner;
-    return runner;
-}
-
 } // namespace
 
-TALVENRate::TALVENRate(const QString& appId, QObject* parent)
-    : TALVENRate(appId, UserDefaults::standardUserDefaults(), parent)
-{
-}
-
-TALVENRate::TALVENRate(const QString& appId, UserDefaults& defaults, QObject* parent)
+TALVENRate::TALVENRate(const QString& appId, UserDefaults& defaults, const Launcher& launcher,
+                       AlertRunner alertRunner, QObject* parent)
     : QObject(parent)
     , defaults_(defaults)
+    , launcher_(launcher)
+    , alertRunner_(std::move(alertRunner))
     , mAppName(QStringLiteral(VANTORY_APP_NAME))
     , mAppId(appId)
 {
@@ -95,8 +87,8 @@ void TALVENRate::rateAndReviewAlert(QWidget* window)
     alert.setEscapeButtonIndex(1);
     alert.setAlertStyle(Alert::Informational);
 
-    if (alertRunner()) {
-        answered(alertRunner()(alert));
+    if (alertRunner_) {
+        answered(alertRunner_(alert));
         return;
     }
     QPointer<TALVENRate> self = this;
@@ -120,7 +112,7 @@ void TALVENRate::answered(int returnCode)
 
 void TALVENRate::doRateAndReview()
 {
-    Launcher::openUrl(storePageUrl(mAppId, defaults_));
+    launcher_.openUrl(storePageUrl(mAppId, defaults_));
 }
 
 void TALVENRate::setRunCount(int32_t count)
@@ -142,9 +134,4 @@ QUrl TALVENRate::storePageUrl(const QString& appId, const UserDefaults& defaults
     if (bareScheme.match(prefix).hasMatch())
         prefix.chop(2);
     return QUrl(prefix + appId);
-}
-
-void TALVENRate::setAlertRunner(AlertRunner runner)
-{
-    alertRunner() = std::move(runner);
 }

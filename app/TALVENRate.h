@@ -14,6 +14,7 @@
 #include <functional>
 
 class Alert;
+class Launcher;
 class UserDefaults;
 
 class TALVENRate : public QObject {
@@ -23,10 +24,15 @@ public:
     // The count that means "answered Yes for this version".
     static constexpr int32_t kAnsweredYes = 9;
 
-    // Moves the launch count of the running version in the standard user
-    // defaults (or the given ones, which must outlive the prompt).
-    explicit TALVENRate(const QString& appId, QObject* parent = nullptr);
-    TALVENRate(const QString& appId, UserDefaults& defaults, QObject* parent = nullptr);
+    // Shows the alert and answers the chosen button's return code. An empty
+    // function shows it over the window and waits for the answer there;
+    // tests answer it without a dialog.
+    using AlertRunner = std::function<int(const Alert& alert)>;
+
+    // Moves the launch count of the running version in `defaults`; the
+    // store page opens through `launcher`. Both must outlive the prompt.
+    TALVENRate(const QString& appId, UserDefaults& defaults, const Launcher& launcher, AlertRunner alertRunner = {},
+               QObject* parent = nullptr);
 
     // Shows the alert when the count lies from 3 to 8: over `window` as
     // soon as it is on screen (at once when it already is), or on its own
@@ -53,12 +59,6 @@ public:
     static QString storePagePrefixKey() { return QStringLiteral("appStoreURLPrefix"); }
     static QString defaultStorePagePrefix() { return QStringLiteral("appstream:"); }
 
-    // Shows the alert and answers the chosen button's return code. The
-    // default runs it application-modal (Alert::runModal); tests answer it
-    // without a dialog. An empty function puts back the default.
-    using AlertRunner = std::function<int(const Alert& alert)>;
-    static void setAlertRunner(AlertRunner runner);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -66,6 +66,8 @@ private:
     void answered(int returnCode);
 
     UserDefaults& defaults_;
+    const Launcher& launcher_;
+    AlertRunner alertRunner_;
     // The window the alert waits for, until it is shown.
     QPointer<QWidget> waitingFor_;
     int32_t mRunCount = 0;

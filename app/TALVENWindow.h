@@ -124,7 +124,10 @@ protected:
 private:
     void enterFullScreen();
     void exitFullScreen();
-    void checkFullScreenGranted(bool lastChance);
+    // Whether the desktop has granted full screen yet; at the last chance
+    // (the grant timer ran out) a refusal is taken as final.
+    enum class GrantCheck { MayWaitMore, LastChance };
+    void checkFullScreenGranted(GrantCheck check);
     void leaveFullScreenMode();
     void setContentFrame(const QRectF& frame);
     void layOutContent();

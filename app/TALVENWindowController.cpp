@@ -15,7 +15,6 @@
 #include "platform/Launcher.h"
 #include "platform/PreviewPanel.h"
 #include "platform/TableCellView.h"
-#include "platform/UserDefaults.h"
 #include "platform/Trash.h"
 
 #include <QCoreApplication>
@@ -39,10 +38,22 @@ TALVENWindowController::TALVENWindowController(QObject* parent)
 TALVENWindowController::~TALVENWindowController()
 {
     // The delegate may be gone already (it is made first by the same file and
-    // destroyed first); shared() answers only a live one.
-    TALVENAppDelegate* delegate = TALVENAppDelegate::shared();
-    if (delegate && delegate->windowController() == this)
-        delegate->setWindowController(nullptr);
+    // destroyed first); the guarded pointer answers only a live one.
+    if (linkedDelegate_ && linkedDelegate_->windowController() == this)
+        linkedDelegate_->setWindowController(nullptr);
+}
+
+TALVENAppContext& TALVENWindowController::context()
+{
+    // Once linked, only a delegate that still lives is asked: the outlet is
+    // a plain pointer, and the delegate goes first at the end.
+    if (linkedDelegate_)
+        return linkedDelegate_->context();
+    if (appDelegate_ && firstRunFlag_)
+        return appDelegate_->context();
+    if (!ownDelegate_)
+        ownDelegate_ = std::make_unique<TALVENAppDelegate>();
+    return ownDelegate_->context();
 }
 
 void TALVENWindowController::awakeFromNib()
@@ -61,8 +72,10 @@ void TALVENWindowController::awakeFromNib()
     }
     firstRunFlag_ = false;
 
-    if (appDelegate_)
+    if (appDelegate_) {
         appDelegate_->setWindowController(this);
+        linkedDelegate_ = appDelegate_;
+    }
     if (window_) {
         connect(window_, &TALVENWindow::windowWillEnterFullScreen, this, &TALVENWindowController::willEnterFull);
         connect(window_, &TALVENWindow::windowWillExitFullScreen, this, &TALVENWindowController::willExitFull);
@@ -95,7 +108,9 @@ void TALVENWindowController::awakeFromNib()
     updateApplicationItems();
     setUpMenuKeys();
 
-    rateAndReview_ = new TALVENRate(appStoreIdentifier(UserDefaults::standardUserDefaults()), this);
+    TALVENAppContext& shared = context();
+    rateAndReview_ = new TALVENRate(appStoreIdentifier(shared.defaults()), shared.defaults(), shared.launcher(),
+                                    shared.alertRunner(), this);
     rateAndReview_->checkRateAndReview(window_);
 }
 
@@ -138,19 +153,15 @@ void TALVENWindowController::dressWindow()
 
 void TALVENWindowController::makeSections()
 {
-    dvc_ = new TALVENDriveViewController(this);
-    dvc_->setPreferences({[this] { return appDelegate_ && appDelegate_->run10p7Mode(); },
-                          [this] { return appDelegate_ ? appDelegate_->diskGraphColorPreference() : 1; },
-                          [] {
-                              return Launcher::availabilityOfApplication(QStringLiteral("Disk Utility.app"),
-                                                                         UserDefaults::standardUserDefaults(),
-                                                                         Launcher::Desktop::current());
-                          }});
+    // Each section gets the members of the context it uses, and nothing else.
+    TALVENAppContext& shared = context();
+    dvc_ = new TALVENDriveViewController(shared.driveServices(), this);
     trash_ = std::make_shared<const Trash>(Trash::Places::ofUser());
-    const TALVENTrashServices trash{trash_, [this](const std::string& path) { return scanRunningOver(path); }};
-    hvc_ = new TALVENHomeViewController(this, trash);
-    avc_ = new TALVENScanViewController(this, trash);
-    lvc_ = new TALVENHistoryViewController(this);
+    TALVENSectionServices folders = shared.folderServices();
+    folders.trash = {trash_, [this](const std::string& path) { return scanRunningOver(path); }};
+    hvc_ = new TALVENHomeViewController(folders, this);
+    avc_ = new TALVENScanViewController(folders, shared.historyStore(), this);
+    lvc_ = new TALVENHistoryViewController(shared.historyStore(), &shared.preferences(), &shared.historyRequests(), this);
     // The line of entries a level leaves out opens the preferences that do it.
     for (TALVENFolderSection* section : {static_cast<TALVENFolderSection*>(hvc_), static_cast<TALVENFolderSection*>(avc_)})
         connect(section, &TALVENFolderSection::preferencesRequested, this, &TALVENWindowController::showPreferenceSheet);

@@ -213,6 +213,11 @@ public:
     TALVENHistoryViewController* historyViewController() const { return lvc_; }
     TALVENRate* rateAndReview() const { return rateAndReview_; }
 
+    // What the sections are handed: the delegate's context. A controller
+    // made without a delegate (not from the main interface file) makes a
+    // delegate of its own, on the standard parts, on first use.
+    TALVENAppContext& context();
+
 public slots:
     void showPreferenceSheet();
     // File > Import…: the history section's file picker, its tab shown.
@@ -323,6 +328,9 @@ private:
     bool scanRunningOver(const std::string& path) const;
     TALVENHistoryViewController* lvc_ = nullptr;
     TALVENRate* rateAndReview_ = nullptr;
+    // The delegate this controller told about itself, while it lives.
+    QPointer<TALVENAppDelegate> linkedDelegate_;
+    std::unique_ptr<TALVENAppDelegate> ownDelegate_;
 
     // Outlets into the preference sheet's file: plain references.
     QDialog* preferenceSheet_ = nullptr;

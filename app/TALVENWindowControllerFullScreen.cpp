@@ -123,7 +123,7 @@ QStringList TALVENWindowController::restorableStateKeyPaths()
 void TALVENWindowController::invalidateRestorableState()
 {
     const QRectF& f = frameForNonFullScreenMode_;
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    UserDefaults& defaults = context().defaults();
     defaults.setObject(QVariantList{f.x(), f.y(), f.width(), f.height()}, kFrameKey);
     defaults.synchronize();
 }
@@ -157,7 +157,7 @@ void TALVENWindowController::restoreWindowFrame()
     defaultFrame_ = window_->geometry();
     // A window that quit in full screen starts normal, at the frame it had
     // before; a frame off every screen is pulled onto the primary one.
-    const auto stored = frameFromStoredValue(UserDefaults::standardUserDefaults().objectForKey(kFrameKey));
+    const auto stored = frameFromStoredValue(context().defaults().objectForKey(kFrameKey));
     if (!stored)
         return;
     frameForNonFullScreenMode_ = *stored;

@@ -17,7 +17,7 @@ void TALVENWindowController::customHomeFolder()
     panel.beginSheetModalForWindow(window_, [self, panel](bool ok) {
         if (!ok || !self)
             return;
-        if (!TALVENHomeViewController::storeHomeFolder(panel.URL())) {
+        if (!TALVENHomeViewController::storeHomeFolder(self->context().defaults(), panel.URL())) {
             // The folder went away after the panel closed: the stored
             // setting stays, and nothing quits.
             TALVENHomeViewController::showMessage(
@@ -30,7 +30,7 @@ void TALVENWindowController::customHomeFolder()
 
 void TALVENWindowController::removeHomeFolder()
 {
-    TALVENHomeViewController::forgetHomeFolder();
+    TALVENHomeViewController::forgetHomeFolder(context().defaults());
     restartAlert();
 }
 

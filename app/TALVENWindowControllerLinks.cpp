@@ -78,7 +78,7 @@ QUrl TALVENWindowController::helpPageUrl(const UserDefaults& defaults)
 
 void TALVENWindowController::updateApplicationItems()
 {
-    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const UserDefaults& defaults = context().defaults();
     const Launcher::Desktop desktop = Launcher::Desktop::current();
     const std::pair<QAction*, const char*> items[] = {
         {diskUtilityMenuItem_, "Disk Utility.app"}, {filesMenuItem_, "Finder.app"},
@@ -107,7 +107,7 @@ void TALVENWindowController::updateApplicationItems()
 
 void TALVENWindowController::hideEmptyLinks()
 {
-    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const UserDefaults& defaults = context().defaults();
     const std::pair<QAction*, const char*> items[] = {
         {websiteMenuItem_, "websiteURL"}, {supportMenuItem_, "supportURL"}, {facebookMenuItem_, "facebookURL"},
         {twitterMenuItem_, "twitterURL"}, {googleMenuItem_, "googlePlusURL"},
@@ -155,35 +155,35 @@ void TALVENWindowController::openFirstMenu()
 
 void TALVENWindowController::openLink(const QString& key)
 {
-    const QString address = linkAddress(key, UserDefaults::standardUserDefaults());
+    const QString address = linkAddress(key, context().defaults());
     if (!address.isEmpty())
-        Launcher::openUrl(QUrl::fromUserInput(address));
+        context().launcher().openUrl(QUrl::fromUserInput(address));
 }
 
 void TALVENWindowController::openDiskUtility()
 {
-    Launcher::launchApplication(QStringLiteral("Disk Utility.app"));
+    context().launcher().launchApplication(QStringLiteral("Disk Utility.app"));
 }
 
 void TALVENWindowController::openFinder()
 {
-    Launcher::launchApplication(QStringLiteral("Finder.app"));
+    context().launcher().launchApplication(QStringLiteral("Finder.app"));
 }
 
 void TALVENWindowController::openSystemPreferences()
 {
-    Launcher::launchApplication(QStringLiteral("System Preferences.app"));
+    context().launcher().launchApplication(QStringLiteral("System Preferences.app"));
 }
 
 void TALVENWindowController::openInAppStore()
 {
-    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    Launcher::openUrl(TALVENRate::storePageUrl(appStoreIdentifier(defaults), defaults));
+    const UserDefaults& defaults = context().defaults();
+    context().launcher().openUrl(TALVENRate::storePageUrl(appStoreIdentifier(defaults), defaults));
 }
 
 void TALVENWindowController::openWebHelp()
 {
-    const QUrl page = helpPageUrl(UserDefaults::standardUserDefaults());
+    const QUrl page = helpPageUrl(context().defaults());
     if (page.isEmpty())
         return;
     const Launcher::Availability browser = Launcher::availabilityOfUrl(page, Launcher::Desktop::current());
@@ -191,7 +191,7 @@ void TALVENWindowController::openWebHelp()
         Alert::showMessage(window_, QStringLiteral("The help cannot be shown. %1").arg(browser.missing));
         return;
     }
-    if (!Launcher::openUrl(page))
+    if (!context().launcher().openUrl(page))
         Alert::showMessage(window_, QStringLiteral("The help cannot be shown: no program could be started to open %1.")
                         .arg(page.toDisplayString()));
 }

@@ -143,7 +143,8 @@ void TALVENWindowController::showAbout()
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         label->setOpenExternalLinks(false);
         label->setTextInteractionFlags(Qt::TextBrowserInteraction);
-        connect(label, &QLabel::linkActivated, box, [](const QString& link) { Launcher::openUrl(QUrl(link)); });
+        connect(label, &QLabel::linkActivated, box,
+                [this](const QString& link) { context().launcher().openUrl(QUrl(link)); });
     }
     aboutBox_ = box;
     box->open();

@@ -142,7 +142,7 @@ bool TALVENWindowController::eventFilter(QObject* watched, QEvent* event)
 
 void TALVENWindowController::writePreference(const char* key, int32_t value)
 {
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    UserDefaults& defaults = context().defaults();
     defaults.setInteger(value, QString::fromLatin1(key));
     defaults.synchronize();
 }

@@ -18,7 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "scan/VNTTreeArchive.h"
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "history/TALVENHistoryStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -339,7 +339,7 @@ int main(int argc, char** argv)
     TALVENAppDelegate delegate(defaults, center);
     delegate.setHiddenItemPreference(4);
     delegate.setLargeFilePreference(4);
-    auto store = TALVENHistoryStoreTesting::storeOnFolder(storeFolder.path());
+    auto store = std::make_unique<TALVENHistoryStore>(storeFolder.path());
     auto record = std::make_shared<TALVENHistoryItem>(QStringLiteral("/bench/home"), QStringLiteral("bench"));
     start = Clock::now();
     if (!VNTTreeArchive::writeRootToFile(*tree, QFile::encodeName(record->scanFilePath()).toStdString())
@@ -354,7 +354,7 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
-        TALVENScanViewController section(*store);
+        TALVENScanViewController section(delegate.context().folderServices(), *store);
         QWidget* view = section.view();
         QWidget*& shownView = view;
         if (!view) {
@@ -387,9 +387,8 @@ int main(int argc, char** argv)
     {
         // The home folder is the folder to scan, or one that is never scanned.
         const QString homeFolder = scanFolder.empty() ? home.path() : QString::fromStdString(scanFolder);
-        Bookmark::storeBookmarkForURL(UserDefaults::standardUserDefaults(), QUrl::fromLocalFile(homeFolder),
-                                      QStringLiteral("homeFolder"));
-        TALVENHomeViewController section;
+        Bookmark::storeBookmarkForURL(defaults, QUrl::fromLocalFile(homeFolder), QStringLiteral("homeFolder"));
+        TALVENHomeViewController section(delegate.context().folderServices());
         QWidget* view = nullptr;
         status |= exerciseSection(
             "home folder", section, view,

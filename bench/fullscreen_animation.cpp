@@ -10,6 +10,7 @@
 
 #include "app/AppLaunch.h"
 #include "app/AppRegistration.h"
+#include "app/TALVENAppDelegate.h"
 #include "app/TALVENRate.h"
 #include "app/TALVENWindow.h"
 #include "app/TALVENWindowController.h"
@@ -18,7 +19,10 @@
 #include "history/TALVENHistoryStore.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
+#include "platform/NibLoader.h"
 #include "platform/TableView.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
 #include "scan/VNTFileContainer.h"
 #include "scan/VNTTreeArchive.h"
 
@@ -187,7 +191,13 @@ int main(int argc, char** argv)
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantory"));
     registerApplicationClasses();
-    TALVENRate::setAlertRunner([](const Alert&) { return Alert::SecondButtonReturn; });
+    // The delegate answers the rate prompt "Not now" without a dialog.
+    NibLoader::registerObjectFactory(QStringLiteral("TALVENAppDelegate"), [](QObject* parent) -> QObject* {
+        TALVENAppContext::Seams seams;
+        seams.alertRunner = [](const Alert&) { return Alert::SecondButtonReturn; };
+        return new TALVENAppDelegate(UserDefaults::standardUserDefaults(), UserNotificationCenter::defaultCenter(),
+                                     std::move(seams), parent);
+    });
     Application application;
     if (!makeRecord(files)) {
         std::fprintf(stderr, "cannot record the %d-file scan\n", files);

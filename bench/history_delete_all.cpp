@@ -13,7 +13,7 @@
 #include "history/TALVENHistoryViewController.h"
 #include "platform/TableView.h"
 #include "platform/Threads.h"
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "history/TALVENHistoryStore.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,8 +35,6 @@ namespace {
 // Hands the store's reports to the section, as the application does.
 class Forwarder : public TALVENHistoryListener {
 public:
-    Forwarder() { install(this); }
-    ~Forwarder() override { uninstall(this); }
     void historyStoreUpdated() override
     {
         if (TALVENHistoryViewController* section = section_.load())
@@ -93,7 +91,7 @@ private:
 
 std::unique_ptr<TALVENHistoryStore> filledStore(const QString& folder, int count)
 {
-    auto store = TALVENHistoryStoreTesting::storeOnFolder(folder);
+    auto store = std::make_unique<TALVENHistoryStore>(folder);
     const QByteArray result(512, 'r');
     for (int i = 0; i < count; ++i) {
         auto item = std::make_shared<TALVENHistoryItem>(QStringLiteral("/home/user/folder-%1").arg(i),
@@ -139,6 +137,7 @@ int main(int argc, char** argv)
     {
         QTemporaryDir folder;
         auto store = filledStore(folder.path(), count);
+        store->setListener(&forwarder);
         TALVENHistoryViewController section(*store);
         forwarder.setSection(&section);
         QWidget* view = section.view();

@@ -19,7 +19,6 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "scan/VNTTreeEdit.h"
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -188,12 +187,14 @@ int main(int argc, char** argv)
     TALVENAppDelegate delegate(defaults, center);
     delegate.setHiddenItemPreference(4);
     delegate.setLargeFilePreference(4);
-    auto store = TALVENHistoryStoreTesting::storeOnFolder(storeFolder.path());
+    auto store = std::make_unique<TALVENHistoryStore>(storeFolder.path());
     auto trash = std::make_shared<const Trash>(Trash::Places{home.filePath(QStringLiteral("Trash")).toStdString(), ::getuid()});
 
     int status = 0;
     {
-        TALVENScanViewController section(*store, nullptr, TALVENTrashServices{trash, {}});
+        TALVENSectionServices services = delegate.context().folderServices();
+        services.trash = TALVENTrashServices{trash, {}};
+        TALVENScanViewController section(services, *store);
         QWidget* view = section.view();
         if (!view) {
             std::fprintf(stderr, "the folder-scan section's interface file did not load\n");

@@ -189,7 +189,8 @@ void TALVENDriveCellView::ejectDrive()
 void TALVENDriveCellView::showInFinder()
 {
     SystemLog::write(QStringLiteral("name: %1").arg(volumeName_));
-    FileManager::revealItem(mountPoint_);
+    if (fileManager_)
+        fileManager_->revealItem(mountPoint_);
 }
 
 void TALVENDriveCellView::showInfo()
@@ -197,9 +198,11 @@ void TALVENDriveCellView::showInfo()
     SystemLog::write(QStringLiteral("startup: %1").arg(displayName(startupDiskName())));
     SystemLog::write(QStringLiteral("******************* name: %1").arg(volumeName_));
     SystemLog::write(QStringLiteral("******************* open: %1").arg(displayName(mountPoint_)));
+    if (!fileManager_)
+        return;
     QPointer<QWidget> window = this->window();
     const QString name = volumeName_;
-    FileManager::showItemProperties(mountPoint_, [window, name](const QString& cause) {
+    fileManager_->showItemProperties(mountPoint_, [window, name](const QString& cause) {
         Alert::showMessage(window, QStringLiteral("The properties of \u201c%1\u201d cannot be shown: %2").arg(name, cause));
     });
 }

@@ -17,6 +17,8 @@
 
 class TALVENDriveObject;
 
+class FileManager;
+
 class TALVENDriveCellView : public TableCellView {
     Q_OBJECT
     Q_PROPERTY(QLabel* driveName MEMBER driveName_)
@@ -71,6 +73,9 @@ public:
     void setMountPoint(std::string bytes) { mountPoint_ = std::move(bytes); }
     // The row's name as shown (for the log and the accessible names).
     const QString& volumeName() const { return volumeName_; }
+    // Where the context menu's requests go; not owned, and it outlives the
+    // cell. Without one the menu does nothing past its log line.
+    void setFileManager(const FileManager* fileManager) { fileManager_ = fileManager; }
 
     QLabel* driveName() const { return driveName_; }
     void setDriveName(QLabel* v) { driveName_ = v; }
@@ -108,6 +113,7 @@ private:
     int32_t diskType_ = 0;
     std::string mountPoint_;
     QString volumeName_;
+    const FileManager* fileManager_ = nullptr;
     QLabel* driveName_ = nullptr;
     QLabel* driveFree_ = nullptr;
     QLabel* driveUsed_ = nullptr;

@@ -1,6 +1,6 @@
-// What the drives section reads of the application's settings. The
-// application installs the readers at start-up; the section does not know
-// where they come from. Plain values; read on the main thread.
+// What the drives section reads of the application's settings. The window
+// controller hands the readers in when it makes the section; the section
+// does not know where they come from. Plain values; read on the main thread.
 #pragma once
 
 #include "platform/Launcher.h"
@@ -17,8 +17,8 @@ struct TALVENDrivePreferences {
     // what to install when not. Asked at each listing of the drives.
     std::function<Launcher::Availability()> diskUtility;
 
-    // The answers when nothing is installed: a current system, and the
-    // colour preference's default, on.
+    // The answers without readers: a current system, and the colour
+    // preference's default, on.
     bool oldSystem() const { return run10p7Mode ? run10p7Mode() : false; }
     int32_t graphColor() const { return diskGraphColorPreference ? diskGraphColorPreference() : 1; }
     // Installed, when nothing says otherwise.

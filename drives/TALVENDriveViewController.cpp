@@ -17,8 +17,9 @@
 
 #include <algorithm>
 
-TALVENDriveViewController::TALVENDriveViewController(QObject* parent)
+TALVENDriveViewController::TALVENDriveViewController(Services services, QObject* parent)
     : ViewController(QStringLiteral("TALVENDriveViewController"), parent)
+    , services_(std::move(services))
 {
     registerDriveClasses();
 }
@@ -35,7 +36,7 @@ void TALVENDriveViewController::awakeFromNib()
     sortBySizeFlag_ = true;
     if (sortButton_)
         sortButton_->setTitle(QStringLiteral("Sort by name"));
-    const bool oldSystem = preferences_.oldSystem();
+    const bool oldSystem = services_.preferences.oldSystem();
     if (oldSystem) {
         for (TALVENButton* button : {refreshButton_.data(), sortButton_.data(), launchButton_.data()}) {
             if (button)
@@ -75,7 +76,8 @@ void TALVENDriveViewController::runScanDrives()
     VolumeSource source = volumeSource_;
     if (!source) {
         // Read here, on the main thread: the environment is not for threads.
-        const VolumeList::Options options = VolumeList::defaultOptions();
+        VolumeList::Options options = VolumeList::defaultOptions();
+        options.sizeQuery = services_.volumeQuery;
         source = [options] { return VolumeList::scan(options); };
     }
     QPointer<TALVENDriveViewController> self = this;
@@ -152,7 +154,7 @@ void TALVENDriveViewController::updateLaunchButton()
 {
     if (!launchButton_)
         return;
-    const Launcher::Availability tool = preferences_.diskUtilityAvailability();
+    const Launcher::Availability tool = services_.preferences.diskUtilityAvailability();
     launchButton_->setEnabled(tool.installed);
     launchButton_->setToolTip(tool.installed ? launchToolTip_ : PlainText::toolTip(tool.missing));
     launchButton_->setAccessibleDescription(tool.installed ? QString() : tool.missing);
@@ -160,7 +162,8 @@ void TALVENDriveViewController::updateLaunchButton()
 
 void TALVENDriveViewController::launchClicked()
 {
-    Launcher::launchApplication(QStringLiteral("Disk Utility.app"));
+    if (services_.launcher)
+        services_.launcher->launchApplication(QStringLiteral("Disk Utility.app"));
 }
 
 void TALVENDriveViewController::sortClicked()
@@ -182,13 +185,14 @@ QWidget* TALVENDriveViewController::viewForTableColumn(TableView* table, int, in
         return nullptr;
     auto* cell = qobject_cast<TALVENDriveCellView*>(table->makeViewWithIdentifier(kCellIdentifier, this));
     if (!cell) {
-        cell = preferences_.oldSystem() ? TALVENDriveCellView::tableCellViewWithNibNamed(kCellNib, this)
+        cell = services_.preferences.oldSystem() ? TALVENDriveCellView::tableCellViewWithNibNamed(kCellNib, this)
                                         : new TALVENDriveCellView;
         if (!cell)
             cell = new TALVENDriveCellView;
         cell->setIdentifier(kCellIdentifier);
     }
-    cell->fill(disksArray_[static_cast<std::size_t>(row)], preferences_.graphColor());
+    cell->setFileManager(services_.fileManager);
+    cell->fill(disksArray_[static_cast<std::size_t>(row)], services_.preferences.graphColor());
     return cell;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/TableViewDelegate.h"
 #include "platform/ViewController.h"
 #include "platform/VolumeList.h"
+#include "platform/VolumeSizeReader.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,7 +21,20 @@
 #include <functional>
 #include <vector>
 
+class FileManager;
+class Launcher;
 class MountWatcher;
+
+// What the section is handed by whoever makes it. The launcher and the
+// file manager are not owned and must outlive the section; without
+// them the Disk Utility button and the cells' menu do nothing.
+struct TALVENDriveServices {
+    TALVENDrivePreferences preferences;
+    const Launcher* launcher = nullptr;
+    const FileManager* fileManager = nullptr;
+    // Reads one mount point's size; statvfs when empty.
+    VolumeSizeReader::Query volumeQuery;
+};
 
 class TALVENDriveViewController : public ViewController, public TableViewDataSource, public TableViewDelegate {
     Q_OBJECT
@@ -34,15 +48,14 @@ public:
     static inline const QString kCellNib = QStringLiteral("TALVENDriveCell");
     static inline const QString kCellIdentifier = QStringLiteral("TALVENDriveCell");
 
-    explicit TALVENDriveViewController(QObject* parent = nullptr);
+    using Services = TALVENDriveServices;
+    explicit TALVENDriveViewController(Services services = {}, QObject* parent = nullptr);
     ~TALVENDriveViewController() override;
 
-    // What the section reads of the settings; install before the view loads.
-    void setPreferences(TALVENDrivePreferences preferences) { preferences_ = std::move(preferences); }
-    const TALVENDrivePreferences& preferences() const { return preferences_; }
+    const TALVENDrivePreferences& preferences() const { return services_.preferences; }
 
     // Where the volumes come from: VolumeList::scan with this process's
-    // options by default. Runs on the background step. For tests and
+    // options and the services' size query by default. Runs on the background step. For tests and
     // screenshots of volumes this machine lacks.
     using VolumeSource = std::function<std::vector<VolumeInfo>()>;
     void setVolumeSource(VolumeSource source) { volumeSource_ = std::move(source); }
@@ -108,7 +121,7 @@ private:
     QPointer<TALVENButton> refreshButton_;
     QPointer<TALVENButton> launchButton_;
     std::vector<TALVENDriveObject> disksArray_;
-    TALVENDrivePreferences preferences_;
+    Services services_;
     VolumeSource volumeSource_;
     MountWatcher* watcher_ = nullptr;
     QString launchToolTip_;

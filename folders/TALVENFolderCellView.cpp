@@ -6,7 +6,6 @@
 #include "controls/TALVENProgressBar.h"
 #include "folders/TALVENViewController.h"
 #include "platform/Alert.h"
-#include "platform/FileManager.h"
 #include "platform/NibLoader.h"
 #include "platform/PlainText.h"
 #include "platform/SystemLog.h"
@@ -180,7 +179,7 @@ void TALVENFolderCellView::showInFinder()
         name = fullName_;
     SystemLog::write(QStringLiteral("name: %1").arg(name));
     if (myViewController_)
-        FileManager::revealItem(itemPath());
+        myViewController_->revealItem(itemPath());
 }
 
 void TALVENFolderCellView::showInfo()
@@ -190,7 +189,7 @@ void TALVENFolderCellView::showInfo()
     // The cell may show another row by the time the answer comes.
     QPointer<QWidget> window = this->window();
     const QString name = TALVENViewController::displayText(itemPath());
-    FileManager::showItemProperties(itemPath(), [window, name](const QString& cause) {
+    myViewController_->showItemProperties(itemPath(), [window, name](const QString& cause) {
         Alert::showMessage(window, QStringLiteral("The properties of \u201c%1\u201d cannot be shown: %2").arg(name, cause));
     });
 }

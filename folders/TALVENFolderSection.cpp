@@ -13,6 +13,7 @@
 #include "folders/TALVENUnreadableList.h"
 #include "platform/Alert.h"
 #include "platform/AppPreferences.h"
+#include "platform/PathBytes.h"
 #include "platform/PlainText.h"
 #include "platform/PreviewPanel.h"
 #include "platform/Threads.h"
@@ -44,8 +45,6 @@ constexpr std::size_t kDefaultLargeLevel = 4000;
 // Freeing fewer rows than this costs less than handing them over.
 constexpr std::size_t kReleaseInPlaceRows = 2000;
 
-std::atomic<std::size_t> largeLevel{kDefaultLargeLevel};
-
 } // namespace
 
 // One change of the level on screen: the level, the path it is shown
@@ -54,7 +53,7 @@ struct TALVENFolderSection::LevelRequest {
     std::shared_ptr<VNTFileContainer> level;
     std::optional<std::string> path;
     LevelChange change = LevelChange::Drill;
-    bool bySize = true;
+    RowOrder order = RowOrder::BySize;
     std::function<void()> shown;
 };
 
@@ -75,12 +74,12 @@ QBoxLayout* layoutHolding(QLayout* layout, QWidget* widget)
 
 } // namespace
 
-TALVENFolderSection::TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent,
-                                         TALVENTrashServices trash)
-    : TALVENViewController(nibName, parent)
+TALVENFolderSection::TALVENFolderSection(const QString& nibName, const QString& cellIdentifier,
+                                         TALVENSectionServices services, QObject* parent)
+    : TALVENViewController(nibName, services, parent)
     , flags_(std::make_shared<Flags>())
     , cellIdentifier_(cellIdentifier)
-    , trash_(std::move(trash))
+    , trash_(services.trash)
 {
     registerFolderClasses();
 }
@@ -107,7 +106,7 @@ std::optional<std::string> TALVENFolderSection::folderBeingScanned() const
 {
     if (!isScanRunningNow())
         return std::nullopt;
-    return pathBytesOfURL(scanFolder_);
+    return PathBytes::fromURL(scanFolder_);
 }
 
 bool TALVENFolderSection::lockDrillDown() const
@@ -115,19 +114,16 @@ bool TALVENFolderSection::lockDrillDown() const
     return flags_->lockDrillDown.load();
 }
 
-std::size_t TALVENFolderSection::largeLevelSize()
+std::size_t TALVENFolderSection::largeLevelSize() const
 {
-    return largeLevel.load();
+    const std::size_t size = services().largeLevelSize;
+    return size == 0 ? kDefaultLargeLevel : size;
 }
 
-void TALVENFolderSection::setLargeLevelSize(std::size_t entries)
+void TALVENFolderSection::setUpResultsPage()
 {
-    largeLevel = entries == 0 ? kDefaultLargeLevel : entries;
-}
-
-void TALVENFolderSection::setUpResultsPage(bool oldSystem)
-{
-    setSortBySize(true);
+    const bool oldSystem = this->oldSystem();
+    setRowOrder(RowOrder::BySize);
     setText(dateLabel_, QString());
     if (tableView_) {
         if (!oldSystem)
@@ -215,6 +211,7 @@ bool TALVENFolderSection::startScan(std::shared_ptr<TALVENScanRecorder> recorder
     }
 
     recorder_ = std::move(recorder);
+    ++installGeneration_;
     flags_->isScanRunningNow = true;
     folderBeforeScan_ = scanFolder_;
     scanFolder_ = folder;
@@ -241,6 +238,59 @@ bool TALVENFolderSection::startScan(std::shared_ptr<TALVENScanRecorder> recorder
     if (progressTimer_)
         progressTimer_->start();
     return true;
+}
+
+bool TALVENFolderSection::loadStoredResult(LoadKind kind, std::function<std::optional<StoredResult>()> read)
+{
+    const uint64_t generation = kind == LoadKind::Requested ? installGeneration_ + 1 : installGeneration_;
+    std::shared_ptr<Flags> flags = flags_;
+    QPointer<TALVENFolderSection> self(this);
+    const bool started = runInBackground([generation, flags, self, read = std::move(read)] {
+        std::optional<StoredResult> result = read();
+        if (!result)
+            return;
+        // The folder totals are worked out here, not on the main thread.
+        if (result->root)
+            (void)result->root->valueOfSubitems();
+        flags->lockDrillDown = true;
+        runOnMainThread([self, generation, result = std::move(*result)]() mutable {
+            if (self)
+                self->installStoredResult(generation, std::move(result));
+            else
+                releaseInBackground(std::move(result.root));
+        });
+    });
+    // The level on screen stays; a load already under way goes on.
+    if (started && kind == LoadKind::Requested)
+        installGeneration_ = generation;
+    return started;
+}
+
+void TALVENFolderSection::installStoredResult(uint64_t generation, StoredResult result)
+{
+    // A scan or another load was asked for since: that one will be shown,
+    // and until then the level on screen may be browsed again.
+    if (generation != installGeneration_ || isScanRunningNow()) {
+        flags_->lockDrillDown = false;
+        releaseInBackground(std::move(result.root));
+        return;
+    }
+    // Without a tree no level is installed: drilling may go on at once.
+    if (!result.root)
+        flags_->lockDrillDown = false;
+    result.install(std::move(result.root));
+}
+
+void TALVENFolderSection::setScanEnabled(bool enabled)
+{
+    if (scanButton_)
+        scanButton_->setEnabled(enabled);
+}
+
+void TALVENFolderSection::reloadTable()
+{
+    if (tableView_)
+        tableView_->reloadData();
 }
 
 void TALVENFolderSection::cancelClicked()
@@ -364,7 +414,7 @@ void TALVENFolderSection::showProgressLine(const VNTScanProgress& progress)
 {
     if (!scanCountLabel_)
         return;
-    const QString path = displayText(pathBytesOfURL(scanFolder_));
+    const QString path = displayText(PathBytes::fromURL(scanFolder_));
     const VNTSizeMeasure measure = recorder_ ? recorder_->sizeMeasure() : VNTSizeMeasure::FileSize;
     std::optional<VNTScanEstimate::Reading> reading;
     if (estimate_.known()) {
@@ -389,7 +439,7 @@ void TALVENFolderSection::showResult(std::shared_ptr<VNTFileContainer> root, std
         releaseInBackground(std::move(scanResults_));
         scanResults_ = root;
     }
-    requestLevel(std::move(root), std::nullopt, LevelChange::Result, true, std::move(shown));
+    requestLevel(std::move(root), std::nullopt, LevelChange::Result, RowOrder::BySize, std::move(shown));
 }
 
 void TALVENFolderSection::showFilteredTree(std::shared_ptr<VNTFileContainer> tree)
@@ -416,7 +466,7 @@ void TALVENFolderSection::showFilteredTree(std::shared_ptr<VNTFileContainer> tre
             levelPath = TALVENScanRows::pathByAppending(levelPath, name);
         }
     }
-    requestLevel(std::shared_ptr<VNTFileContainer>(shown, level), levelPath, LevelChange::Drill, true, {});
+    requestLevel(std::shared_ptr<VNTFileContainer>(shown, level), levelPath, LevelChange::Drill, RowOrder::BySize, {});
 }
 
 bool TALVENFolderSection::installRefreshedTree(const std::shared_ptr<VNTFileContainer>& old,
@@ -485,18 +535,18 @@ void TALVENFolderSection::showNoResult(const std::string& pathBytes)
     setShown(folderLabel_, true);
     setFolderPath(pathBytes);
     setText(totalLabel_, QString());
-    setSortBySize(true);
+    setRowOrder(RowOrder::BySize);
     reloadAndScrollToTop();
 }
 
 void TALVENFolderSection::requestLevel(std::shared_ptr<VNTFileContainer> level, std::optional<std::string> path,
-                                       LevelChange change, bool bySize, std::function<void()> shown)
+                                       LevelChange change, RowOrder order, std::function<void()> shown)
 {
     auto request = std::make_shared<LevelRequest>();
     request->level = std::move(level);
     request->path = std::move(path);
     request->change = change;
-    request->bySize = bySize;
+    request->order = order;
     request->shown = std::move(shown);
     pending_.reset();
 
@@ -507,7 +557,7 @@ void TALVENFolderSection::requestLevel(std::shared_ptr<VNTFileContainer> level, 
         std::shared_ptr<const LevelRequest> asked = request;
         const bool started = runInBackground([self, asked, hidden, large] {
             auto rows = std::make_shared<TALVENScanRows::Level>(TALVENScanRows::populate(*asked->level, hidden, large));
-            if (!asked->bySize)
+            if (asked->order == RowOrder::ByName)
                 TALVENScanRows::sortByName(rows->rows);
             runOnMainThread([self, asked, rows]() mutable {
                 if (self && self->pending_ == asked) {
@@ -529,7 +579,7 @@ void TALVENFolderSection::requestLevel(std::shared_ptr<VNTFileContainer> level, 
     TALVENScanRows::Level rows;
     if (request->level) {
         rows = TALVENScanRows::populate(*request->level, hidden, large);
-        if (!bySize)
+        if (order == RowOrder::ByName)
             TALVENScanRows::sortByName(rows.rows);
     }
     installLevel(*request, std::move(rows));
@@ -560,13 +610,13 @@ void TALVENFolderSection::installLevel(const LevelRequest& request, TALVENScanRo
         break;
     }
     case LevelChange::Sort:
-        setSortBySize(request.bySize);
+        setRowOrder(request.order);
         reloadAndScrollToTop();
         break;
     case LevelChange::Edit:
         drillDownPath_ = request.path;
         setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_))));
-        setSortBySize(request.bySize);
+        setRowOrder(request.order);
         if (tableView_)
             tableView_->reloadData();
         break;
@@ -602,7 +652,7 @@ bool TALVENFolderSection::installEditedTree(const std::shared_ptr<VNTFileContain
             shown();
     };
     requestLevel(std::shared_ptr<VNTFileContainer>(root, level), level == root.get() ? rootPath : levelPath,
-                 LevelChange::Edit, sortBySizeFlag_, std::move(edited));
+                 LevelChange::Edit, sortBySizeFlag_ ? RowOrder::BySize : RowOrder::ByName, std::move(edited));
     return true;
 }
 
@@ -727,7 +777,7 @@ void TALVENFolderSection::updateScanResults()
     drillDownPath_ = std::string(drillResults_ ? drillResults_->itemName() : std::string_view());
     setFolderPath(*drillDownPath_);
     setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_)), shownMeasure()));
-    setSortBySize(true);
+    setRowOrder(RowOrder::BySize);
     reloadAndScrollToTop();
     flags_->isScanRunningNow = false;
     flags_->lockDrillDown = false;
@@ -736,7 +786,7 @@ void TALVENFolderSection::updateScanResults()
 void TALVENFolderSection::cancelledScanResults()
 {
     scanFinishedOrCancelled();
-    setFolderPath(pathBytesOfURL(scanFolder_));
+    setFolderPath(PathBytes::fromURL(scanFolder_));
     drillDownPath_.reset();
     setText(totalLabel_, QString());
     setText(dateLabel_, QString());
@@ -764,7 +814,7 @@ void TALVENFolderSection::updateScanResultsDrillDown()
 {
     setFolderPath(drillDownPath_.value_or(std::string()));
     setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_)), shownMeasure()));
-    setSortBySize(true);
+    setRowOrder(RowOrder::BySize);
     reloadAndScrollToTop();
 }
 
@@ -804,7 +854,7 @@ void TALVENFolderSection::showUnreadableList()
                 return;
             self->noteDrill();
             self->requestLevel(std::shared_ptr<VNTFileContainer>(tree, const_cast<VNTFileContainer*>(entry.folder)),
-                               entry.path, LevelChange::Drill, true, {});
+                               entry.path, LevelChange::Drill, RowOrder::BySize, {});
         },
         view() ? view()->window() : nullptr);
     list->open();
@@ -821,9 +871,9 @@ void TALVENFolderSection::refreshTable()
     if (pending_) {
         // The change still being built is built again with the new thresholds.
         const LevelRequest again = *pending_;
-        requestLevel(again.level, again.path, again.change, again.bySize, again.shown);
+        requestLevel(again.level, again.path, again.change, again.order, again.shown);
     } else if (drillResults_) {
-        requestLevel(drillResults_, drillDownPath_, LevelChange::Drill, true, {});
+        requestLevel(drillResults_, drillDownPath_, LevelChange::Drill, RowOrder::BySize, {});
     }
     // Without a level there are no rows to rebuild; the cells on screen
     // still take a changed colour preference.
@@ -836,29 +886,30 @@ void TALVENFolderSection::refreshTable()
 void TALVENFolderSection::sortClicked()
 {
     // A sort asked while another is being built turns that one round.
-    const bool current = pending_ && pending_->change == LevelChange::Sort ? pending_->bySize : sortBySizeFlag_;
-    const bool bySize = !current;
+    const bool bySizeNow = pending_ && pending_->change == LevelChange::Sort ? pending_->order == RowOrder::BySize
+                                                                             : sortBySizeFlag_;
+    const RowOrder order = bySizeNow ? RowOrder::ByName : RowOrder::BySize;
     if (drillResults_ && drillResults_->subitems().size() > largeLevelSize()) {
-        requestLevel(drillResults_, drillDownPath_, LevelChange::Sort, bySize, {});
+        requestLevel(drillResults_, drillDownPath_, LevelChange::Sort, order, {});
         return;
     }
     // A small level is put in order where it stands; a change still being
     // built is dropped, as the user now sorts what is on screen.
     pending_.reset();
-    setSortBySize(bySize);
-    if (bySize)
+    setRowOrder(order);
+    if (order == RowOrder::BySize)
         TALVENScanRows::sortBySize(scanArray_);
     else
         TALVENScanRows::sortByName(scanArray_);
     reloadAndScrollToTop();
 }
 
-void TALVENFolderSection::setSortBySize(bool bySize)
+void TALVENFolderSection::setRowOrder(RowOrder order)
 {
-    sortBySizeFlag_ = bySize;
+    sortBySizeFlag_ = order == RowOrder::BySize;
     // The button offers the other order.
     if (sortButton_)
-        sortButton_->setTitle(bySize ? QStringLiteral("Sort by name") : QStringLiteral("Sort by size"));
+        sortButton_->setTitle(sortBySizeFlag_ ? QStringLiteral("Sort by name") : QStringLiteral("Sort by size"));
 }
 
 void TALVENFolderSection::drillDownOneLevel(const std::string& name)
@@ -870,7 +921,7 @@ void TALVENFolderSection::drillDownOneLevel(const std::string& name)
         return;
     noteDrill();
     requestLevel(std::shared_ptr<VNTFileContainer>(drillResults_, child),
-                 TALVENScanRows::pathByAppending(drillDownPath_, name), LevelChange::Drill, true, {});
+                 TALVENScanRows::pathByAppending(drillDownPath_, name), LevelChange::Drill, RowOrder::BySize, {});
 }
 
 void TALVENFolderSection::drillUpOneLevel()
@@ -882,7 +933,7 @@ void TALVENFolderSection::drillUpOneLevel()
         return;
     requestLevel(std::shared_ptr<VNTFileContainer>(drillResults_, parent),
                  TALVENScanRows::pathByDeletingLastComponent(drillDownPath_.value_or(std::string())),
-                 LevelChange::Drill, true, {});
+                 LevelChange::Drill, RowOrder::BySize, {});
 }
 
 // --- The table ------------------------------------------------------------------
@@ -898,7 +949,7 @@ QWidget* TALVENFolderSection::viewForTableColumn(TableView* table, int column, i
     (void)column;
     if (row < 0 || static_cast<std::size_t>(row) >= scanArray_.size())
         return nullptr;
-    const AppPreferences* preferences = AppPreferences::current();
+    const AppPreferences* preferences = services().preferences;
     auto* cell = qobject_cast<TALVENFolderCellView*>(table->makeViewWithIdentifier(cellIdentifier_, this));
     if (!cell) {
         if (preferences && preferences->run10p7Mode())
@@ -1050,20 +1101,6 @@ void TALVENFolderSection::updateRowButtonsReach()
 }
 
 // --- Helpers ----------------------------------------------------------------------
-
-std::string TALVENFolderSection::pathBytesOfURL(const QUrl& url)
-{
-    std::string path = pathBytesOf(url.toLocalFile());
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-std::string TALVENFolderSection::pathBytesOf(const QString& path)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    return std::string(encoded.constData(), static_cast<std::size_t>(encoded.size()));
-}
 
 QString TALVENFolderSection::vanishedItemText(const std::string& path)
 {

@@ -67,9 +67,10 @@ class TALVENFolderSection : public TALVENViewController, public TableViewDataSou
 public:
     // `cellIdentifier` is what the table pools the section's cells under;
     // they are made from the interface file "TALVENFolderCell".
-    // `trash` takes what the rows' "Move to Trash" moves; none: nothing can be moved.
-    TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent = nullptr,
-                        TALVENTrashServices trash = {});
+    // `services.trash` takes what the rows' "Move to Trash" moves; none:
+    // nothing can be moved.
+    TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, TALVENSectionServices services,
+                        QObject* parent = nullptr);
     // A scan still running is cancelled; its thread ends on its own.
     ~TALVENFolderSection() override;
 
@@ -176,10 +177,8 @@ public:
     static QString refreshNotStoredText(const QString& reason);
 
     // Levels with more entries than this are built on a background thread;
-    // smaller ones at once. Tests lower it to reach the background path
-    // with small fixtures; 0 restores the built-in size.
-    static std::size_t largeLevelSize();
-    static void setLargeLevelSize(std::size_t entries);
+    // smaller ones at once (the services' size, else the built-in one).
+    std::size_t largeLevelSize() const;
 
 public slots:
     // The line of entries left out: asks for the preferences that leave them out.
@@ -204,17 +203,34 @@ signals:
     void preferencesRequested();
 
 protected:
-    struct Flags {
-        std::atomic<bool> isScanRunningNow{false};
-        std::atomic<bool> lockDrillDown{false};
-    };
-
     // The common part of the first awakeFromNib: titles, the table's cell
-    // file, the buttons' and labels' first states, the progress line.
-    void setUpResultsPage(bool oldSystem);
-    // Runs `recorder` on `folder`. False when no thread could be had: the
-    // section then says so and what was on screen stays.
+    // file, the buttons' and labels' first states, the progress line, each
+    // in its old-system form when the preferences say so.
+    void setUpResultsPage();
+    // Runs `recorder` on `folder`; a load still under way is then dropped.
+    // False when no thread could be had: the section then says so and what
+    // was on screen stays.
     bool startScan(std::shared_ptr<TALVENScanRecorder> recorder, const QUrl& folder);
+
+    // A stored result, read by loadStoredResult() off the main thread: the
+    // tree (null when the file could not be read) and what shows it, which
+    // runs on the main thread while the section lives and the result is
+    // still wanted.
+    struct StoredResult {
+        std::shared_ptr<VNTFileContainer> root;
+        std::function<void(std::shared_ptr<VNTFileContainer> root)> install;
+    };
+    // The start-up load gives way to anything asked for after it; a load
+    // asked for later also drops the loads before it.
+    enum class LoadKind { AtStart, Requested };
+    // Runs `read` on a background thread (nothing stored: it answers
+    // nothing, and nothing more happens; it must not touch the section),
+    // works the tree's totals out there, and hands the result to its install
+    // step on the main thread, unless a newer result was asked for or a scan
+    // runs by then: then it is dropped. Drilling is refused from the end of
+    // the read until the result is on screen. False when no thread could
+    // be had.
+    bool loadStoredResult(LoadKind kind, std::function<std::optional<StoredResult>()> read);
     // Called on the main thread when a scan's walk has ended, cancelled or
     // not, before anything is shown.
     virtual void scanEnded(const TALVENScanRecorder::Outcome& outcome);
@@ -250,14 +266,21 @@ protected:
     // No result: empty rows and total, `pathBytes` in the folder field.
     void showNoResult(const std::string& pathBytes);
     void appendNote(const QString& text);
+    // The date and total lines under the folder, and the Scan button.
+    void setDateText(const QString& text) { setText(dateLabel_, text); }
+    void setTotalText(const QString& text) { setText(totalLabel_, text); }
+    void setScanEnabled(bool enabled);
+    // The folder of the result on screen, or of the scan running.
+    const QUrl& scanFolderURL() const { return scanFolder_; }
+    void setScanFolder(const QUrl& folder) { scanFolder_ = folder; }
+    // The rows asked for again, as they are.
+    void reloadTable();
+    // The rows' order: largest first, or by name.
+    enum class RowOrder { BySize, ByName };
+    void setRowOrder(RowOrder order);
     // "N folders could not be read." added to the note, with its list button.
     void showUnreadableNote(uint64_t count);
-    void setSortBySize(bool bySize);
     void reloadAndScrollToTop();
-    // The path bytes of a file URL, without trailing slashes (so that
-    // drilling down and up again meets the same path, as a scan's root name does).
-    static std::string pathBytesOfURL(const QUrl& url);
-    static std::string pathBytesOf(const QString& path);
     // Why the item at `path` (bytes) cannot be previewed: it is gone since
     // the scan (the text names it and its folder); empty when it is there.
     static QString vanishedItemText(const std::string& path);
@@ -273,7 +296,59 @@ protected:
     static void releaseInBackground(std::shared_ptr<VNTFileContainer> tree);
     static void releaseInBackground(TALVENFolderRows rows);
 
-    std::shared_ptr<Flags> flags_;
+private:
+    // Read by any thread; set here only, on the main thread and by the
+    // steps this file starts.
+    struct Flags {
+        std::atomic<bool> isScanRunningNow{false};
+        std::atomic<bool> lockDrillDown{false};
+    };
+
+    friend class TALVENFolderTrash;
+
+    // What a change of level does once its rows are in.
+    enum class LevelChange { Result, Drill, Sort, Edit };
+    struct LevelRequest;
+
+    void requestLevel(std::shared_ptr<VNTFileContainer> level, std::optional<std::string> path, LevelChange change,
+                      RowOrder order, std::function<void()> shown);
+    void installLevel(const LevelRequest& request, TALVENScanRows::Level rows);
+    // Puts `root`, an edited copy of `oldRoot` (the tree on screen), in its
+    // place, at the same level, order and scroll position; `shown` runs once
+    // its rows are in. False, and nothing changes, when `oldRoot` is no
+    // longer on screen.
+    bool installEditedTree(const std::shared_ptr<VNTFileContainer>& oldRoot, std::shared_ptr<VNTFileContainer> root,
+                           std::function<void()> shown);
+    void installStoredResult(uint64_t generation, StoredResult result);
+    void installScanOutcome(TALVENScanRecorder::Outcome outcome);
+    void installCancelledScan(std::shared_ptr<VNTFileContainer> root);
+    void installFailedScan(const QString& reason);
+    void setRows(TALVENFolderRows rows, float total);
+    void showLeftOut(const TALVENScanRows::LeftOut& leftOut);
+    void setLevel(std::shared_ptr<VNTFileContainer> level);
+    // The tooltip of a folder row's size when it holds files with links
+    // elsewhere (space on disk only); empty otherwise. Worked out once per
+    // folder of the level shown.
+    QString linkSharesToolTip(const TALVENFolderObject& row);
+    // The level's folder of a row's name; nullptr for a file or none.
+    const VNTFileContainer* levelFolderOf(const TALVENFolderObject& row);
+    // The row's mark of what could not be read (cached per folder).
+    VNTUnreadableMarks::Mark markOf(const TALVENFolderObject& row);
+    void updateScanResults();
+    void updateScanResultsDrillDown();
+    void cancelledScanResults();
+    void scanFinishedOrCancelled();
+    void updateProgressLine();
+    void showProgressLine(const VNTScanProgress& progress);
+    static QString scanningPrefix();
+    void updateRowButtonsReach();
+    // The full path of a row of the level shown, and of the selected row
+    // (none when no row is selected).
+    std::string pathOfRow(const TALVENFolderObject& row) const;
+    std::optional<std::string> selectedRowPath() const;
+    // The path of the item the open preview panel is on.
+    static std::string previewedPath();
+
     // The scan in progress; none between scans.
     std::shared_ptr<TALVENScanRecorder> recorder_;
     std::shared_ptr<VNTFileContainer> scanResults_;
@@ -306,52 +381,11 @@ protected:
     };
     std::shared_ptr<RefreshStores> refreshStores_ = std::make_shared<RefreshStores>();
 
-private:
-    friend class TALVENFolderTrash;
-
-    // What a change of level does once its rows are in.
-    enum class LevelChange { Result, Drill, Sort, Edit };
-    struct LevelRequest;
-
-    void requestLevel(std::shared_ptr<VNTFileContainer> level, std::optional<std::string> path, LevelChange change,
-                      bool bySize, std::function<void()> shown);
-    void installLevel(const LevelRequest& request, TALVENScanRows::Level rows);
-    // Puts `root`, an edited copy of `oldRoot` (the tree on screen), in its
-    // place, at the same level, order and scroll position; `shown` runs once
-    // its rows are in. False, and nothing changes, when `oldRoot` is no
-    // longer on screen.
-    bool installEditedTree(const std::shared_ptr<VNTFileContainer>& oldRoot, std::shared_ptr<VNTFileContainer> root,
-                           std::function<void()> shown);
-    void installScanOutcome(TALVENScanRecorder::Outcome outcome);
-    void installCancelledScan(std::shared_ptr<VNTFileContainer> root);
-    void installFailedScan(const QString& reason);
-    void setRows(TALVENFolderRows rows, float total);
-    void showLeftOut(const TALVENScanRows::LeftOut& leftOut);
-    void setLevel(std::shared_ptr<VNTFileContainer> level);
-    // The tooltip of a folder row's size when it holds files with links
-    // elsewhere (space on disk only); empty otherwise. Worked out once per
-    // folder of the level shown.
-    QString linkSharesToolTip(const TALVENFolderObject& row);
-    // The level's folder of a row's name; nullptr for a file or none.
-    const VNTFileContainer* levelFolderOf(const TALVENFolderObject& row);
-    // The row's mark of what could not be read (cached per folder).
-    VNTUnreadableMarks::Mark markOf(const TALVENFolderObject& row);
-    void updateScanResults();
-    void updateScanResultsDrillDown();
-    void cancelledScanResults();
-    void scanFinishedOrCancelled();
-    void updateProgressLine();
-    void showProgressLine(const VNTScanProgress& progress);
-    static QString scanningPrefix();
-    void updateRowButtonsReach();
-    // The full path of a row of the level shown, and of the selected row
-    // (none when no row is selected).
-    std::string pathOfRow(const TALVENFolderObject& row) const;
-    std::optional<std::string> selectedRowPath() const;
-    // The path of the item the open preview panel is on.
-    static std::string previewedPath();
-
+    std::shared_ptr<Flags> flags_;
     QString cellIdentifier_;
+    // Counts the results asked for (loads and scans), so that a load that
+    // ends after a newer request was made is dropped.
+    uint64_t installGeneration_ = 0;
     bool sortBySizeFlag_ = true;
     float scanTotal_ = 0.0f;
     TALVENFolderRows scanArray_;

@@ -5,10 +5,10 @@
 #include "folders/TALVENHomeViewController.h"
 
 #include "platform/Alert.h"
-#include "platform/AppPreferences.h"
 #include "platform/Bookmark.h"
 #include "platform/DocumentDirectory.h"
 #include "platform/OpenPanel.h"
+#include "platform/PathBytes.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "quicklook/TALVENQuicklookController.h"
@@ -56,9 +56,9 @@ std::vector<QByteArray> homeDirectories()
 
 } // namespace
 
-TALVENHomeViewController::TALVENHomeViewController(QObject* parent, TALVENTrashServices trash)
-    : TALVENFolderSection(QStringLiteral("TALVENHomeViewController"), QStringLiteral("TALVENFolderCell"), parent,
-                          std::move(trash))
+TALVENHomeViewController::TALVENHomeViewController(TALVENSectionServices services, QObject* parent)
+    : TALVENFolderSection(QStringLiteral("TALVENHomeViewController"), QStringLiteral("TALVENFolderCell"), services,
+                          parent)
 {
 }
 
@@ -73,10 +73,8 @@ void TALVENHomeViewController::awakeFromNib()
     if (!firstRunFlag_)
         return;
     firstRunFlag_ = false;
-    const AppPreferences* preferences = AppPreferences::current();
-    const bool oldSystem = preferences && preferences->run10p7Mode();
-    setUpResultsPage(oldSystem);
-    if (oldSystem && continueButton_)
+    setUpResultsPage();
+    if (oldSystem() && continueButton_)
         continueButton_->set10p7Mode();
 
     if (checkSetupMode()) {
@@ -84,15 +82,16 @@ void TALVENHomeViewController::awakeFromNib()
         return;
     }
     showPage(ResultsPage);
-    scanFolder_ = homeFolder_;
-    setFolderPath(pathBytesOfURL(homeFolder_));
-    setText(totalLabel_, QString());
+    setScanFolder(homeFolder_);
+    setFolderPath(PathBytes::fromURL(homeFolder_));
+    setTotalText(QString());
     loadScanResults();
 }
 
 bool TALVENHomeViewController::checkSetupMode()
 {
-    homeFolder_ = Bookmark::URLByResolvingBookmarkForKey(UserDefaults::standardUserDefaults(), kHomeFolderKey);
+    homeFolder_ = services().defaults ? Bookmark::URLByResolvingBookmarkForKey(*services().defaults, kHomeFolderKey)
+                                      : QUrl();
     return homeFolder_.isEmpty();
 }
 
@@ -127,20 +126,18 @@ OpenPanel TALVENHomeViewController::homeFolderPanel()
     return folderPanel(QStringLiteral("Save"));
 }
 
-bool TALVENHomeViewController::storeHomeFolder(const QUrl& folder)
+bool TALVENHomeViewController::storeHomeFolder(UserDefaults& defaults, const QUrl& folder)
 {
     const QByteArray bookmark = Bookmark::bookmarkDataForURL(folder);
     if (bookmark.isNull())
         return false;
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.setObject(bookmark, kHomeFolderKey);
     defaults.synchronize();
     return true;
 }
 
-void TALVENHomeViewController::forgetHomeFolder()
+void TALVENHomeViewController::forgetHomeFolder(UserDefaults& defaults)
 {
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
     // A URL without a scheme cannot be bookmarked, and storing no bookmark
     // removes the key; it is also removed outright.
     Bookmark::storeBookmarkForURL(defaults, QUrl(QStringLiteral("/Temp")), kHomeFolderKey);
@@ -167,18 +164,17 @@ void TALVENHomeViewController::chooseHomeFolder(const QUrl& folder)
         showMessage(notHomeFolderText());
         return;
     }
-    if (!storeHomeFolder(folder)) {
+    if (!services().defaults || !storeHomeFolder(*services().defaults, folder)) {
         // The folder went away after the panel closed: nothing is stored,
         // and the setup page stays, so Scan never runs without a folder.
         showMessage(folderNotUsableText());
         return;
     }
     homeFolder_ = folder;
-    scanFolder_ = folder;
-    setFolderPath(pathBytesOfURL(folder));
-    setText(totalLabel_, QString());
-    if (tableView_)
-        tableView_->reloadData();
+    setScanFolder(folder);
+    setFolderPath(PathBytes::fromURL(folder));
+    setTotalText(QString());
+    reloadTable();
     showPage(ResultsPage);
     // What Scan uses is what the stored bookmark resolves to.
     if (checkSetupMode())
@@ -222,48 +218,34 @@ QDateTime TALVENHomeViewController::creationDateOfFile(const QString& path)
 
 void TALVENHomeViewController::loadScanResults()
 {
-    const uint64_t generation = installGeneration_;
-    std::shared_ptr<Flags> flags = flags_;
     const QString file = itemArchivePath();
-    QPointer<TALVENHomeViewController> self(this);
-    const bool started = runInBackground([generation, flags, file, self] {
+    const bool started = loadStoredResult(LoadKind::AtStart, [this, file]() -> std::optional<StoredResult> {
         const QDateTime date = creationDateOfFile(file);
         if (!date.isValid())
-            return;   // no stored result: the results page stays empty
-        std::shared_ptr<VNTFileContainer> root = VNTTreeArchive::readRootFromFile(pathBytesOf(file));
-        if (root)
-            (void)root->valueOfSubitems();
-        flags->lockDrillDown = true;
-        runOnMainThread([self, generation, date, root = std::move(root)]() mutable {
-            if (self)
-                self->installLoadedResult(generation, date, std::move(root));
-            else
-                releaseInBackground(std::move(root));
-        });
+            return std::nullopt;   // no stored result: the results page stays empty
+        StoredResult result;
+        result.root = VNTTreeArchive::readRootFromFile(PathBytes::fromPath(file));
+        // Called on the main thread only while the section lives.
+        result.install = [this, date](std::shared_ptr<VNTFileContainer> root) {
+            installLoadedResult(date, std::move(root));
+        };
+        return result;
     });
     if (!started)
         showNote(QStringLiteral("The stored result could not be loaded: the system refused a new thread."));
 }
 
-void TALVENHomeViewController::installLoadedResult(uint64_t generation, const QDateTime& date,
-                                                   std::shared_ptr<VNTFileContainer> root)
+void TALVENHomeViewController::installLoadedResult(const QDateTime& date, std::shared_ptr<VNTFileContainer> root)
 {
-    // A scan was started meanwhile: its result will be shown.
-    if (generation != installGeneration_ || isScanRunningNow()) {
-        flags_->lockDrillDown = false;
-        releaseInBackground(std::move(root));
-        return;
-    }
     if (!root) {
         // The file stays as it is until a completed scan replaces it.
-        showNoResult(pathBytesOfURL(homeFolder_));
-        setText(dateLabel_, QString());
+        showNoResult(PathBytes::fromURL(homeFolder_));
+        setDateText(QString());
         showNote(unreadableResultText());
-        flags_->lockDrillDown = false;
         emit resultInstalled();
         return;
     }
-    setText(dateLabel_, formatDate(date));
+    setDateText(formatDate(date));
     showResult(std::move(root), [this] {
         showNote(QString());
         emit resultInstalled();
@@ -281,13 +263,12 @@ void TALVENHomeViewController::scanClicked()
         return;
     }
     Bookmark::startAccessingSecurityScopedResource(homeFolder_);
-    auto recorder = TALVENScanRecorder::savingToFile(itemArchivePath(), scanMeasure());
+    auto recorder = TALVENScanRecorder::savingToFile(itemArchivePath(), services().notifier, scanMeasure());
     if (!startScan(std::move(recorder), homeFolder_)) {
         Bookmark::stopAccessingSecurityScopedResource(homeFolder_);
         return;
     }
     scanAccess_ = homeFolder_;
-    ++installGeneration_;
 }
 
 void TALVENHomeViewController::scanEnded(const TALVENScanRecorder::Outcome& outcome)
@@ -298,8 +279,7 @@ void TALVENHomeViewController::scanEnded(const TALVENScanRecorder::Outcome& outc
     // A completed result is shown while it is written; the next scan waits
     // for the file, and the date follows it.
     saving_ = !outcome.cancelled && !outcome.failed();
-    if (scanButton_)
-        scanButton_->setEnabled(!saving_);
+    setScanEnabled(!saving_);
 }
 
 void TALVENHomeViewController::scanShown(const TALVENScanRecorder::Outcome& outcome)
@@ -310,11 +290,10 @@ void TALVENHomeViewController::scanShown(const TALVENScanRecorder::Outcome& outc
 void TALVENHomeViewController::scanStored(const TALVENScanRecorder::Outcome& outcome)
 {
     saving_ = false;
-    if (scanButton_)
-        scanButton_->setEnabled(true);
+    setScanEnabled(true);
     if (outcome.recordError.isEmpty()) {
         if (const QDateTime date = creationDateOfFile(itemArchivePath()); date.isValid())
-            setText(dateLabel_, formatDate(date));
+            setDateText(formatDate(date));
     } else {
         appendNote(notSavedText(outcome.recordError));
     }
@@ -327,7 +306,8 @@ void TALVENHomeViewController::quickLookItem(const std::string& path)
         showMessage(gone);
         return;
     }
-    TALVENQuicklookController::sharedStore().quickLookItem(path);
+    if (TALVENQuicklookController* quicklook = services().quicklook ? services().quicklook() : nullptr)
+        quicklook->quickLookItem(path);
 }
 
 // --- Texts ----------------------------------------------------------------------
@@ -349,7 +329,7 @@ QString TALVENHomeViewController::notSavedText(const QString& reason)
 
 void TALVENHomeViewController::resultRefreshed(const std::shared_ptr<VNTFileContainer>& root)
 {
-    const std::string file = pathBytesOf(itemArchivePath());
+    const std::string file = PathBytes::fromPath(itemArchivePath());
     storeRefreshed([root, file]() -> QString {
         std::string error;
         if (!VNTTreeArchive::writeRootToFile(*root, file, &error))
@@ -360,5 +340,5 @@ void TALVENHomeViewController::resultRefreshed(const std::shared_ptr<VNTFileCont
 
 void TALVENHomeViewController::resultEdited(const std::shared_ptr<VNTFileContainer>& root)
 {
-    storeEditedResult(root, pathBytesOf(itemArchivePath()));
+    storeEditedResult(root, PathBytes::fromPath(itemArchivePath()));
 }

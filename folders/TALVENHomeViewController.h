@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 
+class UserDefaults;
+
 class TALVENHomeViewController : public TALVENFolderSection {
     Q_OBJECT
     Q_PROPERTY(QStackedWidget* tabView MEMBER tabView_)
@@ -33,7 +35,8 @@ public:
     // The pages of tabView.
     enum Page { SetupPage = 0, ResultsPage = 1 };
 
-    explicit TALVENHomeViewController(QObject* parent = nullptr, TALVENTrashServices trash = {});
+    // `services.defaults` holds the home folder's bookmark and must be given.
+    explicit TALVENHomeViewController(TALVENSectionServices services, QObject* parent = nullptr);
     ~TALVENHomeViewController() override;
 
     // The first call shows the setup page, or the results page and starts
@@ -65,11 +68,12 @@ public:
     // The sheet that asks for the home folder: one folder, opening on $HOME,
     // with "Save".
     static OpenPanel homeFolderPanel();
-    // Keeps `folder`'s bookmark as the stored home folder; false, with the
-    // setting as it was, when no bookmark can be made of it (it went away).
-    static bool storeHomeFolder(const QUrl& folder);
+    // Keeps `folder`'s bookmark in `defaults` as the stored home folder;
+    // false, with the setting as it was, when no bookmark can be made of it
+    // (it went away).
+    [[nodiscard]] static bool storeHomeFolder(UserDefaults& defaults, const QUrl& folder);
     // Removes the stored home folder.
-    static void forgetHomeFolder();
+    static void forgetHomeFolder(UserDefaults& defaults);
     // "Vantory Message": `text` as a warning with "ok", a sheet on `window`.
     static void showMessage(QWidget* window, const QString& text, std::function<void(int)> completion);
 
@@ -98,7 +102,7 @@ private:
     void showPage(Page page);
     void showMessage(const QString& text);
     void loadScanResults();
-    void installLoadedResult(uint64_t generation, const QDateTime& date, std::shared_ptr<VNTFileContainer> root);
+    void installLoadedResult(const QDateTime& date, std::shared_ptr<VNTFileContainer> root);
 
     bool firstRunFlag_ = true;
     QUrl homeFolder_;
@@ -106,9 +110,6 @@ private:
     QUrl scanAccess_;
     // True while a completed result is being written: a new scan waits for it.
     bool saving_ = false;
-    // Counts the results asked for (the load and the scans), so that a load
-    // that ends after a scan was started is dropped.
-    uint64_t installGeneration_ = 0;
 
     // Outlets: plain references into the view.
     QStackedWidget* tabView_ = nullptr;

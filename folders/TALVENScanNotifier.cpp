@@ -1,4 +1,4 @@
-// TALVENScanNotifier's destructor; platform/Installed.h holds the installed one.
+// TALVENScanNotifier's destructor.
 
 #include "folders/TALVENScanNotifier.h"
 

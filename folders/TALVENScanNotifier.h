@@ -1,14 +1,12 @@
 // Where the folder sections send word that a scan has ended: the
 // application implements it (titling and posting the notification as the
-// preferences allow) and installs one at start-up. Called from scanning
+// preferences allow) and hands it to the sections. Called from scanning
 // threads.
 #pragma once
 
-#include "platform/Installed.h"
-
 #include <QString>
 
-class TALVENScanNotifier : public Installed<TALVENScanNotifier> {
+class TALVENScanNotifier {
 public:
     // One scan's end: what the notification names, and where a click on it
     // leads back to.
@@ -23,6 +21,4 @@ public:
 
     virtual void showCompletedNotification(const ScanEnd& scan) = 0;
     virtual void showCanceledNotification(const ScanEnd& scan) = 0;
-
-    // With none installed (current() is nullptr) nothing is posted.
 };

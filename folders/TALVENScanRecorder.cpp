@@ -8,6 +8,7 @@
 #include "history/TALVENHistoryItem.h"
 #include "history/TALVENHistoryStore.h"
 #include "platform/Bookmark.h"
+#include "platform/PathBytes.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "scan/VNTNumber.h"
@@ -19,48 +20,37 @@
 
 #include <cstring>
 
-namespace {
-
-// The file system's bytes of a file URL's path, without trailing slashes.
-std::string pathBytesOfURL(const QUrl& url)
-{
-    const QByteArray encoded = QFile::encodeName(url.toLocalFile());
-    std::string path(encoded.constData(), static_cast<std::size_t>(encoded.size()));
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-std::string pathBytesOf(const QString& path)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    return std::string(encoded.constData(), static_cast<std::size_t>(encoded.size()));
-}
-
-} // namespace
-
 // Where completed results go: a history store (with the bookmarks'
 // defaults), or one result file.
 struct TALVENScanRecorder::Destination {
     TALVENHistoryStore* store = nullptr;
     UserDefaults* defaults = nullptr;
+    TALVENHistoryItem::KeyMaker keyMaker = TALVENHistoryItem::KeyMaker::Qt;
     QString resultFile;
+    // Where the scan-end notifications go; none posts nothing.
+    TALVENScanNotifier* notifier = nullptr;
 };
 
 std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::recordingInHistory(TALVENHistoryStore& store,
                                                                            UserDefaults& defaults,
+                                                                           TALVENScanNotifier* notifier,
+                                                                           TALVENHistoryItem::KeyMaker keyMaker,
                                                                            VNTSizeMeasure measure)
 {
     auto destination = std::make_shared<Destination>();
     destination->store = &store;
     destination->defaults = &defaults;
+    destination->keyMaker = keyMaker;
+    destination->notifier = notifier;
     return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), measure));
 }
 
-std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::savingToFile(QString resultFile, VNTSizeMeasure measure)
+std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::savingToFile(QString resultFile, TALVENScanNotifier* notifier,
+                                                                     VNTSizeMeasure measure)
 {
     auto destination = std::make_shared<Destination>();
     destination->resultFile = std::move(resultFile);
+    destination->notifier = notifier;
     return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), measure));
 }
 
@@ -112,7 +102,7 @@ TALVENScanRecorder::Outcome TALVENScanRecorder::scanAndRecord(const QUrl& folder
 
 TALVENScanRecorder::Outcome TALVENScanRecorder::scan(const QUrl& folder)
 {
-    const std::string path = pathBytesOfURL(folder);
+    const std::string path = PathBytes::fromURL(folder);
     Outcome outcome;
     outcome.root = scanner_->scanRootFolder(path);
     // The scanner forgets a cancel that came before its scan had started.
@@ -134,7 +124,7 @@ TALVENScanRecorder::Outcome TALVENScanRecorder::scan(const QUrl& folder)
     end.total = TALVENViewController::buildString(
         VNTNumber::fromDouble(static_cast<double>(outcome.root->valueOfSubitems())), outcome.root->sizeMeasure());
     end.homeFolder = !destination_->store;
-    TALVENScanNotifier* notifier = TALVENScanNotifier::current();
+    TALVENScanNotifier* notifier = destination_->notifier;
     if (outcome.cancelled) {
         if (notifier)
             notifier->showCanceledNotification(end);
@@ -164,7 +154,7 @@ void TALVENScanRecorder::prepareRecord(const QUrl& folder, Outcome& outcome) con
     const double exactTotal = static_cast<double>(root.valueOfSubitems());
     auto record = std::make_shared<TALVENHistoryItem>(
         TALVENViewController::displayText(std::string(root.itemName())),
-        TALVENViewController::buildString(VNTNumber::fromDouble(exactTotal), root.sizeMeasure()));
+        TALVENViewController::buildString(VNTNumber::fromDouble(exactTotal), root.sizeMeasure()), destination_->keyMaker);
     record->setScanEntries(scanner_->progress().entries);
     outcome.record = record;
     Bookmark::storeBookmarkForURL(*destination_->defaults, folder, record->scanKey());
@@ -176,7 +166,7 @@ void TALVENScanRecorder::store(const QUrl& folder, Outcome& outcome) const
     const VNTFileContainer& root = *outcome.root;
     std::string error;
     if (!destination_->store) {
-        if (!VNTTreeArchive::writeRootToFile(root, pathBytesOf(destination_->resultFile), &error))
+        if (!VNTTreeArchive::writeRootToFile(root, PathBytes::fromPath(destination_->resultFile), &error))
             outcome.recordError = reasonOf(error);
     } else {
         const std::shared_ptr<TALVENHistoryItem>& record = outcome.record;
@@ -185,7 +175,7 @@ void TALVENScanRecorder::store(const QUrl& folder, Outcome& outcome) const
         if (file.isEmpty()) {
             error = "the document directory is not known";
             outcome.recordError = QStringLiteral("the document directory is not known");
-        } else if (!VNTTreeArchive::writeRootToFile(root, pathBytesOf(file), &error)) {
+        } else if (!VNTTreeArchive::writeRootToFile(root, PathBytes::fromPath(file), &error)) {
             outcome.recordError = reasonOf(error);
         } else {
             destination_->store->addItem(record);

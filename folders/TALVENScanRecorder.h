@@ -1,7 +1,7 @@
 // One folder scan from the walk to the stored result, on a background
 // thread: it walks the folder with its own VNTThreadedScanner, waits for the
 // walk, posts the scan-end notification (the folder, its total and the
-// record) through the installed TALVENScanNotifier, and stores a completed
+// record) through the TALVENScanNotifier it is handed, and stores a completed
 // result in one of two ways:
 //   - as a scan record (the folder-scan section): a new TALVENHistoryItem,
 //     the folder's bookmark under the record's key, the tree written to the
@@ -23,6 +23,7 @@
 // once per recorder.
 #pragma once
 
+#include "history/TALVENHistoryItem.h"
 #include "scan/VNTFileContainer.h"
 #include "scan/VNTScanProgress.h"
 #include "scan/VNTSizeMeasure.h"
@@ -36,8 +37,8 @@
 #include <memory>
 #include <string>
 
-class TALVENHistoryItem;
 class TALVENHistoryStore;
+class TALVENScanNotifier;
 class UserDefaults;
 class VNTThreadedScanner;
 
@@ -65,13 +66,17 @@ public:
     };
 
     // Records each completed scan in `store`, with the folder's bookmark in
-    // `defaults`. Both must outlive the scan. `measure` is what the walk
-    // counts; the tree, the record's total and the notification say it.
-    static std::shared_ptr<TALVENScanRecorder> recordingInHistory(TALVENHistoryStore& store, UserDefaults& defaults,
-                                                                  VNTSizeMeasure measure = VNTSizeMeasure::FileSize);
+    // `defaults`, under a key that `keyMaker` makes; the scan-end
+    // notifications go to `notifier` (none: nothing is posted). All must
+    // outlive the scan. `measure` is what the walk counts; the tree, the
+    // record's total and the notification say it.
+    static std::shared_ptr<TALVENScanRecorder> recordingInHistory(
+        TALVENHistoryStore& store, UserDefaults& defaults, TALVENScanNotifier* notifier,
+        TALVENHistoryItem::KeyMaker keyMaker = TALVENHistoryItem::KeyMaker::Qt,
+        VNTSizeMeasure measure = VNTSizeMeasure::FileSize);
     // Writes each completed tree crash-safely over `resultFile` (a full
     // path): the home folder's scan.
-    static std::shared_ptr<TALVENScanRecorder> savingToFile(QString resultFile,
+    static std::shared_ptr<TALVENScanRecorder> savingToFile(QString resultFile, TALVENScanNotifier* notifier,
                                                             VNTSizeMeasure measure = VNTSizeMeasure::FileSize);
     VNTSizeMeasure sizeMeasure() const { return measure_; }
 

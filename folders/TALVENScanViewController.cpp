@@ -10,8 +10,8 @@
 #include "history/TALVENHistoryItem.h"
 #include "history/TALVENHistoryStore.h"
 #include "history/TALVENHistoryViewController.h"
-#include "platform/AppPreferences.h"
 #include "platform/OpenPanel.h"
+#include "platform/PathBytes.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "quicklook/TALVENQuicklookController.h"
@@ -24,22 +24,13 @@
 
 namespace {
 
-QUrl URLOfPathBytes(const std::string& path)
-{
-    return QUrl::fromLocalFile(QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))));
-}
 
 } // namespace
 
-TALVENScanViewController::TALVENScanViewController(QObject* parent, TALVENTrashServices trash)
-    : TALVENScanViewController(TALVENHistoryStore::sharedStore(), parent, std::move(trash))
-{
-}
-
-TALVENScanViewController::TALVENScanViewController(TALVENHistoryStore& store, QObject* parent,
-                                                   TALVENTrashServices trash)
-    : TALVENFolderSection(QStringLiteral("TALVENScanViewController"), QStringLiteral("TALVENScanCell"), parent,
-                          std::move(trash))
+TALVENScanViewController::TALVENScanViewController(TALVENSectionServices services, TALVENHistoryStore& store,
+                                                   QObject* parent)
+    : TALVENFolderSection(QStringLiteral("TALVENScanViewController"), QStringLiteral("TALVENScanCell"), services,
+                          parent)
     , store_(store)
 {
 }
@@ -51,8 +42,7 @@ void TALVENScanViewController::awakeFromNib()
     if (!firstRunFlag_)
         return;
     firstRunFlag_ = false;
-    const AppPreferences* preferences = AppPreferences::current();
-    setUpResultsPage(preferences && preferences->run10p7Mode());
+    setUpResultsPage();
     setUpComparePage();
     loadScanResults();
 }
@@ -134,7 +124,7 @@ void TALVENScanViewController::compareHistoryItems(const QString& firstKey, cons
     }
     if (after->scanDate() < before->scanDate())
         std::swap(before, after);
-    comparePage_->compareFiles(pathBytesOf(after->scanPath()), {before->scanFilePath(), before->scanDate()},
+    comparePage_->compareFiles(PathBytes::fromPath(after->scanPath()), {before->scanFilePath(), before->scanDate()},
                                {after->scanFilePath(), after->scanDate()});
 }
 
@@ -164,9 +154,12 @@ bool TALVENScanViewController::scanFolderAtURL(const QUrl& folder)
 
 void TALVENScanViewController::startFolderScan(const QUrl& folder)
 {
-    auto recorder = TALVENScanRecorder::recordingInHistory(store_, UserDefaults::standardUserDefaults(), scanMeasure());
+    if (!services().defaults)
+        return;
+    auto recorder = TALVENScanRecorder::recordingInHistory(
+        store_, *services().defaults, services().notifier,
+        oldSystem() ? TALVENHistoryItem::KeyMaker::Own : TALVENHistoryItem::KeyMaker::Qt, scanMeasure());
     if (startScan(std::move(recorder), folder)) {
-        ++installGeneration_;
         if (compareButton_)
             compareButton_->setVisible(false);
     }
@@ -177,13 +170,13 @@ void TALVENScanViewController::scanShown(const TALVENScanRecorder::Outcome& outc
     // The key is kept also when the record cannot be stored: the folder's
     // bookmark is under it, so previews still work.
     uuid_ = outcome.record ? outcome.record->scanKey() : QString();
-    setText(dateLabel_, formatDate(QDateTime::currentDateTime()));
+    setDateText(formatDate(QDateTime::currentDateTime()));
     closeComparison();
 }
 
 uint64_t TALVENScanViewController::earlierEntriesOf(const QUrl& folder) const
 {
-    const QString path = displayText(pathBytesOfURL(folder));
+    const QString path = displayText(PathBytes::fromURL(folder));
     std::shared_ptr<TALVENHistoryItem> newest;
     for (const std::shared_ptr<TALVENHistoryItem>& item : store_.allItems()) {
         if (!item->scanHost().isEmpty() || item->scanEntries() == 0 || item->scanPath() != path)
@@ -206,35 +199,27 @@ void TALVENScanViewController::scanStored(const TALVENScanRecorder::Outcome& out
 
 void TALVENScanViewController::loadScanResults()
 {
-    const uint64_t generation = installGeneration_;
-    std::shared_ptr<Flags> flags = flags_;
     TALVENHistoryStore* store = &store_;
-    QPointer<TALVENScanViewController> self(this);
-    const bool started = runInBackground([generation, flags, store, self] {
-        if (std::shared_ptr<TALVENHistoryItem> record = store->getMostRecentScan())
-            readRecordAndInstall(generation, flags, std::move(record), self);
+    const bool started = loadStoredResult(LoadKind::AtStart, [this, store]() -> std::optional<StoredResult> {
+        std::shared_ptr<TALVENHistoryItem> record = store->getMostRecentScan();
+        if (!record)
+            return std::nullopt;
+        return readRecord(this, std::move(record));
     });
     if (!started)
         showNote(noThreadForLoadText());
 }
 
-// Background step: reads the record's result file and hands it to the
-// section on the main thread.
-void TALVENScanViewController::readRecordAndInstall(uint64_t generation, const std::shared_ptr<Flags>& flags,
-                                                    std::shared_ptr<TALVENHistoryItem> record,
-                                                    QPointer<TALVENScanViewController> self)
+TALVENFolderSection::StoredResult TALVENScanViewController::readRecord(TALVENScanViewController* section,
+                                                                       std::shared_ptr<TALVENHistoryItem> record)
 {
-    std::shared_ptr<VNTFileContainer> root = VNTTreeArchive::readRootFromFile(pathBytesOf(record->scanFilePath()));
-    // The folder totals are worked out here, not on the main thread.
-    if (root)
-        (void)root->valueOfSubitems();
-    flags->lockDrillDown = true;
-    runOnMainThread([self, generation, record = std::move(record), root = std::move(root)]() mutable {
-        if (self)
-            self->installLoadedResult(generation, record, root);
-        else
-            releaseInBackground(std::move(root));
-    });
+    StoredResult result;
+    result.root = VNTTreeArchive::readRootFromFile(PathBytes::fromPath(record->scanFilePath()));
+    // Called on the main thread only while the section lives.
+    result.install = [section, record](std::shared_ptr<VNTFileContainer> root) {
+        section->installLoadedResult(record, std::move(root));
+    };
+    return result;
 }
 
 void TALVENScanViewController::loadHistoryItem(const QString& key)
@@ -244,43 +229,26 @@ void TALVENScanViewController::loadHistoryItem(const QString& key)
     std::shared_ptr<TALVENHistoryItem> record = store_.itemForKey(key);
     if (!record)
         return;
-    loadRecordInBackground(std::move(record));
-}
-
-// A result file may hold millions of entries: it is read off the main
-// thread, and the level on screen stays until it is in.
-void TALVENScanViewController::loadRecordInBackground(std::shared_ptr<TALVENHistoryItem> record)
-{
-    const uint64_t generation = installGeneration_ + 1;
-    std::shared_ptr<Flags> flags = flags_;
-    QPointer<TALVENScanViewController> self(this);
-    if (!runInBackground([generation, flags, record, self] { readRecordAndInstall(generation, flags, record, self); })) {
-        // The level on screen stays; a load already under way goes on.
+    // A result file may hold millions of entries: it is read off the main
+    // thread, and the level on screen stays until it is in.
+    const bool started = loadStoredResult(LoadKind::Requested, [this, record]() -> std::optional<StoredResult> {
+        return readRecord(this, record);
+    });
+    if (!started)
         showNote(noThreadForLoadText());
-        return;
-    }
-    installGeneration_ = generation;
 }
 
-void TALVENScanViewController::installLoadedResult(uint64_t generation, std::shared_ptr<TALVENHistoryItem> record,
+void TALVENScanViewController::installLoadedResult(std::shared_ptr<TALVENHistoryItem> record,
                                                    std::shared_ptr<VNTFileContainer> root)
 {
-    // A scan or another load was asked for since: that one will be shown,
-    // and until then the level on screen may be browsed again.
-    if (generation != installGeneration_ || isScanRunningNow()) {
-        flags_->lockDrillDown = false;
-        releaseInBackground(std::move(root));
-        return;
-    }
-    setText(dateLabel_, formatDate(record->scanDate()));
+    setDateText(formatDate(record->scanDate()));
     uuid_ = record->scanKey();
 
     if (!root) {
         // Nothing is deleted: the record and its file stay for another try.
-        scanFolder_ = QUrl::fromLocalFile(record->scanPath());
-        showNoResult(pathBytesOf(record->scanPath()));
+        setScanFolder(QUrl::fromLocalFile(record->scanPath()));
+        showNoResult(PathBytes::fromPath(record->scanPath()));
         showNote(unreadableResultText());
-        flags_->lockDrillDown = false;
         emit resultInstalled();
         return;
     }
@@ -288,7 +256,7 @@ void TALVENScanViewController::installLoadedResult(uint64_t generation, std::sha
     const QString note = originText(record->scanHost(), root->prunedBelow());
     const uint64_t unreadable = root->unreadableFolders().value_or(0);
     showResult(std::move(root), [this, note, unreadable] {
-        scanFolder_ = URLOfPathBytes(*drillDownPath_);
+        setScanFolder(PathBytes::toURL(*drillDownPath()));
         showNote(note);
         closeComparison();
         updateCompareButton();
@@ -308,7 +276,7 @@ void TALVENScanViewController::quickLookItem(const std::string& path)
         showMessage(otherMachineText(record->scanHost()));
         return;
     }
-    const std::string folder = pathBytesOfURL(scanFolder_);
+    const std::string folder = PathBytes::fromURL(scanFolderURL());
     if (!folder.empty() && !vanishedItemText(folder).isEmpty()) {
         showMessage(folderGoneText(displayText(folder)));
         return;
@@ -317,7 +285,8 @@ void TALVENScanViewController::quickLookItem(const std::string& path)
         showMessage(gone);
         return;
     }
-    if (!TALVENQuicklookController::sharedStore().quickLookItem(path, uuid_))
+    TALVENQuicklookController* quicklook = services().quicklook ? services().quicklook() : nullptr;
+    if (quicklook && !quicklook->quickLookItem(path, uuid_))
         showMessage(noFolderAccessText());
 }
 
@@ -377,7 +346,7 @@ void TALVENScanViewController::resultRefreshed(const std::shared_ptr<VNTFileCont
         const QString file = record->scanFilePath();
         if (file.isEmpty())
             return QStringLiteral("the document directory is not known");
-        if (!VNTTreeArchive::writeRootToFile(*root, pathBytesOf(file), &error))
+        if (!VNTTreeArchive::writeRootToFile(*root, PathBytes::fromPath(file), &error))
             return TALVENScanRecorder::reasonOf(error);
         // The record as stored now (a refresh before this one may have replaced it).
         const TALVENHistoryStore::ItemPointer current = store->itemForKey(record->scanKey());
@@ -402,5 +371,5 @@ void TALVENScanViewController::resultEdited(const std::shared_ptr<VNTFileContain
     record->setScanTotal(buildString(VNTNumber::fromDouble(static_cast<double>(root->valueOfSubitems()))));
     record->setScanChanged(QDateTime::currentDateTime());
     TALVENHistoryStore* store = &store_;
-    storeEditedResult(root, pathBytesOf(record->scanFilePath()), [store] { (void)store->saveChanges(); });
+    storeEditedResult(root, PathBytes::fromPath(record->scanFilePath()), [store] { (void)store->saveChanges(); });
 }

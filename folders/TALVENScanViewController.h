@@ -28,12 +28,10 @@ class TALVENScanViewController : public TALVENFolderSection {
     Q_OBJECT
 
 public:
-    // On the shared history store.
-    explicit TALVENScanViewController(QObject* parent = nullptr, TALVENTrashServices trash = {});
-    // On a store of the caller's, which must outlive the section and every
-    // background step it starts (tests).
-    explicit TALVENScanViewController(TALVENHistoryStore& store, QObject* parent = nullptr,
-                                      TALVENTrashServices trash = {});
+    // Records its scans in `store`, which must outlive the section and every
+    // background step it starts; `services.defaults` keeps their bookmarks
+    // and must be given.
+    TALVENScanViewController(TALVENSectionServices services, TALVENHistoryStore& store, QObject* parent = nullptr);
     ~TALVENScanViewController() override;
 
     // The first call sets the section up and starts loading the newest
@@ -43,7 +41,7 @@ public:
     // Key of the history record of the result on screen; empty when none.
     QString uuid() const { return uuid_; }
     // The folder of the result on screen, or of the scan running.
-    QUrl scanFolder() const { return scanFolder_; }
+    QUrl scanFolder() const { return scanFolderURL(); }
 
     // Scans `folder` (a local folder's URL) at once, without the picker: a
     // folder named at start, handed over by a second start, or dropped on
@@ -118,12 +116,9 @@ private:
     void updateCompareButton();
     void startFolderScan(const QUrl& folder);
     void loadScanResults();
-    void loadRecordInBackground(std::shared_ptr<TALVENHistoryItem> record);
-    static void readRecordAndInstall(uint64_t generation, const std::shared_ptr<Flags>& flags,
-                                     std::shared_ptr<TALVENHistoryItem> record,
-                                     QPointer<TALVENScanViewController> self);
-    void installLoadedResult(uint64_t generation, std::shared_ptr<TALVENHistoryItem> record,
-                             std::shared_ptr<VNTFileContainer> root);
+    // Background step: the record's result file, shown by installLoadedResult().
+    static StoredResult readRecord(TALVENScanViewController* section, std::shared_ptr<TALVENHistoryItem> record);
+    void installLoadedResult(std::shared_ptr<TALVENHistoryItem> record, std::shared_ptr<VNTFileContainer> root);
 
     TALVENHistoryStore& store_;
     TALVENComparePage* comparePage_ = nullptr;
@@ -131,7 +126,4 @@ private:
     TALVENButton* compareButton_ = nullptr;
     bool firstRunFlag_ = true;
     QString uuid_;
-    // Counts the results asked for (loads and scans), so that a load that
-    // ends after a newer request was made is dropped.
-    uint64_t installGeneration_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/AppPreferences.h"
 #include "platform/DateFormatter.h"
+#include "platform/FileManager.h"
 #include "platform/PlainText.h"
 #include "scan/VNTSizeText.h"
 
@@ -51,8 +52,9 @@ QString timePart(const QLocale& locale, const QTime& time, TALVENViewController:
 
 } // namespace
 
-TALVENViewController::TALVENViewController(const QString& nibName, QObject* parent)
+TALVENViewController::TALVENViewController(const QString& nibName, TALVENSectionServices services, QObject* parent)
     : ViewController(nibName, parent)
+    , services_(services)
 {
 }
 
@@ -122,21 +124,39 @@ uint64_t TALVENViewController::largeFileThreshold(int32_t preference)
     }
 }
 
+bool TALVENViewController::oldSystem() const
+{
+    return services_.preferences && services_.preferences->run10p7Mode();
+}
+
 uint64_t TALVENViewController::compareHiddenItem() const
 {
-    const AppPreferences* preferences = AppPreferences::current();
+    const AppPreferences* preferences = services_.preferences;
     return preferences ? hiddenItemThreshold(preferences->hiddenItemPreference()) : 0;
 }
 
 uint64_t TALVENViewController::compareLargeFile() const
 {
-    const AppPreferences* preferences = AppPreferences::current();
+    const AppPreferences* preferences = services_.preferences;
     return preferences ? largeFileThreshold(preferences->largeFilePreference()) : 0;
+}
+
+void TALVENViewController::revealItem(const std::string& path) const
+{
+    if (services_.fileManager)
+        services_.fileManager->revealItem(path);
+}
+
+void TALVENViewController::showItemProperties(const std::string& path,
+                                              std::function<void(const QString& cause)> onFailure) const
+{
+    if (services_.fileManager)
+        services_.fileManager->showItemProperties(path, std::move(onFailure));
 }
 
 VNTSizeMeasure TALVENViewController::scanMeasure() const
 {
-    const AppPreferences* preferences = AppPreferences::current();
+    const AppPreferences* preferences = services_.preferences;
     return preferences && preferences->sizeMeasurePreference() == 1 ? VNTSizeMeasure::DiskUsage
                                                                     : VNTSizeMeasure::FileSize;
 }

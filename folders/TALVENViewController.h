@@ -5,6 +5,7 @@
 // else, the field and the folder path included, belongs to the main thread.
 #pragma once
 
+#include "folders/TALVENSectionServices.h"
 #include "platform/TableViewDelegate.h"
 #include "platform/ViewController.h"
 #include "scan/VNTNumber.h"
@@ -17,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TALVENViewController : public ViewController, public TableViewDelegate {
@@ -27,7 +29,7 @@ public:
     // The date and time styles of formatDate; NoStyle leaves that part out.
     enum class DateStyle { NoStyle, ShortStyle, MediumStyle, LongStyle, FullStyle };
 
-    explicit TALVENViewController(const QString& nibName, QObject* parent = nullptr);
+    TALVENViewController(const QString& nibName, TALVENSectionServices services, QObject* parent = nullptr);
     ~TALVENViewController() override;
 
     // Shows the path of the folder level on screen, shortened in the middle
@@ -49,14 +51,19 @@ public:
     virtual void drillDownOneLevel(const std::string& name);
     virtual void quickLookItem(const std::string& path);
 
+    // What the section was handed.
+    const TALVENSectionServices& services() const { return services_; }
+    // The old-system flag of the preferences; false without them.
+    bool oldSystem() const;
+
     // True within the double-click interval after a drill: a click on a
     // row then is the rest of a double click, whose row belongs to the new
     // level, and the cells ignore it.
     bool clickFollowsDrill() const;
 
     // Byte thresholds for hidden items (names beginning with ".") and for the
-    // other files, read from the installed preferences afresh
-    // on each call; 0 when none are installed.
+    // other files, read from the preferences afresh on each call; 0 without
+    // preferences.
     uint64_t compareHiddenItem() const;
     uint64_t compareLargeFile() const;
     // What a scan started now counts, read from the installed preferences
@@ -86,11 +93,16 @@ public:
     // handled by the sections' tableViewHandleKeyPress before this.
     bool shouldTypeSelectForEvent(TableView* table, QKeyEvent* event, const QString& searchString) override;
 
+    // The file manager's answers to a cell's menu; nothing without one.
+    void revealItem(const std::string& path) const;
+    void showItemProperties(const std::string& path, std::function<void(const QString& cause)> onFailure = {}) const;
+
 protected:
     // A new level has been asked for by a drill: the interval starts.
     void noteDrill();
 
 private:
+    TALVENSectionServices services_;
     QPointer<QLabel> folderNameField_;
     QElapsedTimer sinceClickDrill_;
     std::string folderPath_;

@@ -37,11 +37,6 @@ void TALVENHistoryCellView::setImageView(QToolButton* view)
         imageView_->installEventFilter(this);
 }
 
-TALVENHistoryStore& TALVENHistoryCellView::historyStore() const
-{
-    return store_ ? *store_ : TALVENHistoryStore::sharedStore();
-}
-
 QString TALVENHistoryCellView::oneLineText(const QString& text)
 {
     // Symbols the common desktop fonts have: "⏎" for a line break, "⇥" for
@@ -94,13 +89,14 @@ void TALVENHistoryCellView::fitPath()
 
 void TALVENHistoryCellView::imageClicked()
 {
-    if (TALVENHistoryRequests* requests = TALVENHistoryRequests::current())
-        requests->loadHistoryItem(scanKey_);
+    if (requests_)
+        requests_->loadHistoryItem(scanKey_);
 }
 
 void TALVENHistoryCellView::deleteClicked()
 {
-    historyStore().removeItemWithKey(scanKey_);
+    if (store_)
+        store_->removeItemWithKey(scanKey_);
 }
 
 bool TALVENHistoryCellView::eventFilter(QObject* watched, QEvent* event)

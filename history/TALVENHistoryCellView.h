@@ -1,7 +1,7 @@
 // One row of the history table: a recorded scan's folder, total and date.
-// Its image loads the recorded scan (through the installed
+// Its image loads the recorded scan (through the section's
 // TALVENHistoryRequests); its delete button removes the record from the
-// store. The image is reached with Tab as well and answers Enter and the
+// section's store. The image is reached with Tab as well and answers Enter and the
 // space bar; a click leaves the keyboard where it was.
 // Main thread only, like every widget.
 #pragma once
@@ -12,6 +12,7 @@
 #include <QString>
 #include <QToolButton>
 
+class TALVENHistoryRequests;
 class TALVENHistoryStore;
 
 class TALVENHistoryCellView : public TableCellView {
@@ -47,10 +48,12 @@ public:
     QString scanKey() const { return scanKey_; }
     void setScanKey(const QString& key) { scanKey_ = key; }
 
-    // The store the delete button removes from; not owned, and it outlives
-    // the cell. The shared store when none is set.
+    // The store the delete button removes from, and where the image's
+    // request to load the scan goes; not owned, and they outlive the cell.
+    // Without them the buttons do nothing.
     void setHistoryStore(TALVENHistoryStore* store) { store_ = store; }
-    TALVENHistoryStore& historyStore() const;
+    TALVENHistoryStore* historyStore() const { return store_; }
+    void setHistoryRequests(TALVENHistoryRequests* requests) { requests_ = requests; }
 
     // Shows `path` on one line, shortened in the middle while it does not
     // fit; the tooltip holds the whole line.
@@ -88,4 +91,5 @@ private:
     QString scanKey_;
     QString fullPath_;
     TALVENHistoryStore* store_ = nullptr;
+    TALVENHistoryRequests* requests_ = nullptr;
 };

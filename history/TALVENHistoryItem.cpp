@@ -2,7 +2,6 @@
 
 #include "history/TALVENHistoryItem.h"
 
-#include "platform/AppPreferences.h"
 #include "platform/DocumentDirectory.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
@@ -50,12 +49,10 @@ QString orNull(const QString& text)
 
 } // namespace
 
-TALVENHistoryItem::TALVENHistoryItem(QString path, QString total)
+TALVENHistoryItem::TALVENHistoryItem(QString path, QString total, KeyMaker keyMaker)
     : scanPath_(std::move(path)), scanTotal_(std::move(total)), scanDate_(QDateTime::currentDateTimeUtc())
 {
-    // The older systems make the key themselves; the form is the same.
-    const AppPreferences* preferences = AppPreferences::current();
-    if (preferences && preferences->run10p7Mode())
+    if (keyMaker == KeyMaker::Own)
         scanKey_ = UUIDString();
     else
         scanKey_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

@@ -22,8 +22,11 @@ public:
 
     // Every field empty: what decoding starts from.
     TALVENHistoryItem() = default;
+    // Who makes a new record's key: Qt's UUID generator, or UUIDString()
+    // as the older systems do. The form is the same.
+    enum class KeyMaker { Qt, Own };
     // A new record of a completed scan, dated now, with a new key.
-    TALVENHistoryItem(QString path, QString total);
+    TALVENHistoryItem(QString path, QString total, KeyMaker keyMaker = KeyMaker::Qt);
 
     // A new random UUID as 36 characters, 8-4-4-4-12 upper-case hexadecimal
     // digits joined by hyphens.

@@ -1,4 +1,4 @@
-// TALVENHistoryListener's destructor; platform/Installed.h holds the installed one.
+// TALVENHistoryListener's destructor.
 
 #include "history/TALVENHistoryListener.h"
 

@@ -1,4 +1,4 @@
-// TALVENHistoryRequests's destructor; platform/Installed.h holds the installed one.
+// TALVENHistoryRequests's destructor.
 
 #include "history/TALVENHistoryRequests.h"
 

@@ -1,13 +1,11 @@
 // What the history section asks of the window: a new folder scan, or a
 // recorded scan shown in the folder-scan section. The application
-// implements it and installs one at start-up. Main thread.
+// implements it and hands it to the history section. Main thread.
 #pragma once
-
-#include "platform/Installed.h"
 
 #include <QString>
 
-class TALVENHistoryRequests : public Installed<TALVENHistoryRequests> {
+class TALVENHistoryRequests {
 public:
     virtual ~TALVENHistoryRequests();
 
@@ -18,6 +16,4 @@ public:
     // Show what changed between the recorded scans of those two keys (one
     // folder's) on the folder-scan section's comparison page. Here: nothing.
     virtual void compareHistoryItems(const QString& firstKey, const QString& secondKey);
-
-    // With none installed (current() is nullptr) requests go nowhere.
 };

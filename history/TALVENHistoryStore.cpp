@@ -7,6 +7,7 @@
 
 #include "history/TALVENHistoryListener.h"
 #include "platform/DocumentDirectory.h"
+#include "platform/PathBytes.h"
 #include "platform/UserDefaults.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
@@ -39,11 +40,6 @@ namespace {
 const QString kArchiveName = QStringLiteral("scanHistory.archive");
 const QString kLockName = QStringLiteral("scanHistory.archive.lock");
 const QString kResultSuffix = QStringLiteral(".archive");
-
-std::string bytesOf(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
 
 // The records of a history file, or nothing with `error` saying why. Only a
 // list made wholly of records is taken: anything else in it would be lost at
@@ -107,7 +103,7 @@ class HistoryFileLock {
 public:
     explicit HistoryFileLock(const QString& path)
     {
-        fd_ = ::open(bytesOf(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = ::open(PathBytes::fromPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0)
             return;
         while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
@@ -141,7 +137,7 @@ QString moveAside(const QString& path)
     const QString base = path + QStringLiteral(".unreadable-") + stamp;
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
-        if (renameWithoutReplacing(bytesOf(path), bytesOf(candidate)))
+        if (renameWithoutReplacing(PathBytes::fromPath(path), PathBytes::fromPath(candidate)))
             return candidate;
         if (errno != EEXIST)
             break;
@@ -149,25 +145,25 @@ QString moveAside(const QString& path)
     return QString();
 }
 
-void tellStoreUpdated()
+} // namespace
+
+void TALVENHistoryStore::tellStoreUpdated() const
 {
-    if (TALVENHistoryListener* listener = TALVENHistoryListener::current())
+    if (TALVENHistoryListener* listener = listener_.load())
         listener->historyStoreUpdated();
 }
 
-void tellRecordRemoved(const QString& key)
+void TALVENHistoryStore::tellRecordRemoved(const QString& key) const
 {
-    if (TALVENHistoryListener* listener = TALVENHistoryListener::current())
+    if (TALVENHistoryListener* listener = listener_.load())
         listener->reloadHistoryDelete(key);
 }
-
-} // namespace
 
 TALVENHistoryStore& TALVENHistoryStore::sharedStore()
 {
     // A function-local static is made exactly once even when threads race.
     static TALVENHistoryStore* store =
-        new TALVENHistoryStore(OnFolder{}, documentDirectory(), &UserDefaults::standardUserDefaults());
+        new TALVENHistoryStore(documentDirectory(), nullptr, &UserDefaults::standardUserDefaults());
     return *store;
 }
 
@@ -176,8 +172,9 @@ TALVENHistoryStore::TALVENHistoryStore()
     throw SingletonError();
 }
 
-TALVENHistoryStore::TALVENHistoryStore(OnFolder, QString folder, UserDefaults* defaults)
-    : folder_(std::move(folder))
+TALVENHistoryStore::TALVENHistoryStore(QString folder, TALVENHistoryListener* listener, UserDefaults* defaults)
+    : listener_(listener)
+    , folder_(std::move(folder))
     , defaults_(defaults)
 {
     load();
@@ -204,7 +201,7 @@ std::optional<std::vector<TALVENHistoryStore::ItemPointer>> TALVENHistoryStore::
                                                                                               QString& aside)
 {
     unreadable = false;
-    const std::string path = bytesOf(itemArchivePath());
+    const std::string path = PathBytes::fromPath(itemArchivePath());
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 && errno == ENOENT)
         return std::nullopt;  // no history yet
@@ -277,7 +274,7 @@ void TALVENHistoryStore::removeOne(const ItemPointer& item, bool synchronizeDefa
     const QString key = item->scanKey();
     const QString resultFile = TALVENHistoryItem::scanFilePathForKey(folder_, key);
     if (!resultFile.isEmpty())
-        ::unlink(bytesOf(resultFile).c_str());  // already gone or not removable: the record goes all the same
+        ::unlink(PathBytes::fromPath(resultFile).c_str());  // already gone or not removable: the record goes all the same
     {
         std::lock_guard lock(itemsMutex_);
         std::erase(privateItems_, item);
@@ -382,7 +379,7 @@ TALVENHistoryStore::SaveResult TALVENHistoryStore::saveChanges()
 
         std::string error;
         const bool saved = VNTKeyedArchiver::archiveRootToFile(
-            bytesOf(itemArchivePath()),
+            PathBytes::fromPath(itemArchivePath()),
             [&merged](VNTKeyedArchiver& archiver) {
                 archiver.beginArray("", merged.size());
                 for (const ItemPointer& item : merged)
@@ -427,7 +424,7 @@ int TALVENHistoryStore::takeBackOrphanedResults(std::chrono::seconds minimumAge)
         if (info.lastModified().toUTC() > newest)
             continue;
         std::string error;
-        const std::shared_ptr<VNTFileContainer> root = VNTTreeArchive::readRootFromFile(bytesOf(path), &error);
+        const std::shared_ptr<VNTFileContainer> root = VNTTreeArchive::readRootFromFile(PathBytes::fromPath(path), &error);
         if (!root) {
             qWarning().noquote() << QStringLiteral("A result file that no record names cannot be read: %1")
                                         .arg(QString::fromStdString(error));
@@ -478,7 +475,7 @@ std::optional<uint64_t> TALVENHistoryStore::storedSizeOfItem(const TALVENHistory
 {
     const QString file = TALVENHistoryItem::scanFilePathForKey(folder_, item.scanKey());
     struct stat info {};
-    if (file.isEmpty() || ::stat(bytesOf(file).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (file.isEmpty() || ::stat(PathBytes::fromPath(file).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return static_cast<uint64_t>(info.st_size);
 }

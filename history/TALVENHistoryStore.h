@@ -7,7 +7,7 @@
 // reads the file again and merges, so that records another process added stay
 // and records it removed do not come back.
 // Any thread may call any method: one lock guards the list, saves are taken in
-// turn, and the installed TALVENHistoryListener is told only after the lock
+// turn, and the store's TALVENHistoryListener is told only after the lock
 // is released.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,7 @@
 #include <stdexcept>
 #include <vector>
 
+class TALVENHistoryListener;
 class UserDefaults;
 
 class TALVENHistoryStore {
@@ -39,7 +41,7 @@ public:
 
     // What a save came to: true when the list is on disk, else error() says
     // why, ending in the system's reason ("... : No space left on device").
-    class SaveResult {
+    class [[nodiscard]] SaveResult {
     public:
         SaveResult() = default;
         static SaveResult failure(QString error)
@@ -63,9 +65,21 @@ public:
 
     // Always throws SingletonError: the store is reached through sharedStore().
     TALVENHistoryStore();
+    // A store of its own on the history kept in `folder` (tests, benchmarks,
+    // a context of its own). A history file there that cannot be read is
+    // moved aside beside it and the list starts empty. The records' folder
+    // bookmarks are removed from `defaults` with them (none when null). The
+    // listener and the defaults are not owned and must outlive the store.
+    explicit TALVENHistoryStore(QString folder, TALVENHistoryListener* listener = nullptr,
+                                UserDefaults* defaults = nullptr);
     ~TALVENHistoryStore() = default;
     TALVENHistoryStore(const TALVENHistoryStore&) = delete;
     TALVENHistoryStore& operator=(const TALVENHistoryStore&) = delete;
+
+    // Who is told of added and removed records; none tells nobody. Not
+    // owned: set it back to none before the listener goes.
+    void setListener(TALVENHistoryListener* listener) { listener_.store(listener); }
+    TALVENHistoryListener* listener() const { return listener_.load(); }
 
     // A copy of the list, in loading and adding order; the records are shared.
     std::vector<ItemPointer> allItems() const;
@@ -127,22 +141,16 @@ public:
     QString unreadableArchivePath() const;
 
 private:
-    struct OnFolder {};
-    // Reads the history kept in `folder`. A history file there that cannot
-    // be read is moved aside beside it and the list starts empty. The
-    // records' folder bookmarks are removed from `defaults` with them (none
-    // when null); it must outlive the store.
-    TALVENHistoryStore(OnFolder, QString folder, UserDefaults* defaults = nullptr);
     void load();
+    void tellStoreUpdated() const;
+    void tellRecordRemoved(const QString& key) const;
     void removeOne(const ItemPointer& item, bool synchronizeDefaults);
     // The records on disk now, read under the caller's file lock; nothing
     // when there is no file. An unreadable file is moved aside (`aside`
     // says where) and read as nothing; `unreadable` is set.
     std::optional<std::vector<ItemPointer>> readFileLocked(bool& unreadable, QString& aside);
 
-    // Test code builds stores on folders of its own through this.
-    friend class TALVENHistoryStoreTesting;
-
+    std::atomic<TALVENHistoryListener*> listener_{nullptr};
     QString folder_;
     UserDefaults* defaults_ = nullptr;
     // Guarded by itemsMutex_.

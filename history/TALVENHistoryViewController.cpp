@@ -34,23 +34,20 @@ QString sizeText(uint64_t bytes)
     return QString::fromStdString(VNTSizeText(VNTNumber::fromUnsigned(bytes), kVNTLabelSizeMarkers));
 }
 
-bool oldSystem()
-{
-    const AppPreferences* preferences = AppPreferences::current();
-    return preferences && preferences->run10p7Mode();
-}
-
 } // namespace
 
-TALVENHistoryViewController::TALVENHistoryViewController(QObject* parent)
-    : TALVENHistoryViewController(TALVENHistoryStore::sharedStore(), parent)
+TALVENHistoryViewController::TALVENHistoryViewController(TALVENHistoryStore& store, const AppPreferences* preferences,
+                                                         TALVENHistoryRequests* requests, QObject* parent)
+    : ViewController(QStringLiteral("TALVENHistoryViewController"), parent)
+    , store_(store)
+    , preferences_(preferences)
+    , requests_(requests)
 {
 }
 
-TALVENHistoryViewController::TALVENHistoryViewController(TALVENHistoryStore& store, QObject* parent)
-    : ViewController(QStringLiteral("TALVENHistoryViewController"), parent)
-    , store_(store)
+bool TALVENHistoryViewController::oldSystem() const
 {
+    return preferences_ && preferences_->run10p7Mode();
 }
 
 TALVENHistoryViewController::~TALVENHistoryViewController() = default;
@@ -215,8 +212,8 @@ void TALVENHistoryViewController::compareClicked()
     }
     if (!older || !newer)
         return;
-    if (TALVENHistoryRequests* requests = TALVENHistoryRequests::current())
-        requests->compareHistoryItems(older->scanKey(), newer->scanKey());
+    if (requests_)
+        requests_->compareHistoryItems(older->scanKey(), newer->scanKey());
 }
 
 void TALVENHistoryViewController::takeBackOrphanedResults()
@@ -425,8 +422,8 @@ void TALVENHistoryViewController::finishDeleteAll()
 
 void TALVENHistoryViewController::scanClicked()
 {
-    if (TALVENHistoryRequests* requests = TALVENHistoryRequests::current())
-        requests->scanClicked();
+    if (requests_)
+        requests_->scanClicked();
 }
 
 // --- The table -----------------------------------------------------------------
@@ -452,6 +449,7 @@ QWidget* TALVENHistoryViewController::viewForTableColumn(TableView* table, int c
     }
     const TALVENHistoryItem& item = *historyArray_[static_cast<std::size_t>(row)];
     cell->setHistoryStore(&store_);
+    cell->setHistoryRequests(requests_);
     if (QToolButton* image = cell->imageView()) {
         image->setToolTip(QStringLiteral("Load scan"));
         image->setAccessibleName(QStringLiteral("Load scan"));

@@ -1,7 +1,7 @@
 // The history section: the recorded scans, newest first or by path, each row
 // a TALVENHistoryCellView; a row's image loads its scan, its delete button
 // removes it; the buttons re-sort, delete every record, or start a folder
-// scan (through the installed TALVENHistoryRequests).
+// scan (through the TALVENHistoryRequests it is handed).
 // Under the table, a one-line note (a damaged history kept aside, records
 // taken back from result files that had lost them) and what the stored
 // results take on disk; each row shows its own.
@@ -29,6 +29,8 @@
 #include <optional>
 #include <vector>
 
+class AppPreferences;
+class TALVENHistoryRequests;
 class TALVENHistoryStore;
 
 class TALVENHistoryViewController : public ViewController, public TableViewDataSource, public TableViewDelegate {
@@ -44,11 +46,12 @@ class TALVENHistoryViewController : public ViewController, public TableViewDataS
 public:
     using ItemPointer = std::shared_ptr<TALVENHistoryItem>;
 
-    // On the shared history store.
-    explicit TALVENHistoryViewController(QObject* parent = nullptr);
-    // On a store of the caller's, which must outlive the section and a
-    // delete all it started (tests, benchmarks).
-    explicit TALVENHistoryViewController(TALVENHistoryStore& store, QObject* parent = nullptr);
+    // On `store`, which must outlive the section and a delete all it
+    // started. `preferences` (the old-system flag) and `requests` (where
+    // Scan and a row's image go) may be null: a current system, and
+    // requests that go nowhere; both must outlive the section.
+    explicit TALVENHistoryViewController(TALVENHistoryStore& store, const AppPreferences* preferences = nullptr,
+                                         TALVENHistoryRequests* requests = nullptr, QObject* parent = nullptr);
     ~TALVENHistoryViewController() override;
 
     // The first call sets the section up, lists the store's records and
@@ -135,6 +138,7 @@ private:
     void sortTable();
     void setSortByDate(bool byDate);
     void finishDeleteAll();
+    bool oldSystem() const;
     void takeBackOrphanedResults();
     void showNote();
     void updateCompareButton();
@@ -147,6 +151,8 @@ private:
     void showStoredTotal();
 
     TALVENHistoryStore& store_;
+    const AppPreferences* preferences_ = nullptr;
+    TALVENHistoryRequests* requests_ = nullptr;
     bool firstRunFlag_ = true;
     bool sortByDateFlag_ = true;
     bool deletingAll_ = false;

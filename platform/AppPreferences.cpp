@@ -1,4 +1,4 @@
-// AppPreferences's destructor; platform/Installed.h holds the installed one.
+// AppPreferences's destructor.
 
 #include "platform/AppPreferences.h"
 

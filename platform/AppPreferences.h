@@ -1,14 +1,12 @@
 // What the sections read of the application's settings: the system-version
 // flags and the six display and notification preferences. The application
-// implements it and installs one at start-up; the sections ask current().
+// implements it and hands it to the sections when it makes them.
 // Every getter may be called from any thread.
 #pragma once
 
-#include "platform/Installed.h"
-
 #include <cstdint>
 
-class AppPreferences : public Installed<AppPreferences> {
+class AppPreferences {
 public:
     virtual ~AppPreferences();
 
@@ -22,7 +20,4 @@ public:
     virtual int32_t folderGraphColorPreference() const = 0;
     // What the next scans count: 0 the files' sizes, 1 their space on disk.
     virtual int32_t sizeMeasurePreference() const { return 0; }
-
-    // current() is nullptr before any is installed: readers then take
-    // false and 0 for everything.
 };

@@ -3,6 +3,8 @@
 
 #include "platform/Bookmark.h"
 
+#include "platform/PathBytes.h"
+
 #include "platform/UserDefaults.h"
 #include "scan/VNTArchiveChecksum.h"
 
@@ -54,7 +56,7 @@ std::optional<std::string> absoluteLocalPath(const QUrl& url)
 {
     if (!url.isValid() || !url.isLocalFile())
         return std::nullopt;
-    const std::string path = QFile::encodeName(url.toLocalFile()).toStdString();
+    const std::string path = PathBytes::fromPath(url.toLocalFile());
     if (path.empty() || path.front() != '/' || path.size() > kMaxPathLength ||
         path.find('\0') != std::string::npos)
         return std::nullopt;
@@ -136,7 +138,7 @@ QUrl Bookmark::URLByResolvingBookmarkData(const QByteArray& data, bool* isStale)
     if (isStale)
         *isStale = static_cast<uint64_t>(info.st_dev) != record->device ||
                    static_cast<uint64_t>(info.st_ino) != record->inode;
-    return QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(record->path)));
+    return PathBytes::toURL(record->path);
 }
 
 bool Bookmark::storeBookmarkForURL(UserDefaults& defaults, const QUrl& url, const QString& key)

@@ -2,6 +2,8 @@
 
 #include "platform/DocumentDirectory.h"
 
+#include "platform/PathBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -19,5 +21,5 @@ QString documentDirectory()
 
 std::string documentDirectoryPath()
 {
-    return QFile::encodeName(documentDirectory()).toStdString();
+    return PathBytes::fromPath(documentDirectory());
 }

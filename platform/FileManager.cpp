@@ -17,17 +17,11 @@ const QString kService = QStringLiteral("org.freedesktop.FileManager1");
 const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
 const QString kInterface = QStringLiteral("org.freedesktop.FileManager1");
 
-std::function<void(const QUrl&)>& folderOpener()
-{
-    static std::function<void(const QUrl&)> opener;
-    return opener;
-}
-
-void openFolder(const QByteArray& folderUri)
+void openFolder(const FileManager::FolderOpener& opener, const QByteArray& folderUri)
 {
     const QUrl url = QUrl::fromEncoded(folderUri, QUrl::StrictMode);
-    if (folderOpener())
-        folderOpener()(url);
+    if (opener)
+        opener(url);
     else
         QDesktopServices::openUrl(url);
 }
@@ -94,26 +88,24 @@ std::string FileManager::parentFolderOfPath(const std::string& path)
     return folder.empty() ? std::string("/") : folder;
 }
 
-bool FileManager::revealItem(const std::string& path)
+FileManager::FileManager(FolderOpener opener) : opener_(std::move(opener)) {}
+
+bool FileManager::revealItem(const std::string& path) const
 {
     const QByteArray uri = fileUriForPath(path);
     if (uri.isEmpty())
         return false;
     const QByteArray folderUri = fileUriForPath(parentFolderOfPath(path));
-    callFileManager(QStringLiteral("ShowItems"), uri, [folderUri](const QString&) { openFolder(folderUri); });
+    callFileManager(QStringLiteral("ShowItems"), uri,
+                    [opener = opener_, folderUri](const QString&) { openFolder(opener, folderUri); });
     return true;
 }
 
-bool FileManager::showItemProperties(const std::string& path, std::function<void(const QString& cause)> onFailure)
+bool FileManager::showItemProperties(const std::string& path, std::function<void(const QString& cause)> onFailure) const
 {
     const QByteArray uri = fileUriForPath(path);
     if (uri.isEmpty())
         return false;
     callFileManager(QStringLiteral("ShowItemProperties"), uri, std::move(onFailure));
     return true;
-}
-
-void FileManager::setFolderOpener(std::function<void(const QUrl& folder)> opener)
-{
-    folderOpener() = std::move(opener);
 }

@@ -13,7 +13,11 @@
 
 class FileManager {
 public:
-    FileManager() = delete;
+    // How a failed reveal opens the item's folder instead; an empty function
+    // stands for QDesktopServices::openUrl. Tests hand in a recorder.
+    using FolderOpener = std::function<void(const QUrl& folder)>;
+
+    explicit FileManager(FolderOpener opener = {});
 
     // The file URI of an absolute path: "file://" and the path's bytes
     // percent-encoded (all but letters, digits, "-._~" and "/"), with runs of
@@ -27,17 +31,15 @@ public:
     // Asks the file manager to show the item selected (ShowItems). When no
     // file manager answers on the session bus, the item's folder is opened
     // instead. False, and nothing sent, when the path gives no URI.
-    static bool revealItem(const std::string& path);
+    bool revealItem(const std::string& path) const;
     // Asks the file manager for the item's properties window
     // (ShowItemProperties). When none answers, or it answers with an error,
     // `onFailure` gets the cause as a sentence (no session bus, no file
     // manager offering the service and what to install, or the file
     // manager's own message). False, and nothing sent, when the path gives
     // no URI.
-    static bool showItemProperties(const std::string& path,
-                                   std::function<void(const QString& cause)> onFailure = {});
+    bool showItemProperties(const std::string& path, std::function<void(const QString& cause)> onFailure = {}) const;
 
-    // How the fallback opens a folder; an empty function puts back the
-    // default, QDesktopServices::openUrl. For tests.
-    static void setFolderOpener(std::function<void(const QUrl& folder)> opener);
+private:
+    FolderOpener opener_;
 };

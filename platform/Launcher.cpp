@@ -14,18 +14,6 @@
 
 namespace {
 
-Launcher::ProgramStarter& programStarter()
-{
-    static Launcher::ProgramStarter starter;
-    return starter;
-}
-
-Launcher::UrlOpener& urlOpener()
-{
-    static Launcher::UrlOpener opener;
-    return opener;
-}
-
 // The first of the programs found on the PATH; the first one when none is,
 // so that the launch fails quietly as any other failed launch does.
 QString firstInstalled(const QStringList& programs)
@@ -272,31 +260,28 @@ Launcher::Availability Launcher::availabilityOfUrl(const QUrl& url, const Deskto
                                {QStringLiteral("firefox-esr"), QStringLiteral("chromium")}));
 }
 
-bool Launcher::launchApplication(const QString& name)
+Launcher::Launcher(const UserDefaults& defaults, ProgramStarter starter, UrlOpener opener)
+    : defaults_(defaults)
+    , starter_(std::move(starter))
+    , opener_(std::move(opener))
 {
-    const Command command = commandForApplication(name, UserDefaults::standardUserDefaults());
+}
+
+bool Launcher::launchApplication(const QString& name) const
+{
+    const Command command = commandForApplication(name, defaults_);
     if (command.isEmpty())
         return false;
-    if (programStarter())
-        return programStarter()(command.program, command.arguments);
+    if (starter_)
+        return starter_(command.program, command.arguments);
     return QProcess::startDetached(command.program, command.arguments);
 }
 
-bool Launcher::openUrl(const QUrl& url)
+bool Launcher::openUrl(const QUrl& url) const
 {
     if (!url.isValid() || url.isEmpty())
         return false;
-    if (urlOpener())
-        return urlOpener()(url);
+    if (opener_)
+        return opener_(url);
     return QDesktopServices::openUrl(url);
-}
-
-void Launcher::setProgramStarter(ProgramStarter starter)
-{
-    programStarter() = std::move(starter);
-}
-
-void Launcher::setUrlOpener(UrlOpener opener)
-{
-    urlOpener() = std::move(opener);
 }

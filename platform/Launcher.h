@@ -1,7 +1,9 @@
 // Starts the desktop's own applications and opens addresses in other
 // applications. The system applications are looked up by their old names
 // ("Disk Utility.app", "Finder.app", "System Preferences.app") in the user
-// defaults, with defaults found on this desktop. Main thread only.
+// defaults, with defaults found on this desktop. A Launcher holds what
+// actually starts programs and opens addresses, so that a test hands in
+// recorders; the lookups are plain functions. Main thread only.
 #pragma once
 
 #include <QString>
@@ -76,16 +78,22 @@ public:
     // addresses need xdg-open.
     static Availability availabilityOfUrl(const QUrl& url, const Desktop& desktop);
 
-    // Starts the application detached; false when it could not be started.
-    // Callers that report nothing may ignore the answer.
-    static bool launchApplication(const QString& name);
-    // Hands the address to the desktop (browser, software centre, viewer).
-    static bool openUrl(const QUrl& url);
-
-    // What actually starts programs and opens addresses; tests put recorders
-    // here. An empty function puts back the real one.
+    // What actually starts programs and opens addresses; an empty function
+    // stands for the real one (QProcess::startDetached, QDesktopServices).
     using ProgramStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
     using UrlOpener = std::function<bool(const QUrl& url)>;
-    static void setProgramStarter(ProgramStarter starter);
-    static void setUrlOpener(UrlOpener opener);
+
+    // Reads the commands from `defaults`, which must outlive the launcher.
+    explicit Launcher(const UserDefaults& defaults, ProgramStarter starter = {}, UrlOpener opener = {});
+
+    // Starts the application detached; false when it could not be started.
+    // Callers that report nothing may ignore the answer.
+    bool launchApplication(const QString& name) const;
+    // Hands the address to the desktop (browser, software centre, viewer).
+    bool openUrl(const QUrl& url) const;
+
+private:
+    const UserDefaults& defaults_;
+    ProgramStarter starter_;
+    UrlOpener opener_;
 };

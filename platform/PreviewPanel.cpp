@@ -65,9 +65,10 @@ QString kindText(const PreviewContent& content)
 
 } // namespace
 
-PreviewPanel::ResponderChain& PreviewPanel::responderChain()
+PreviewResponderChain& PreviewPanel::responderChain()
 {
-    static ResponderChain chain;
+    // Made on first use and kept: controllers join it before the panel exists.
+    static PreviewResponderChain chain;
     return chain;
 }
 
@@ -102,23 +103,11 @@ bool PreviewPanel::handleSpaceBar(const QKeyEvent* event)
     return true;
 }
 
-void PreviewPanel::setResponderChain(ResponderChain chain)
-{
-    responderChain() = std::move(chain);
-}
-
-QList<PreviewPanelController*>& PreviewPanel::insertedResponders()
-{
-    static QList<PreviewPanelController*> inserted;
-    return inserted;
-}
-
 void PreviewPanel::insertResponderAfterFirst(PreviewPanelController* controller)
 {
     if (!controller)
         return;
-    insertedResponders().removeAll(controller);
-    insertedResponders().prepend(controller);
+    responderChain().insertAfterFirst(controller);
     // A visible panel asks the chain again, as one coming to the front would.
     if (g_sharedPanel && g_sharedPanel->isVisible())
         g_sharedPanel->updateController();
@@ -126,7 +115,7 @@ void PreviewPanel::insertResponderAfterFirst(PreviewPanelController* controller)
 
 void PreviewPanel::removeResponder(PreviewPanelController* controller)
 {
-    insertedResponders().removeAll(controller);
+    responderChain().remove(controller);
     // A controller on its way out must not stay in charge of the panel.
     if (g_sharedPanel && g_sharedPanel->controller_ == controller && controller)
         g_sharedPanel->endControl();
@@ -134,22 +123,7 @@ void PreviewPanel::removeResponder(PreviewPanelController* controller)
 
 QList<PreviewPanelController*> PreviewPanel::responders()
 {
-    QList<PreviewPanelController*> chain;
-    if (const ResponderChain& function = responderChain())
-        chain = function();
-    const QList<PreviewPanelController*>& inserted = insertedResponders();
-    if (inserted.isEmpty())
-        return chain;
-    QList<PreviewPanelController*> all;
-    all.reserve(chain.size() + inserted.size());
-    if (!chain.isEmpty())
-        all.append(chain.first());
-    for (PreviewPanelController* controller : inserted)
-        if (!chain.contains(controller))
-            all.append(controller);
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        all.append(chain[i]);
-    return all;
+    return responderChain().responders();
 }
 
 PreviewPanel::PreviewPanel() : QWidget(nullptr, Qt::Tool)

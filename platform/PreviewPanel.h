@@ -9,6 +9,7 @@
 #include "platform/PreviewPanelController.h"
 #include "platform/PreviewPanelDataSource.h"
 #include "platform/PreviewPanelDelegate.h"
+#include "platform/PreviewResponderChain.h"
 
 #include <QList>
 #include <QUrl>
@@ -29,9 +30,6 @@ class PreviewPanel : public QWidget {
     Q_OBJECT
 
 public:
-    // The controllers asked, in order, when the panel comes to the front.
-    using ResponderChain = std::function<QList<PreviewPanelController*>()>;
-
     static bool sharedPreviewPanelExists();
     // The shared panel, made on the first call and kept for the process.
     static PreviewPanel* sharedPreviewPanel();
@@ -42,16 +40,16 @@ public:
     // press toggles the shared panel as above, its auto-repeats do nothing.
     // True for the space bar's presses and repeats, false for anything else.
     static bool handleSpaceBar(const QKeyEvent* event);
-    // May be set before the panel exists; an empty chain means none.
-    static void setResponderChain(ResponderChain chain);
-    // Puts a controller into the chain right after its first member (the main
-    // window controller), ahead of the rest; with an empty chain it leads.
-    // Controllers inserted later come before those inserted earlier. Not
-    // owned: remove it before it goes.
+    // The controllers asked, in order, when the panel comes to the front:
+    // the application's one chain, there before the panel is (its base chain
+    // is set on it directly).
+    static PreviewResponderChain& responderChain();
+    // Puts a controller into the chain (PreviewResponderChain::insertAfterFirst)
+    // and takes one out; a visible panel asks the chain again, and a
+    // controller taken out loses the panel. Not owned: remove it before it goes.
     static void insertResponderAfterFirst(PreviewPanelController* controller);
     static void removeResponder(PreviewPanelController* controller);
-    // The chain as the panel asks it: the chain's first member, the inserted
-    // controllers, then the rest of the chain.
+    // The chain as the panel asks it.
     static QList<PreviewPanelController*> responders();
 
     ~PreviewPanel() override;
@@ -106,8 +104,6 @@ private:
     void endControl();
     QSize imageBound() const;
 
-    static ResponderChain& responderChain();
-    static QList<PreviewPanelController*>& insertedResponders();
 
     PreviewPanelDataSource* dataSource_ = nullptr;
     PreviewPanelDelegate* delegate_ = nullptr;

@@ -21,19 +21,6 @@
 
 namespace {
 
-TableView::NibCellLoader& nibCellLoader()
-{
-    static TableView::NibCellLoader loader;
-    return loader;
-}
-
-TableCellView* loadCellFromNib(const QString& nibName, QObject* owner)
-{
-    if (const TableView::NibCellLoader& loader = nibCellLoader())
-        return loader(nibName, owner);
-    return tableCellViewWithNibNamed<TableCellView>(nibName, owner);
-}
-
 // A data source that reloads from inside every cell request would never let a
 // layout pass end; after this many restarts the rest waits for the event loop.
 constexpr int kMaximumLayoutRestarts = 8;
@@ -94,40 +81,20 @@ void TableView::setDelegate(TableViewDelegate* delegate)
 
 void TableView::registerNib(const QString& nibName, const QString& identifier)
 {
-    if (nibName.isEmpty()) {
-        registerCellFactory(identifier, {});
-        return;
-    }
-    registerCellFactory(identifier, [nibName](QObject* owner) { return loadCellFromNib(nibName, owner); });
+    pool_.registerNib(nibName, identifier);
 }
 
 void TableView::registerCellFactory(const QString& identifier, CellFactory factory)
 {
-    if (factory)
-        factories_.insert(identifier, std::move(factory));
-    else
-        factories_.remove(identifier);
-}
-
-void TableView::setNibCellLoader(NibCellLoader loader)
-{
-    nibCellLoader() = std::move(loader);
+    pool_.registerCellFactory(identifier, std::move(factory));
 }
 
 TableCellView* TableView::makeViewWithIdentifier(const QString& identifier, QObject* owner)
 {
     adoptInterfaceFileCells();
-    TableCellView* cell = nullptr;
-    auto pool = pools_.find(identifier);
-    if (pool != pools_.end() && !pool->empty()) {
-        cell = pool->back();
-        pool->pop_back();
-    }
+    TableCellView* cell = pool_.take(identifier);
     if (!cell) {
-        const auto factory = factories_.constFind(identifier);
-        if (factory == factories_.constEnd())
-            return nullptr;
-        cell = (*factory)(owner);
+        cell = pool_.make(identifier, owner);
         if (!cell)
             return nullptr;
         cell->setIdentifier(identifier);
@@ -535,10 +502,7 @@ void TableView::placeCell(QWidget* cell, int row)
         return;
     }
     handedOut_.erase(std::remove(handedOut_.begin(), handedOut_.end(), cell), handedOut_.end());
-    for (auto& pool : pools_)
-        pool.erase(std::remove_if(pool.begin(), pool.end(),
-                       [cell](const TableCellView* pooled) { return pooled == cell; }),
-            pool.end());
+    pool_.remove(cell);
     if (cell->parentWidget() != viewport())
         cell->setParent(viewport());
     track(cell);
@@ -553,17 +517,12 @@ void TableView::releaseCell(QWidget* cell)
     cell->hide();
     if (cell->parentWidget() != viewport())
         cell->setParent(viewport());
-    auto* tableCell = qobject_cast<TableCellView*>(cell);
-    const QString identifier = tableCell ? tableCell->identifier() : QString();
-    if (identifier.isEmpty() || int(pools_[identifier].size()) >= poolCapacity()) {
+    if (!pool_.put(qobject_cast<TableCellView*>(cell), static_cast<std::size_t>(poolCapacity()))) {
         forget(cell);
         cell->deleteLater();
         return;
     }
     track(cell);
-    std::vector<TableCellView*>& pool = pools_[identifier];
-    if (std::find(pool.begin(), pool.end(), tableCell) == pool.end())
-        pool.push_back(tableCell);
 }
 
 void TableView::track(QWidget* cell)
@@ -586,11 +545,7 @@ void TableView::forget(QObject* cell)
             break;
         }
     }
-    for (auto& pool : pools_) {
-        pool.erase(std::remove_if(pool.begin(), pool.end(),
-                       [cell](const TableCellView* pooled) { return pooled == cell; }),
-            pool.end());
-    }
+    pool_.remove(cell);
     handedOut_.erase(std::remove(handedOut_.begin(), handedOut_.end(), cell), handedOut_.end());
 }
 
@@ -607,7 +562,7 @@ void TableView::adoptInterfaceFileCells()
             cell->hide();
             cell->setParent(viewport());
             track(cell);
-            pools_[cell->identifier()].push_back(cell);
+            pool_.adopt(cell);
         }
     }
 }

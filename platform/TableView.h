@@ -1,8 +1,9 @@
 // A view-based table of one column: it asks its data source for a cell widget
 // for each row on screen and keeps widgets only for those rows, handing cells
-// that scroll away back to a pool per identifier for reuse.
+// that scroll away back to its TableCellPool for reuse.
 #pragma once
 
+#include "platform/TableCellPool.h"
 #include "platform/TableViewDataSource.h"
 #include "platform/TableViewDelegate.h"
 
@@ -26,10 +27,8 @@ class TableView : public QAbstractScrollArea {
     Q_PROPERTY(int rowHeight READ rowHeight WRITE setRowHeight)
 
 public:
-    // Makes a new cell for an identifier whose pool is empty.
-    using CellFactory = std::function<TableCellView*(QObject* owner)>;
-    // Loads the first cell of an interface file, with the given owner.
-    using NibCellLoader = std::function<TableCellView*(const QString& nibName, QObject* owner)>;
+    using CellFactory = TableCellPool::CellFactory;
+    using NibCellLoader = TableCellPool::NibCellLoader;
 
     explicit TableView(QWidget* parent = nullptr);
     ~TableView() override;
@@ -44,9 +43,9 @@ public:
     void registerNib(const QString& nibName, const QString& identifier);
     // The same with a function instead of a file; an empty function unregisters.
     void registerCellFactory(const QString& identifier, CellFactory factory);
-    // How registerNib() loads a file, for every table; an empty function puts
+    // How registerNib() loads a file for this table; an empty function puts
     // back the default, which goes through the interface-file loader.
-    static void setNibCellLoader(NibCellLoader loader);
+    void setNibCellLoader(NibCellLoader loader) { pool_.setNibCellLoader(std::move(loader)); }
     // Lets interface files make TableView and TableCellView by class name.
     static void registerInterfaceClasses();
 
@@ -162,10 +161,9 @@ private:
     bool selectionLost_ = false;
 
     std::map<int, QWidget*> visible_;
-    QHash<QString, std::vector<TableCellView*>> pools_;
+    TableCellPool pool_;
     std::vector<QWidget*> handedOut_;
     QHash<QObject*, QMetaObject::Connection> tracked_;
-    QHash<QString, CellFactory> factories_;
 
     QString searchString_;
     QElapsedTimer searchTimer_;

@@ -26,18 +26,6 @@ extern char** environ;
 
 namespace {
 
-QString& fuseProgram()
-{
-    static QString program;
-    return program;
-}
-
-std::string& mountInfoPath()
-{
-    static std::string path;
-    return path;
-}
-
 struct Step {
     std::string objectPath;
     QString interface;
@@ -190,9 +178,8 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     return run;
 }
 
-void unmountFuse(const std::shared_ptr<Job>& job, const std::string& mountPoint)
+void unmountFuse(const std::shared_ptr<Job>& job, const std::string& mountPoint, const QString& configured)
 {
-    const QString configured = fuseProgram();
     const std::string program = configured.isEmpty() ? std::string("fusermount3") : configured.toStdString();
     runInBackground([job, program, mountPoint] {
         const ProgramRun run = runProgram(program, {"-u", mountPoint});
@@ -208,24 +195,14 @@ void unmountFuse(const std::shared_ptr<Job>& job, const std::string& mountPoint)
 
 } // namespace
 
-void VolumeEject::setFuseUnmountProgram(const QString& program)
-{
-    fuseProgram() = program;
-}
-
-void VolumeEject::setMountInfoPath(const std::string& path)
-{
-    mountInfoPath() = path;
-}
-
 void VolumeEject::start(const std::string& mountPoint, Mode mode, QObject* context,
-                        std::function<void(const Outcome&)> done)
+                        std::function<void(const Outcome&)> done, const Tools& tools)
 {
     auto job = std::make_shared<Job>();
     job->context = context;
     job->mode = mode;
     job->done = std::move(done);
-    UDisks2Client::queryAsync(context, kQueryTimeoutMs, [job, mountPoint](UDisks2Snapshot udisks) {
+    UDisks2Client::queryAsync(context, kQueryTimeoutMs, [job, mountPoint, tools](UDisks2Snapshot udisks) {
         if (!job->context)
             return;
         if (const UDisks2Block* block = udisks.blockForMountPoint(mountPoint)) {
@@ -233,7 +210,7 @@ void VolumeEject::start(const std::string& mountPoint, Mode mode, QObject* conte
             runNext(job);
             return;
         }
-        const std::string path = mountInfoPath().empty() ? MountTable::kSelfMountInfo : mountInfoPath();
+        const std::string path = tools.mountInfoPath.empty() ? MountTable::kSelfMountInfo : tools.mountInfoPath;
         const std::optional<std::string> table = MountTable::readFile(path.c_str());
         const std::vector<MountEntry> mounts = table ? MountTable::parse(*table) : std::vector<MountEntry>();
         const MountEntry* mount = VolumeList::findMount(mounts, mountPoint);
@@ -243,7 +220,7 @@ void VolumeEject::start(const std::string& mountPoint, Mode mode, QObject* conte
             return;
         }
         if (VolumeList::isUserFuseMount(*mount, ::getuid())) {
-            unmountFuse(job, mountPoint);
+            unmountFuse(job, mountPoint, tools.fuseUnmountProgram);
             return;
         }
         finish(job, Outcome::Kind::Failed, QStringLiteral("The disk service does not manage this volume."));

@@ -37,13 +37,16 @@ public:
     static constexpr int kCallTimeoutMs = 5 * 60 * 1000;
     static constexpr int kQueryTimeoutMs = 5000;
 
+    // The program started for FUSE mounts, and the mount table read to find
+    // them; tests hand in their own. Empty: "fusermount3" and
+    // /proc/self/mountinfo.
+    struct Tools {
+        QString fuseUnmountProgram;
+        std::string mountInfoPath;
+    };
+
     // Starts the work and returns at once. `done` is called once on the main
     // thread, unless `context` is destroyed first.
     static void start(const std::string& mountPoint, Mode mode, QObject* context,
-                      std::function<void(const Outcome&)> done);
-
-    // The program started for FUSE mounts, and the mount table read to find
-    // them; for tests. Empty puts back "fusermount3" and /proc/self/mountinfo.
-    static void setFuseUnmountProgram(const QString& program);
-    static void setMountInfoPath(const std::string& path);
+                      std::function<void(const Outcome&)> done, const Tools& tools = {});
 };

@@ -92,7 +92,7 @@ std::vector<VolumeInfo> VolumeList::build(const std::vector<MountEntry>& mounts,
     points.reserve(listed.size());
     for (const MountEntry* mount : listed)
         points.push_back(mount->mountPoint);
-    const std::vector<VolumeSize> sizes = VolumeSizeReader::read(points, options.sizeDeadline);
+    const std::vector<VolumeSize> sizes = VolumeSizeReader::read(points, options.sizeDeadline, options.sizeQuery);
 
     bool labelsRead = false;
     std::map<std::string, std::string> udevLabels;

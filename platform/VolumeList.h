@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/MountTable.h"
+#include "platform/VolumeSizeReader.h"
 #include "platform/UDisks2Client.h"
 
 #include <chrono>
@@ -38,6 +39,7 @@ public:
         int udisksTimeoutMs = 2000;
         bool askUDisks2 = true;
         uid_t uid = 0;                             // the user whose FUSE mounts can be unmounted
+        VolumeSizeReader::Query sizeQuery;         // reads one mount point's size; statvfs when empty
     };
     // Options for this process: $HOME, the real user id, the system's files.
     static Options defaultOptions();
@@ -45,7 +47,7 @@ public:
     // Reads the table, the disk service and the sizes.
     static std::vector<VolumeInfo> scan(const Options& options);
     // The same from a table and a snapshot already read; sizes still come from
-    // statvfs (VolumeSizeReader).
+    // the options' size query (VolumeSizeReader).
     static std::vector<VolumeInfo> build(const std::vector<MountEntry>& mounts, const UDisks2Snapshot& udisks,
                                          const Options& options);
 

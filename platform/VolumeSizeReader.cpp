@@ -18,7 +18,6 @@ namespace {
 struct Stuck {
     std::mutex mutex;
     std::set<std::string> mountPoints;
-    VolumeSizeReader::Query query;
 };
 
 Stuck& stuck()
@@ -26,12 +25,6 @@ Stuck& stuck()
     // Never destroyed: an abandoned worker may finish after exit has begun.
     static auto* state = new Stuck;
     return *state;
-}
-
-VolumeSizeReader::Query currentQuery()
-{
-    std::lock_guard lock(stuck().mutex);
-    return stuck().query ? stuck().query : VolumeSizeReader::Query(&VolumeSizeReader::statvfsOf);
 }
 
 struct Batch {
@@ -89,12 +82,6 @@ void work(const std::shared_ptr<Batch>& batch, int number)
 
 } // namespace
 
-void VolumeSizeReader::setQuery(Query query)
-{
-    std::lock_guard lock(stuck().mutex);
-    stuck().query = std::move(query);
-}
-
 VolumeSize VolumeSizeReader::statvfsOf(const std::string& mountPoint)
 {
     struct statvfs info {};
@@ -125,12 +112,12 @@ int VolumeSizeReader::stuckCount()
 }
 
 std::vector<VolumeSize> VolumeSizeReader::read(const std::vector<std::string>& mountPoints,
-                                               std::chrono::milliseconds deadline)
+                                               std::chrono::milliseconds deadline, const Query& query)
 {
     auto batch = std::make_shared<Batch>();
     batch->mountPoints = mountPoints;
     batch->answers.resize(mountPoints.size());
-    batch->query = currentQuery();
+    batch->query = query ? query : Query(&VolumeSizeReader::statvfsOf);
     if (mountPoints.empty())
         return {};
 

@@ -31,14 +31,13 @@ class VolumeSizeReader {
 public:
     VolumeSizeReader() = delete;
 
-    // What reads one mount point; statvfs by default. Tests put a slow or
-    // failing one here. An empty function puts back the default.
+    // What reads one mount point; statvfsOf when empty. Tests hand in a slow
+    // or failing one.
     using Query = std::function<VolumeSize(const std::string& mountPoint)>;
-    static void setQuery(Query query);
 
-    // One answer per mount point, in order.
+    // One answer per mount point, in order, each read by `query`.
     static std::vector<VolumeSize> read(const std::vector<std::string>& mountPoints,
-                                        std::chrono::milliseconds deadline);
+                                        std::chrono::milliseconds deadline, const Query& query = {});
 
     // statvfs of one mount point, waiting as long as it takes.
     static VolumeSize statvfsOf(const std::string& mountPoint);

@@ -17,7 +17,27 @@ public:
     // Opens a regular file for reading, without waiting: a named pipe, a
     // socket, a device or a folder is refused at once. False with
     // errorText() on failure.
-    bool open(const std::string& path);
+    [[nodiscard]] bool open(const std::string& path);
+
+    // Opens `path` and hands the open source to `decode(source, &why)`, whose
+    // result tests false when it failed. When the file cannot be opened or
+    // decoded, `error` (when given) says why, with the path in it.
+    template <class Decode>
+    static auto decodeFile(const std::string& path, std::string* error, Decode decode)
+    {
+        VNTArchiveFileSource file;
+        std::string why;
+        decltype(decode(file, &why)) result{};
+        if (!file.open(path)) {
+            if (error)
+                *error = file.errorText();
+            return result;
+        }
+        result = decode(file, &why);
+        if (!result && error)
+            *error = path + ": " + why;
+        return result;
+    }
 
     // What a file of `mode` is when it is not a regular file: "a named pipe",
     // "a socket", "a folder", "a character device", "a block device"; null

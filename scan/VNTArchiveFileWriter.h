@@ -25,11 +25,11 @@ public:
     VNTArchiveFileWriter& operator=(const VNTArchiveFileWriter&) = delete;
 
     // Creates the temporary file; false with errorText() when it cannot.
-    bool open();
+    [[nodiscard]] bool open();
     bool write(const char* data, std::size_t length) override;
     // Flushes, syncs and renames over the target; on failure the temporary
     // file is gone and the target is untouched.
-    bool commit();
+    [[nodiscard]] bool commit();
     // Gives up: removes the temporary file and leaves the target as it was.
     void abandon();
 
@@ -37,7 +37,7 @@ public:
     // with the reason in `why` when it cannot), then commits, or abandons the
     // temporary file on any failure. False with the reason in *error, which
     // names the file once: "cannot save PATH: [step: ]reason".
-    static bool save(const std::string& path, const std::function<bool(VNTArchiveSink&, std::string& why)>& encode,
+    [[nodiscard]] static bool save(const std::string& path, const std::function<bool(VNTArchiveSink&, std::string& why)>& encode,
                      std::string* error);
 
     const std::string& errorText() const override { return error_; }

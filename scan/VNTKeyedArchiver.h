@@ -56,14 +56,14 @@ public:
 
     // Closes the archive after the root value: the end marker and the final
     // checksum. False with error() for any misuse or sink failure.
-    bool finish();
+    [[nodiscard]] bool finish();
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
     // Fails the archive from outside, e.g. when the data cannot be written.
     void failWithError(std::string message);
 
     // Saves a whole archive crash-safely; `encodeRoot` writes the root value.
-    static bool archiveRootToFile(const std::string& path, const std::function<void(VNTKeyedArchiver&)>& encodeRoot,
+    [[nodiscard]] static bool archiveRootToFile(const std::string& path, const std::function<void(VNTKeyedArchiver&)>& encodeRoot,
                                   std::string* error = nullptr);
     // The archive's bytes, or empty with error set.
     static std::string archiveRootToBytes(const std::function<void(VNTKeyedArchiver&)>& encodeRoot,

@@ -39,17 +39,8 @@ std::optional<VNTArchiveValue> VNTKeyedUnarchiver::decodeRoot(VNTArchiveSource& 
 
 std::optional<VNTArchiveValue> VNTKeyedUnarchiver::decodeRootFromFile(const std::string& path, std::string* error)
 {
-    VNTArchiveFileSource file;
-    if (!file.open(path)) {
-        if (error)
-            *error = file.errorText();
-        return std::nullopt;
-    }
-    std::string why;
-    auto root = decodeRoot(file, &why);
-    if (!root && error)
-        *error = path + ": " + why;
-    return root;
+    return VNTArchiveFileSource::decodeFile(
+        path, error, [this](VNTArchiveSource& source, std::string* why) { return decodeRoot(source, why); });
 }
 
 std::optional<VNTArchiveValue> VNTKeyedUnarchiver::decodeRootFromBytes(std::string_view bytes, std::string* error)

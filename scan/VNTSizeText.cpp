@@ -15,21 +15,21 @@ std::string VNTSizeText(const VNTNumber& number, const VNTSizeMarkerTexts& marke
     const double b = number.doubleValue();
     const double k = b / 1000;
     double shown = 0;
-    const char* format = nullptr;
+    const char* unit = nullptr;
     if (k < 1000) {
         shown = k;
-        format = "%.2f KB";
+        unit = "KB";
     } else if (const double m = k / 1000; m < 1000) {
         shown = m;
-        format = "%.2f MB";
+        unit = "MB";
     } else if (const double g = k / 1000000; g < 1000) {
         shown = g;
-        format = "%.2f GB";
+        unit = "GB";
     } else {
         shown = k / 1000000000;
-        format = "%.2f TB";
+        unit = "TB";
     }
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, shown);
+    std::snprintf(buffer, sizeof buffer, "%.2f %s", shown, unit);
     return buffer;
 }

@@ -522,15 +522,6 @@ std::shared_ptr<VNTFileContainer> VNTTreeArchive::readRoot(VNTArchiveSource& sou
 
 std::shared_ptr<VNTFileContainer> VNTTreeArchive::readRootFromFile(const std::string& path, std::string* error)
 {
-    VNTArchiveFileSource file;
-    if (!file.open(path)) {
-        if (error)
-            *error = file.errorText();
-        return nullptr;
-    }
-    std::string why;
-    auto root = readRoot(file, &why);
-    if (!root && error)
-        *error = path + ": " + why;
-    return root;
+    return VNTArchiveFileSource::decodeFile(
+        path, error, [](VNTArchiveSource& source, std::string* why) { return readRoot(source, why); });
 }

@@ -16,11 +16,11 @@ class VNTTreeArchive {
 public:
     // Saves crash-safely: the old file stays as it was unless the whole new
     // one is on disk. `root` is written as a root even if it has a parent.
-    static bool writeRootToFile(const VNTFileContainer& root, const std::string& path, std::string* error = nullptr);
+    [[nodiscard]] static bool writeRootToFile(const VNTFileContainer& root, const std::string& path, std::string* error = nullptr);
     // The tree, or nullptr with error saying why and where the file is broken.
     static std::shared_ptr<VNTFileContainer> readRootFromFile(const std::string& path, std::string* error = nullptr);
 
     // The same to and from other byte streams.
-    static bool writeRoot(const VNTFileContainer& root, VNTArchiveSink& sink, std::string* error = nullptr);
+    [[nodiscard]] static bool writeRoot(const VNTFileContainer& root, VNTArchiveSink& sink, std::string* error = nullptr);
     static std::shared_ptr<VNTFileContainer> readRoot(VNTArchiveSource& source, std::string* error = nullptr);
 };

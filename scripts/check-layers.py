@@ -8,6 +8,11 @@ drives/TALVENDriveObject.* belong to scan, and scan uses the standard
 library only: no Qt header and no header of any other layer. cli/ is a
 front end of the engine and uses scan only.
 
+The tests of a layer (tests/<layer>/, one executable each, declared in
+tests/CMakeLists.txt) link that layer's library and the ones below only, so
+that a layer and its tests build without anything above it; tests/resources
+checks the interface files with their real owners and ranks with app.
+
 Usage: check-layers.py [SOURCE_DIR]   check the tree (default: this checkout)
        check-layers.py --self-test    check that planted violations are caught
 """
@@ -23,6 +28,13 @@ CHECKED = list(RANKS) + ["cli"]
 ROW_MODELS = re.compile(r"^(folders/TALVENFolderObject|drives/TALVENDiskObject|drives/TALVENDriveObject)\.(h|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 SOURCE = re.compile(r"\.(h|hpp|cpp|cc)$")
+# The layers' libraries, by the layer they build.
+LIBRARIES = {"vantory_engine": "scan", "vantory_platform": "platform", "vantory_controls": "controls",
+             "vantory_quicklook": "quicklook", "vantory_history": "history", "vantory_folders": "folders",
+             "vantory_drives": "drives", "vantory_app": "app"}
+TEST_FOLDER_RANKS = dict(RANKS, cli=RANKS["scan"], resources=RANKS["app"])
+TEST_FOLDER = re.compile(r"^\s*vantory_add_test_folder\(\s*(\w+)([^)]*)\)")
+TEST_LINKS = re.compile(r"^\s*target_link_libraries\(\s*vantory_tests_(\w+)([^)]*)\)")
 
 
 def layer_of(path):
@@ -64,8 +76,36 @@ def problems_in(path, text):
     return found
 
 
+def test_link_problems(path, text):
+    """Test executables that link a library above their own layer."""
+    found = []
+    for number, line in enumerate(text.splitlines(), 1):
+        match = TEST_FOLDER.match(line) or TEST_LINKS.match(line)
+        if not match:
+            continue
+        target, rest = match.groups()
+        folder = target.split("_", 1)[0]
+        rank = TEST_FOLDER_RANKS.get(folder)
+        if rank is None:
+            continue
+        for word in rest.split():
+            layer = LIBRARIES.get(word)
+            if layer is None:
+                continue
+            where = f"{path}:{number}: the {folder} tests link {word}"
+            if RANKS[layer] > rank:
+                found.append(f"{where}: a layer's tests may not link a higher layer")
+            elif RANKS[layer] == rank and layer != folder and folder in RANKS:
+                found.append(f"{where}: {folder} and {layer} may not link each other")
+    return found
+
+
 def check(top):
     found = []
+    tests = os.path.join(top, "tests", "CMakeLists.txt")
+    if os.path.exists(tests):
+        with open(tests, encoding="utf-8", errors="replace") as handle:
+            found += test_link_problems("tests/CMakeLists.txt", handle.read())
     for folder in CHECKED:
         for directory, _, files in os.walk(os.path.join(top, folder)):
             for file in sorted(files):
@@ -90,6 +130,9 @@ def self_test():
                                                 '#include "folders/TALVENFolderObject.h"\n',
         "app/TALVENAppDelegate.cpp": '#include "folders/TALVENScanNotifier.h"\n#include "drives/D.h"\n',
         "cli/main.cpp": '#include "scan/VNTTree.h"\n#include "cli/Report.h"\n#include "VantoryBuildInfo.h"\n',
+        "tests/CMakeLists.txt": "vantory_add_test_folder(folders QT LIBS vantory_folders)\n"
+                                "vantory_add_test_folder(resources QT LIBS vantory_app)\n"
+                                "target_link_libraries(vantory_tests_app_fullscreen PRIVATE vantory_app)\n",
     }
     planted = {
         "history/TALVENHistoryItem.cpp": '#include "app/TALVENAppDelegate.h"\n',
@@ -100,6 +143,8 @@ def self_test():
         "scan/VNTThreadedScanner.cpp": "#include <QString>\n",
         "platform/Alert.cpp": '#include "controls/TALVENButton.h"\n',
         "cli/VNTScanReport.cpp": '#include "platform/Threads.h"\n',
+        "tests/CMakeLists.txt": "vantory_add_test_folder(folders QT LIBS vantory_folders vantory_app)\n"
+                                "vantory_add_test_folder(resources QT LIBS vantory_app)\n",
     }
     with tempfile.TemporaryDirectory() as top:
         def write(files):
@@ -130,7 +175,7 @@ def main(argv):
     for line in found:
         print(line)
     if found:
-        print(f"{len(found)} include(s) point up the layers "
+        print(f"{len(found)} include(s) or test link(s) point up the layers "
               "(scan < platform < controls < quicklook < history < folders, drives < app)")
         return 1
     return 0

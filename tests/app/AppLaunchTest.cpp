@@ -18,6 +18,7 @@
 #include "platform/Application.h"
 #include "platform/OpenPanel.h"
 #include "platform/Threads.h"
+#include "tests/app/LaunchedMainWindow.h"
 #include "tests/support/std/FuseNameTree.h"
 
 #include <QTest>
@@ -86,7 +87,8 @@ TEST_P(AppLaunchQuitTest, cancelsTheRunningScanAndWaitsForItsStepBeforeTearingDo
     ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
 
     registerApplicationClasses();
-    TALVENRate::setAlertRunner([](const Alert&) { return Alert::SecondButtonReturn; });
+    QTemporaryDir history;
+    registerDelegateWithSeams(quietSeams(history.path()));
     auto application = std::make_unique<Application>();
     ASSERT_TRUE(application->loadMainInterfaceFile(QString::fromLatin1(kMainInterfaceFile)));
     attachApplicationDelegate(*application);
@@ -126,7 +128,7 @@ TEST_P(AppLaunchQuitTest, cancelsTheRunningScanAndWaitsForItsStepBeforeTearingDo
         window->close();
     });
     application->run();
-    TALVENRate::setAlertRunner({});
+    registerApplicationClasses();
 
     EXPECT_TRUE(scanHeld) << c.name;
     // At the end of the loop the scan was still held, so its step ends

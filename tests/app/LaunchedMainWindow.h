@@ -1,5 +1,6 @@
 // A test fixture that launches the main window as the entry point does,
-// with the rate alert answered "Not now" and no program or page opened, and
+// with the rate alert answered "Not now", no program or page opened and a
+// history of its own, and
 // tears it down again; `relaunch()` plays a restart on the same user defaults.
 #pragma once
 
@@ -14,12 +15,14 @@
 #include "platform/Launcher.h"
 #include "platform/NibLoader.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -45,18 +48,40 @@ inline QJsonValue storedInteger(int64_t value)
     return QJsonObject{{QStringLiteral("integer"), QString::number(value)}};
 }
 
+// The seams of a launch that asks nothing and opens nothing: the rate alert
+// answered "Not now", no program started and no page opened; the history
+// kept in `historyFolder` (the shared store when empty).
+inline TALVENAppContext::Seams quietSeams(const QString& historyFolder = {})
+{
+    TALVENAppContext::Seams seams;
+    seams.historyFolder = historyFolder;
+    seams.alertRunner = [](const Alert&) { return Alert::SecondButtonReturn; };
+    seams.urlOpener = [](const QUrl&) { return true; };
+    seams.programStarter = [](const QString&, const QStringList&) { return true; };
+    return seams;
+}
+
+// Has the main interface file make its delegate on the standard user
+// defaults and notification centre with `seams`. Call after
+// registerApplicationClasses(), which puts back the plain delegate.
+inline void registerDelegateWithSeams(TALVENAppContext::Seams seams)
+{
+    NibLoader::registerObjectFactory(QStringLiteral("TALVENAppDelegate"), [seams](QObject* parent) -> QObject* {
+        return new TALVENAppDelegate(UserDefaults::standardUserDefaults(), UserNotificationCenter::defaultCenter(),
+                                     seams, parent);
+    });
+}
+
 class LaunchedMainWindow : public ::testing::Test {
 protected:
     // Launches; `registerController` may put a stand-in in place of the
-    // window controller's class.
+    // window controller's class, and seams() are the delegate's.
     void launch(const std::function<void()>& registerController = {})
     {
         registerApplicationClasses();
+        registerDelegateWithSeams(seams());
         if (registerController)
             registerController();
-        TALVENRate::setAlertRunner([](const Alert&) { return Alert::SecondButtonReturn; });
-        Launcher::setUrlOpener([](const QUrl&) { return true; });
-        Launcher::setProgramStarter([](const QString&, const QStringList&) { return true; });
         application = std::make_unique<Application>();
         ASSERT_TRUE(application->loadMainInterfaceFile(QString::fromLatin1(kMainInterfaceFile)));
         attachApplicationDelegate(*application);
@@ -99,10 +124,14 @@ protected:
     void TearDown() override
     {
         quit();
-        TALVENRate::setAlertRunner({});
-        Launcher::setUrlOpener({});
-        Launcher::setProgramStarter({});
+        registerApplicationClasses();
     }
+
+    // What the delegate of the next launch is made with: quietSeams() on a
+    // history of this test's own, kept across relaunches.
+    virtual TALVENAppContext::Seams seams() const { return quietSeams(historyFolder_.path()); }
+
+    QTemporaryDir historyFolder_;
 
     std::unique_ptr<Application> application;
     TALVENWindowController* controller = nullptr;

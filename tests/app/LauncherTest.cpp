@@ -252,29 +252,25 @@ TEST_F(LauncherTest, anUnknownApplicationStartsNothing)
     EXPECT_TRUE(Launcher::settingKeyForApplication(QStringLiteral("Terminal.app")).isEmpty());
     EXPECT_TRUE(Launcher::commandForApplication(QStringLiteral("Terminal.app"), *defaults_).isEmpty());
     int started = 0;
-    Launcher::setProgramStarter([&](const QString&, const QStringList&) { return ++started > 0; });
-    EXPECT_FALSE(Launcher::launchApplication(QStringLiteral("Terminal.app")));
-    EXPECT_TRUE(Launcher::launchApplication(QStringLiteral("Finder.app")));
-    Launcher::setProgramStarter({});
+    const Launcher launcher(*defaults_, [&](const QString&, const QStringList&) { return ++started > 0; });
+    EXPECT_FALSE(launcher.launchApplication(QStringLiteral("Terminal.app")));
+    EXPECT_TRUE(launcher.launchApplication(QStringLiteral("Finder.app")));
     EXPECT_EQ(started, 1);
 }
 
 TEST_F(LauncherTest, aProgramThatIsNotThereFailsQuietly)
 {
-    UserDefaults& standard = UserDefaults::standardUserDefaults();
-    standard.setObject(QStringLiteral("/nonexistent/vantory-no-such-program --x"), QStringLiteral("diskUtilityCommand"));
-    EXPECT_FALSE(Launcher::launchApplication(QStringLiteral("Disk Utility.app")));
-    standard.removeObjectForKey(QStringLiteral("diskUtilityCommand"));
+    defaults_->setObject(QStringLiteral("/nonexistent/vantory-no-such-program --x"), QStringLiteral("diskUtilityCommand"));
+    EXPECT_FALSE(Launcher(*defaults_).launchApplication(QStringLiteral("Disk Utility.app")));
 }
 
 TEST_F(LauncherTest, emptyAndInvalidAddressesOpenNothing)
 {
     int opened = 0;
-    Launcher::setUrlOpener([&](const QUrl&) { return ++opened > 0; });
-    EXPECT_FALSE(Launcher::openUrl(QUrl()));
-    EXPECT_FALSE(Launcher::openUrl(QUrl(QStringLiteral("http://[broken"))));
-    EXPECT_TRUE(Launcher::openUrl(QUrl(QStringLiteral("appstream://org.vantory.Vantory"))));
-    Launcher::setUrlOpener({});
+    const Launcher launcher(*defaults_, nullptr, [&](const QUrl&) { return ++opened > 0; });
+    EXPECT_FALSE(launcher.openUrl(QUrl()));
+    EXPECT_FALSE(launcher.openUrl(QUrl(QStringLiteral("http://[broken"))));
+    EXPECT_TRUE(launcher.openUrl(QUrl(QStringLiteral("appstream://org.vantory.Vantory"))));
     EXPECT_EQ(opened, 1);
 }
 

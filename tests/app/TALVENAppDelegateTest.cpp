@@ -5,6 +5,7 @@
 #include "app/TALVENAppDelegate.h"
 #include "app/TALVENWindowControllerCalls.h"
 #include "folders/TALVENScanNotifier.h"
+#include "history/TALVENHistoryStore.h"
 #include "history/TALVENHistoryListener.h"
 #include "history/TALVENHistoryRequests.h"
 #include "platform/AppPreferences.h"
@@ -316,11 +317,12 @@ TEST_F(TALVENAppDelegateTest, TheLiveDelegateNotifiesFromAScanningThreadOverTheS
     // The standard defaults and the default centre, as the application has them.
     TALVENAppDelegate delegate;
     delegate.applicationDidFinishLaunching();
-    ASSERT_EQ(TALVENAppDelegate::shared(), &delegate);
     delegate.setShowNotificationPreference(1);
     delegate.setNotificationSoundPreference(1);
 
-    std::thread scanning([] { TALVENAppDelegate::shared()->showCompletedNotification(kFolderScan); });
+    // The notifier the sections are handed.
+    TALVENScanNotifier& notifier = delegate.context().scanNotifier();
+    std::thread scanning([&notifier] { notifier.showCompletedNotification(kFolderScan); });
     scanning.join();
     ASSERT_TRUE(server.waitForNotifications(1));
     EXPECT_EQ(server.notifications().front().summary, QStringLiteral("Scan Completed"));
@@ -401,54 +403,60 @@ TEST_F(TALVENAppDelegateTest, ForwardedCallsReachTheWindowControllerUnchanged)
     EXPECT_EQ(window.calls(), expected);
 }
 
-TEST_F(TALVENAppDelegateTest, SharedIsTheLiveDelegate)
-{
-    EXPECT_EQ(TALVENAppDelegate::shared(), nullptr);
-    {
-        TALVENAppDelegate delegate(*defaults_, *center_);
-        EXPECT_EQ(TALVENAppDelegate::shared(), &delegate);
-    }
-    EXPECT_EQ(TALVENAppDelegate::shared(), nullptr);
-}
-
 // The store, the sections and the history view know only the interfaces of
-// their own folders; the live delegate is installed behind each of them and
-// hands the calls on along the same paths as its own methods.
-TEST_F(TALVENAppDelegateTest, ItIsInstalledBehindTheLowerFoldersInterfacesWhileItLives)
+// their own folders; the delegate's context hands the delegate out behind
+// each of them, and it passes the calls on along the same paths as its own
+// methods. The store's listener is the delegate only while it lives.
+TEST_F(TALVENAppDelegateTest, ItsContextHandsItOutBehindTheLowerFoldersInterfaces)
 {
+    QTemporaryDir history;
+    TALVENHistoryStore* store = nullptr;
+    std::unique_ptr<TALVENHistoryStore> kept;
     {
-        TALVENAppDelegate delegate(*defaults_, *center_);
-        ASSERT_EQ(AppPreferences::current(), &delegate);
-        ASSERT_EQ(TALVENScanNotifier::current(), &delegate);
-        ASSERT_EQ(TALVENHistoryListener::current(), &delegate);
-        ASSERT_EQ(TALVENHistoryRequests::current(), &delegate);
+        TALVENAppContext::Seams seams;
+        seams.historyFolder = history.path();
+        TALVENAppDelegate delegate(*defaults_, *center_, seams);
+        TALVENAppContext& context = delegate.context();
+        ASSERT_EQ(&context.preferences(), &delegate);
+        ASSERT_EQ(&context.scanNotifier(), &delegate);
+        ASSERT_EQ(&context.historyRequests(), &delegate);
+        ASSERT_EQ(&context.defaults(), &*defaults_);
+        store = &context.historyStore();
+        ASSERT_EQ(store->listener(), &delegate);
+        ASSERT_NE(store, &TALVENHistoryStore::sharedStore());
 
         delegate.setHiddenItemPreference(3);
         delegate.setFolderGraphColorPreference(0);
-        EXPECT_EQ(AppPreferences::current()->hiddenItemPreference(), 3);
-        EXPECT_EQ(AppPreferences::current()->folderGraphColorPreference(), 0);
-        EXPECT_EQ(AppPreferences::current()->run10p7Mode(), delegate.run10p7Mode());
+        const TALVENSectionServices services = context.folderServices();
+        EXPECT_EQ(services.preferences->hiddenItemPreference(), 3);
+        EXPECT_EQ(services.preferences->folderGraphColorPreference(), 0);
+        EXPECT_EQ(services.preferences->run10p7Mode(), delegate.run10p7Mode());
+        EXPECT_EQ(services.notifier, &delegate);
+        EXPECT_EQ(services.quicklook(), &context.quicklook());
 
         RecordingWindowController window;
         delegate.setWindowController(&window);
         const QString key = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
         std::thread scanning([&] {
-            TALVENHistoryListener::current()->historyStoreUpdated();
-            TALVENHistoryListener::current()->reloadHistoryDelete(key);
+            store->listener()->historyStoreUpdated();
+            store->listener()->reloadHistoryDelete(key);
         });
         scanning.join();
-        TALVENHistoryRequests::current()->scanClicked();
-        TALVENHistoryRequests::current()->loadHistoryItem(key);
+        context.historyRequests().scanClicked();
+        context.historyRequests().loadHistoryItem(key);
         EXPECT_EQ(window.calls(), (std::vector<std::string>{"historyStoreUpdated",
                                                             "reloadHistoryDelete 3F2504E0-4F89-11D3-9A0C-0305E82C3301",
                                                             "scanClicked",
                                                             "loadHistoryItem 3F2504E0-4F89-11D3-9A0C-0305E82C3301"}));
         delegate.setWindowController(nullptr);
     }
-    EXPECT_EQ(AppPreferences::current(), nullptr);
-    EXPECT_EQ(TALVENScanNotifier::current(), nullptr);
-    EXPECT_EQ(TALVENHistoryListener::current(), nullptr);
-    EXPECT_EQ(TALVENHistoryRequests::current(), nullptr);
+    // On the shared store, the listener is taken off when the delegate goes.
+    {
+        TALVENAppDelegate delegate(*defaults_, *center_);
+        EXPECT_EQ(&delegate.context().historyStore(), &TALVENHistoryStore::sharedStore());
+        EXPECT_EQ(TALVENHistoryStore::sharedStore().listener(), &delegate);
+    }
+    EXPECT_EQ(TALVENHistoryStore::sharedStore().listener(), nullptr);
 }
 
 TEST_F(TALVENAppDelegateTest, PreferencesAreReadWholeWhileAnotherThreadWrites)
@@ -500,9 +508,9 @@ TEST(TALVENAppDelegateNoSessionBusTest, ScanEndNotificationsReturnQuietly)
     TALVENAppDelegate delegate;
     delegate.applicationDidFinishLaunching();
     delegate.setShowNotificationPreference(1);
-    std::thread scanning([] {
-        TALVENAppDelegate::shared()->showCompletedNotification(kFolderScan);
-        TALVENAppDelegate::shared()->showCanceledNotification(kHomeScan);
+    std::thread scanning([&delegate] {
+        delegate.showCompletedNotification(kFolderScan);
+        delegate.showCanceledNotification(kHomeScan);
     });
     scanning.join();
     SUCCEED();

@@ -1,5 +1,5 @@
 // The history section inside the real main window, with the real sections
-// and the shared store in the test's private document directory: the Scan
+// and a history store of the test's own: the Scan
 // button opens the folder-scan picker, a finished scan appears in the list,
 // a row's image loads its record into the folder-scan section and shows
 // tab 2, a record whose result file is gone brings that section's message,
@@ -47,8 +47,6 @@ class HistoryInTheWindowTest : public LaunchedMainWindow {
 protected:
     void SetUp() override
     {
-        // The shared store lives for the whole test program: start empty.
-        TALVENHistoryStore::sharedStore().removeAllScans();
         launch();
         if (HasFatalFailure())
             return;

@@ -5,6 +5,8 @@
 
 #include "tests/app/LaunchedMainWindow.h"
 
+#include "drives/TALVENDriveViewController.h"
+
 #include "folders/TALVENViewController.h"
 
 #include <QAbstractButton>
@@ -98,6 +100,12 @@ protected:
 TEST_F(PreferenceSheetTest, isLoadedOnceAndShownWindowModalOnTheMainWindow)
 {
     launchWithSpy();
+    // The drive rows, read in the background, are in and drawn before the
+    // sheet loads, so that the last file loaded is the sheet's and not a
+    // drive cell's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->driveViewController()->scansInstalled() > 0; }, 30000));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
     EXPECT_FALSE(controller->preferenceSheet());
     QDialog* sheet = showSheet();
     ASSERT_TRUE(sheet);

@@ -29,19 +29,19 @@ protected:
     {
         ASSERT_TRUE(folder_.isValid());
         defaults_ = std::make_unique<UserDefaults>(folder_.filePath(QStringLiteral("rate.conf")));
-        TALVENRate::setAlertRunner([this](const Alert& alert) {
+        launcher_ = std::make_unique<Launcher>(*defaults_, nullptr, [this](const QUrl& url) {
+            opened_.push_back(url);
+            return openAnswer_;
+        });
+    }
+
+    // A prompt on this test's defaults, launcher and alert answers.
+    std::unique_ptr<TALVENRate> makeRate(const QString& appId)
+    {
+        return std::make_unique<TALVENRate>(appId, *defaults_, *launcher_, [this](const Alert& alert) {
             shown_.push_back(alert);
             return answer_;
         });
-        Launcher::setUrlOpener([this](const QUrl& url) {
-            opened_.push_back(url);
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        TALVENRate::setAlertRunner({});
-        Launcher::setUrlOpener({});
     }
 
     void store(std::optional<QString> version, std::optional<int> count)
@@ -55,13 +55,15 @@ protected:
     // One launch: the prompt is made and asked, as the window controller does.
     std::unique_ptr<TALVENRate> launch()
     {
-        auto rate = std::make_unique<TALVENRate>(QStringLiteral("org.example.App"), *defaults_);
+        auto rate = makeRate(QStringLiteral("org.example.App"));
         rate->checkRateAndReview();
         return rate;
     }
 
     QTemporaryDir folder_;
     std::unique_ptr<UserDefaults> defaults_;
+    std::unique_ptr<Launcher> launcher_;
+    bool openAnswer_ = true;
     std::vector<Alert> shown_;
     std::vector<QUrl> opened_;
     int answer_ = Alert::SecondButtonReturn;
@@ -81,10 +83,10 @@ TEST_P(TALVENRateCountTest, movesTheCountAndAsksFromThreeToEight)
 {
     const CountCase& c = GetParam();
     store(c.storedVersion, c.storedCount);
-    TALVENRate rate(QStringLiteral("org.example.App"), *defaults_);
-    EXPECT_EQ(rate.getRunCount(), c.countAfter);
+    const auto rate = makeRate(QStringLiteral("org.example.App"));
+    EXPECT_EQ(rate->getRunCount(), c.countAfter);
     EXPECT_TRUE(shown_.empty());
-    rate.checkRateAndReview();
+    rate->checkRateAndReview();
     EXPECT_EQ(shown_.size(), c.alertShown ? 1u : 0u);
     // "Not now" stores 0 when the alert came; otherwise the count stands as moved.
     const int stored = c.alertShown ? 0 : c.countAfter;
@@ -185,8 +187,8 @@ TEST_P(TALVENRateStorePageTest, theIdReachesTheDesktopAsWritten)
     const StorePageCase& c = GetParam();
     if (c.prefix)
         defaults_->setObject(QString::fromUtf8(c.prefix), TALVENRate::storePagePrefixKey());
-    TALVENRate rate(QString::fromUtf8(c.appId), *defaults_);
-    rate.doRateAndReview();
+    const auto rate = makeRate(QString::fromUtf8(c.appId));
+    rate->doRateAndReview();
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].toEncoded(), QByteArray(c.address));
 }
@@ -202,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TALVENRateTest, aFailedStoreOpenStillCountsAsAnswered)
 {
-    Launcher::setUrlOpener([](const QUrl&) { return false; });
+    openAnswer_ = false;
     store(kCurrent, 3);
     answer_ = Alert::FirstButtonReturn;
     const auto rate = launch();

@@ -8,6 +8,7 @@
 #include "app/AppRegistration.h"
 #include "app/TALVENAppDelegate.h"
 #include "app/TALVENRate.h"
+#include "tests/app/LaunchedMainWindow.h"
 #include "app/TALVENWindow.h"
 #include "app/TALVENWindowController.h"
 #include "platform/Alert.h"
@@ -83,20 +84,22 @@ protected:
         registerApplicationClasses();
         if (sections == Sections::Recorded)
             NibLoader::registerObjectClass<RecordingWindowController>(QStringLiteral("TALVENWindowController"));
+        TALVENAppContext::Seams seams;
         if (answersRateAlert) {
-            TALVENRate::setAlertRunner([this](const Alert& alert) {
+            seams.alertRunner = [this](const Alert& alert) {
                 rateAlerts.push_back(alert.messageText());
                 return Alert::SecondButtonReturn;
-            });
+            };
         }
-        Launcher::setUrlOpener([this](const QUrl& url) {
+        seams.urlOpener = [this](const QUrl& url) {
             openedUrls.push_back(url);
             return true;
-        });
-        Launcher::setProgramStarter([this](const QString& program, const QStringList& arguments) {
+        };
+        seams.programStarter = [this](const QString& program, const QStringList& arguments) {
             startedPrograms.push_back(QStringList{program} + arguments);
             return true;
-        });
+        };
+        registerDelegateWithSeams(std::move(seams));
         application = std::make_unique<Application>();
         ASSERT_TRUE(application->loadMainInterfaceFile(QString::fromLatin1(kMainInterfaceFile)));
         attachApplicationDelegate(*application);
@@ -137,9 +140,7 @@ protected:
         window = nullptr;
         delegate = nullptr;
         desktop.reset();
-        TALVENRate::setAlertRunner({});
-        Launcher::setUrlOpener({});
-        Launcher::setProgramStarter({});
+        registerApplicationClasses();
     }
 
     std::unique_ptr<Application> application;

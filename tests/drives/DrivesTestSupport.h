@@ -33,10 +33,12 @@ public:
 // when `volumes` is null).
 struct LoadedSection {
     explicit LoadedSection(std::shared_ptr<std::vector<VolumeInfo>> volumes, bool watch = false,
-                           TALVENDrivePreferences preferences = {})
+                           TALVENDrivePreferences preferences = {}, const Launcher* launcher = nullptr)
     {
-        section = std::make_unique<TALVENDriveViewController>();
-        section->setPreferences(std::move(preferences));
+        TALVENDriveViewController::Services services;
+        services.preferences = std::move(preferences);
+        services.launcher = launcher;
+        section = std::make_unique<TALVENDriveViewController>(std::move(services));
         section->setWatchesMounts(watch);
         if (volumes)
             section->setVolumeSource([volumes] { return *volumes; });

@@ -244,6 +244,8 @@ TEST(TALVENDriveCellView, revealAndPropertiesUseTheMountPointBytesAndLogTheirLin
                           VNTNumber::fromUnsigned(500), VNTNumber::fromDouble(500), true, true, "msdos");
     row.setFileSystemTypeName("vfat");
     cell->fill(row, 1);
+    const FileManager manager;
+    cell->setFileManager(&manager);
     cell->showInFinder();
     cell->showInfo();
     ASSERT_TRUE(fileManager.waitForFileManagerCalls(2));
@@ -275,6 +277,8 @@ TEST(TALVENDriveCellView, propertiesWithoutAFileManagerSayWhy)
     TALVENDriveObject row("Holiday Photos", "/media/ann/Holiday Photos", VNTNumber::fromUnsigned(1000),
                           VNTNumber::fromUnsigned(500), VNTNumber::fromDouble(500), true, true, "msdos");
     cell->fill(row, 1);
+    const FileManager manager;
+    cell->setFileManager(&manager);
     cell->showInfo();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Alert::visibleAlert(&window) != nullptr; }, kWaitMs));
     const QString text = Alert::visibleAlert(&window)->informativeText().remove(QChar(0x200B));

@@ -9,8 +9,10 @@
 #include "drives/TALVENDriveCellView.h"
 #include "platform/Launcher.h"
 #include "platform/PlainText.h"
+#include "platform/UserDefaults.h"
 #include "platform/VolumeSizeReader.h"
 #include "tests/drives/DrivesTestSupport.h"
+#include "tests/support/std/TemporaryFolder.h"
 
 #include <QDir>
 #include <QProcess>
@@ -323,15 +325,16 @@ TEST(TALVENDriveViewController, theOldSystemLoadsEachCellFromItsFileAndMarksTheB
 TEST(TALVENDriveViewController, theDiskUtilityButtonLaunchesTheMappedApplication)
 {
     QStringList started;
-    Launcher::setProgramStarter([&](const QString& program, const QStringList&) {
+    vantory::test::TemporaryFolder folder;
+    UserDefaults defaults(QString::fromStdString(folder.file("defaults.conf")));
+    const Launcher launcher(defaults, [&](const QString& program, const QStringList&) {
         started << program;
         return true;
     });
     auto volumes = std::make_shared<std::vector<VolumeInfo>>();
-    LoadedSection loaded(volumes);
+    LoadedSection loaded(volumes, false, {}, &launcher);
     ASSERT_TRUE(loaded.waitForReloads(1));
     QTest::mouseClick(loaded.section->launchButton(), Qt::LeftButton);
-    Launcher::setProgramStarter(nullptr);
     EXPECT_EQ(started.size(), 1);
 }
 
@@ -339,15 +342,15 @@ TEST(TALVENDriveViewController, aHungShareDoesNotFreezeTheWindowAndIsListedUnrea
 {
     // statvfs of "/net/hung" blocks until the test lets it go.
     auto gate = std::make_shared<std::atomic<bool>>(false);
-    VolumeSizeReader::setQuery([gate](const std::string& point) {
-        while (point == "/net/hung" && !gate->load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return VolumeSize{VolumeSize::State::Read, 1000, 500};
-    });
     const std::vector<MountEntry> table = MountTable::parse("28 1 254:0 / / rw - ext4 /dev/vda rw\n"
                                                             "90 28 0:50 / /net/hung rw - nfs4 host:/x rw\n"
                                                             "91 28 8:1 / /media/ok rw - ext4 /dev/sdb1 rw\n");
     VolumeList::Options options;
+    options.sizeQuery = [gate](const std::string& point) {
+        while (point == "/net/hung" && !gate->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return VolumeSize{VolumeSize::State::Read, 1000, 500};
+    };
     options.sizeDeadline = std::chrono::milliseconds(300);
     options.askUDisks2 = false;
     auto section = std::make_unique<TALVENDriveViewController>();
@@ -380,7 +383,6 @@ TEST(TALVENDriveViewController, aHungShareDoesNotFreezeTheWindowAndIsListedUnrea
     EXPECT_EQ(VolumeSizeReader::stuckCount(), 1);
     gate->store(true);
     ASSERT_TRUE(QTest::qWaitFor([] { return VolumeSizeReader::stuckCount() == 0; }, kWaitMs));
-    VolumeSizeReader::setQuery(nullptr);
 }
 
 TEST(TALVENDriveViewController, requestsDuringARunAreServedByOneMoreRead)

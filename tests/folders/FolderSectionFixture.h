@@ -1,18 +1,22 @@
-// What the folder sections' tests share: the application delegate with its
-// preferences in a temporary file, reaching the fake desktop services on the
-// private session bus; the sections under test, shown as in their tab and
-// ended with their background work; and reading a section's outlets.
+// What the folder sections' tests share: the services a section is handed
+// (preferences of the test's, a notifier that records, user defaults in a
+// temporary file, a preview controller of the test's own, a file manager on
+// a private session bus with no desktop services); the sections
+// under test, shown as in their tab and ended with their background work;
+// and reading a section's outlets.
 #pragma once
 
-#include "app/TALVENAppDelegate.h"
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENFolderSection.h"
+#include "folders/TALVENScanNotifier.h"
+#include "folders/TALVENSectionServices.h"
+#include "platform/FileManager.h"
 #include "platform/TableView.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
-#include "platform/UserNotificationCenter.h"
-#include "tests/support/qt/FakeDesktopServices.h"
+#include "quicklook/TALVENQuicklookController.h"
 #include "tests/support/qt/PrivateSessionBus.h"
+#include "tests/support/qt/TestPreferences.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -22,6 +26,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,28 +57,78 @@ inline bool shown(const QWidget* widget)
     return widget && !widget->isHidden();
 }
 
+// The scan-end notifications a section sent, in order, as "completed home
+// PATH TOTAL" or "canceled folder PATH TOTAL", with " key K" for a record;
+// from whatever thread.
+class RecordingNotifier : public TALVENScanNotifier {
+public:
+    void showCompletedNotification(const ScanEnd& scan) override { record("completed " + describe(scan)); }
+    void showCanceledNotification(const ScanEnd& scan) override { record("canceled " + describe(scan)); }
+    static std::string describe(const ScanEnd& scan)
+    {
+        return ((scan.homeFolder ? QStringLiteral("home ") : QStringLiteral("folder ")) + scan.folder + QLatin1Char(' ')
+                + scan.total + (scan.scanKey.isEmpty() ? QString() : QStringLiteral(" key ") + scan.scanKey))
+            .toStdString();
+    }
+
+    std::vector<std::string> notifications() const
+    {
+        std::lock_guard lock(mutex_);
+        return notifications_;
+    }
+    // True once `count` have come (within 10 s).
+    bool waitFor(std::size_t count) const
+    {
+        return QTest::qWaitFor([&] { return notifications().size() >= count; }, 10000);
+    }
+    std::string last() const
+    {
+        const std::vector<std::string> all = notifications();
+        return all.empty() ? std::string() : all.back();
+    }
+
+private:
+    void record(std::string line)
+    {
+        std::lock_guard lock(mutex_);
+        notifications_.push_back(std::move(line));
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> notifications_;
+};
+
 template <class Section>
 class FolderSectionFixture : public ::testing::Test {
 protected:
     static constexpr int kSectionWaitMs = 30000;
 
-    // The delegate with notifications shown and every hidden item and file
-    // above 1 byte listed, its notifications going to the fake desktop
-    // services on `bus` when that runs, or nowhere.
-    void setUpDelegate(PrivateSessionBus* bus)
+    // Notifications shown, every hidden item and file above 1 byte listed,
+    // the user defaults in a temporary file, a preview controller and a file
+    // manager of the test's own.
+    FolderSectionFixture()
     {
-        const bool running = bus && bus->isRunning();
-        center_.emplace(running ? bus->address() : QStringLiteral("unix:path=/nonexistent/vantory-test/bus"));
-        if (running) {
-            server_ = std::make_unique<FakeDesktopServices>(bus->address(), FakeDesktopServices::Notifications);
-            if (!server_->isRegistered())
-                server_.reset();
-        }
-        defaults_.emplace(config_.filePath(QStringLiteral("Delegate.conf")));
-        delegate_ = std::make_unique<TALVENAppDelegate>(*defaults_, *center_);
-        delegate_->setShowNotificationPreference(1);
-        delegate_->setHiddenItemPreference(4);   // hidden items above 1 byte
-        delegate_->setLargeFilePreference(4);    // files above 1 byte
+        // The process's session bus is a private one, with no desktop
+        // services on it (before anything asks Qt for the session bus).
+        sessionBus_ = PrivateSessionBus::instance().isRunning();
+        preferences_.showNotification = 1;
+        preferences_.hiddenItem = 4;   // hidden items above 1 byte
+        preferences_.largeFile = 4;    // files above 1 byte
+        defaults_.emplace(config_.filePath(QStringLiteral("Sections.conf")));
+        quicklook_ = TALVENQuicklookController::makePrivate(*defaults_);
+    }
+
+    // What a section made now is handed.
+    TALVENSectionServices services()
+    {
+        TALVENSectionServices services;
+        services.preferences = &preferences_;
+        services.notifier = &notifier_;
+        services.defaults = &*defaults_;
+        services.quicklook = [this] { return quicklook_.get(); };
+        services.fileManager = &fileManager_;
+        services.largeLevelSize = largeLevelSize_;
+        return services;
     }
 
     // The sections gone and their background work ended.
@@ -83,11 +138,7 @@ protected:
         EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kSectionWaitMs)));
     }
 
-    void TearDown() override
-    {
-        endSections();
-        delegate_.reset();
-    }
+    void TearDown() override { endSections(); }
 
     // `section`, kept until the test ends, with its view on screen.
     Section& showSection(std::unique_ptr<Section> made)
@@ -116,10 +167,14 @@ protected:
     }
 
     QTemporaryDir config_;
-    std::optional<UserNotificationCenter> center_;
-    std::unique_ptr<FakeDesktopServices> server_;
+    TestPreferences preferences_;
+    RecordingNotifier notifier_;
     std::optional<UserDefaults> defaults_;
-    std::unique_ptr<TALVENAppDelegate> delegate_;
+    std::unique_ptr<TALVENQuicklookController> quicklook_;
+    const FileManager fileManager_;
+    std::size_t largeLevelSize_ = 0;
+    // True when the private session bus runs: then no file manager answers.
+    bool sessionBus_ = false;
     std::vector<std::unique_ptr<Section>> sections_;
 };
 

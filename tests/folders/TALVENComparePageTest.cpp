@@ -18,7 +18,6 @@
 #include "tests/support/std/TemporaryFolder.h"
 #include "tests/folders/FolderSectionFixture.h"
 #include "tests/support/qt/PrivateSessionBus.h"
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -42,8 +41,7 @@ class TALVENComparePageTest : public FolderSectionFixture<TALVENScanViewControll
 protected:
     void SetUp() override
     {
-        setUpDelegate(&PrivateSessionBus::instance());
-        store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+        store_ = std::make_unique<TALVENHistoryStore>(storeFolder_.path());
         for (const auto& item : store_->allItems())
             store_->removeItem(item);
     }
@@ -60,7 +58,7 @@ protected:
 
     TALVENScanViewController& makeSection()
     {
-        auto& section = showSection(std::make_unique<TALVENScanViewController>(*store_));
+        auto& section = showSection(std::make_unique<TALVENScanViewController>(services(), *store_));
         QSignalSpy installed(&section, &TALVENScanViewController::resultInstalled);
         (void)section.view();
         if (!store_->allItems().empty()) {
@@ -169,15 +167,14 @@ TEST_F(TALVENComparePageTest, twoRecordsOfOneFolderShowTheirChangesLevelByLevel)
     EXPECT_EQ(page.levelPath(), "");
 }
 
-// The window's part: the history's compare requests go to the folder-scan section.
+// The window's part: the history's compare requests go to the folder-scan
+// section (handed to the history section as its requests).
 class CompareForwarder : public TALVENHistoryRequests {
 public:
     explicit CompareForwarder(TALVENScanViewController& section)
         : section_(section)
     {
-        TALVENHistoryRequests::install(this);
     }
-    ~CompareForwarder() override { TALVENHistoryRequests::uninstall(this); }
     void scanClicked() override {}
     void loadHistoryItem(const QString& key) override { (void)key; }
     void compareHistoryItems(const QString& firstKey, const QString& secondKey) override
@@ -213,7 +210,7 @@ TEST_F(TALVENComparePageTest, twoHistoryRowsChosenWithCtrlAreCompared)
 
     TALVENScanViewController& section = makeSection();
     CompareForwarder forwarder(section);
-    TALVENHistoryViewController history(*store_);
+    TALVENHistoryViewController history(*store_, &preferences_, &forwarder);
     QWidget* view = history.view();
     ASSERT_TRUE(view);
     view->resize(800, 500);

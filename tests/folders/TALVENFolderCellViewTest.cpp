@@ -37,10 +37,19 @@ using vantory::test::PrivateSessionBus;
 using vantory::test::TemporaryFolder;
 
 // A section that records what its cells ask of it.
+// The section's services: only a file manager, whose fallback opens
+// folders into `opened`.
+TALVENSectionServices withFileManager(const FileManager& fileManager)
+{
+    TALVENSectionServices services;
+    services.fileManager = &fileManager;
+    return services;
+}
+
 class RecordingSection : public TALVENViewController {
 public:
-    RecordingSection()
-        : TALVENViewController(QStringLiteral("NoSuchFile"))
+    explicit RecordingSection(const FileManager& fileManager)
+        : TALVENViewController(QStringLiteral("NoSuchFile"), withFileManager(fileManager))
     {
         setFolderNameField(&field);
     }
@@ -62,9 +71,7 @@ protected:
         ASSERT_TRUE(cell_->iconImage() && cell_->folderName() && cell_->folderSize() && cell_->folderGraph() &&
                     cell_->quickLookMenu());
         cell_->setMyViewController(&section_);
-        FileManager::setFolderOpener([this](const QUrl& url) { openedFolders_.push_back(url); });
     }
-    void TearDown() override { FileManager::setFolderOpener(nullptr); }
 
     QAction* menuItem(const char* name) const { return cell_->findChild<QAction*>(QString::fromLatin1(name)); }
 
@@ -75,9 +82,10 @@ protected:
         cell_->setAllowsClickDrill(isFolder);
     }
 
-    RecordingSection section_;
-    std::unique_ptr<TALVENFolderCellView> cell_;
     std::vector<QUrl> openedFolders_;
+    const FileManager fileManager_{[this](const QUrl& url) { openedFolders_.push_back(url); }};
+    RecordingSection section_{fileManager_};
+    std::unique_ptr<TALVENFolderCellView> cell_;
 };
 
 TEST_F(FolderCellTest, clicksDrillIntoFoldersAndPreviewFilesAndTheMenuItemFollowsTheRowKind)

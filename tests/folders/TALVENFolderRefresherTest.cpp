@@ -13,7 +13,6 @@
 #include "scan/VNTTreeArchive.h"
 #include "tests/folders/FolderSectionFixture.h"
 #include "tests/support/qt/PrivateSessionBus.h"
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/FuseNameTree.h"
 #include "tests/support/std/TemporaryFolder.h"
 
@@ -47,13 +46,12 @@ class TALVENFolderRefresherTest : public FolderSectionFixture<TALVENScanViewCont
 protected:
     void SetUp() override
     {
-        setUpDelegate(&PrivateSessionBus::instance());
-        store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+        store_ = std::make_unique<TALVENHistoryStore>(storeFolder_.path());
     }
 
     TALVENScanViewController& makeSection()
     {
-        TALVENScanViewController& section = showSection(std::make_unique<TALVENScanViewController>(*store_));
+        TALVENScanViewController& section = showSection(std::make_unique<TALVENScanViewController>(services(), *store_));
         EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
         return section;
     }
@@ -146,7 +144,7 @@ TEST_F(TALVENFolderRefresherTest, f5ShowsWhatAFreshScanShowsAndTheTotalsAbove)
     const auto stored = VNTTreeArchive::readRootFromFile(record->scanFilePath().toStdString(), &error);
     ASSERT_TRUE(stored) << error;
     EXPECT_EQ(stored->valueOfSubitems(), section.scanResults()->valueOfSubitems());
-    const auto reread = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+    const auto reread = std::make_unique<TALVENHistoryStore>(storeFolder_.path());
     ASSERT_EQ(reread->allItems().size(), 1u);
     EXPECT_EQ(reread->allItems().front()->scanRefreshed().toSecsSinceEpoch(), record->scanRefreshed().toSecsSinceEpoch());
     EXPECT_EQ(reread->allItems().front()->scanTotal().toStdString(), "96.09 KB");

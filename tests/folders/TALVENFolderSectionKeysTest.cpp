@@ -17,8 +17,6 @@
 #include "platform/Threads.h"
 #include "quicklook/TALVENQuicklookController.h"
 #include "tests/folders/FolderSectionFixture.h"
-#include "tests/support/qt/PrivateSessionBus.h"
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/TemporaryFolder.h"
 
 #include <QAccessible>
@@ -37,7 +35,6 @@
 namespace {
 
 using vantory::test::FolderSectionFixture;
-using vantory::test::PrivateSessionBus;
 using vantory::test::TemporaryFolder;
 using vantory::test::outlet;
 using vantory::test::rowNames;
@@ -50,8 +47,7 @@ class FolderSectionKeysTest : public FolderSectionFixture<TALVENScanViewControll
 protected:
     void SetUp() override
     {
-        setUpDelegate(&PrivateSessionBus::instance());
-        store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+        store_ = std::make_unique<TALVENHistoryStore>(storeFolder_.path());
         if (PreviewPanel::sharedPreviewPanelExists())
             PreviewPanel::sharedPreviewPanel()->orderOut();
     }
@@ -66,7 +62,7 @@ protected:
     // A section with its view on screen, showing the scan of `folder`.
     TALVENScanViewController& scanned(const std::string& folder)
     {
-        TALVENScanViewController& section = showSection(std::make_unique<TALVENScanViewController>(*store_));
+        TALVENScanViewController& section = showSection(std::make_unique<TALVENScanViewController>(services(), *store_));
         EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
         QSignalSpy stored(&section, &TALVENScanViewController::resultStored);
         section.scanButtonPressed();
@@ -219,8 +215,8 @@ TEST_F(FolderSectionKeysTest, theSpaceBarPreviewsTheSelectedRowAndASecondOneClos
     TALVENScanViewController& section = scanned(folder.path());
     TableView* rows = table(section);
 
-    // Another section's file was the last preview; nothing is selected here.
-    TALVENQuicklookController::sharedStore().quickLookItem(elsewhere.file("other.txt"));
+    // Another file was the last preview (the sections share one controller); nothing is selected here.
+    quicklook_->quickLookItem(elsewhere.file("other.txt"));
     ASSERT_TRUE(panelShown());
     panel()->orderOut();
     rows->deselectAll();
@@ -252,7 +248,7 @@ TEST_F(FolderSectionKeysTest, theSpaceBarPreviewsTheSelectedRowAndASecondOneClos
 
     // An open panel showing something else turns to the selected row (the
     // table has the keyboard again after a click back in the window).
-    TALVENQuicklookController::sharedStore().quickLookItem(elsewhere.file("other.txt"));
+    quicklook_->quickLookItem(elsewhere.file("other.txt"));
     ASSERT_TRUE(panelComesToShow(elsewhere.file("other.txt")));
     select(section, "big.bin");
     QTest::keyClick(rows, Qt::Key_Space);
@@ -377,7 +373,7 @@ TEST_F(FolderSectionKeysTest, aFolderRowIsReadWithItsNameSizeAndShare)
     EXPECT_EQ(big->accessibleName().toStdString(), "big.bin, 5.00 KB, 59% of the folder");
 
     // The preview's paging buttons say what they do.
-    TALVENQuicklookController::sharedStore().quickLookItem(folder.file("notes.txt"));
+    quicklook_->quickLookItem(folder.file("notes.txt"));
     for (const char* name : {"previousButton", "nextButton"}) {
         auto* button = panel()->findChild<QToolButton*>(QString::fromLatin1(name));
         ASSERT_TRUE(button) << name;
@@ -398,8 +394,8 @@ TEST_F(FolderSectionKeysTest, aLevelThatLeavesEntriesOutSaysSoInOneLineThatOpens
     folder.writeFile("tiny-b", 300);
     folder.writeFile("Sub/inner.txt", 3000);
     // Hidden items above 1 MB (the default), files above 1 MB.
-    delegate_->setHiddenItemPreference(1);
-    delegate_->setLargeFilePreference(3);
+    preferences_.hiddenItem = 1;
+    preferences_.largeFile = 3;
     TALVENScanViewController& section = scanned(folder.path());
     EXPECT_EQ(rowNames(section), (std::vector<std::string>{".cache", "Sub"}));
     QPushButton* line = outlet<QPushButton>(section, "leftOutLine");
@@ -427,20 +423,20 @@ TEST_F(FolderSectionKeysTest, aLevelThatLeavesEntriesOutSaysSoInOneLineThatOpens
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        delegate_->setHiddenItemPreference(c.hidden);
-        delegate_->setLargeFilePreference(c.large);
+        preferences_.hiddenItem = c.hidden;
+        preferences_.largeFile = c.large;
         section.refreshTable();
         EXPECT_EQ(line->text().toStdString(), c.expected);
         EXPECT_EQ(shown(line), std::string(c.expected) != "");
     }
 
     // Each level counts its own.
-    delegate_->setHiddenItemPreference(1);
-    delegate_->setLargeFilePreference(3);
+    preferences_.hiddenItem = 1;
+    preferences_.largeFile = 3;
     section.refreshTable();
     section.drillDownOneLevel("Sub");
     EXPECT_EQ(line->text().toStdString(), "1 small file, 3.00 KB, not listed");
-    delegate_->setLargeFilePreference(4);
+    preferences_.largeFile = 4;
     section.refreshTable();
     EXPECT_FALSE(shown(line));
     section.drillUpOneLevel();

@@ -14,7 +14,6 @@
 #include "scan/VNTTreeArchive.h"
 #include "tests/folders/FolderSectionFixture.h"
 #include "tests/support/qt/PrivateSessionBus.h"
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/ScratchMount.h"
 #include "tests/support/std/TemporaryFolder.h"
 
@@ -55,19 +54,20 @@ class TALVENFolderTrashTest : public FolderSectionFixture<TALVENScanViewControll
 protected:
     void SetUp() override
     {
-        setUpDelegate(&PrivateSessionBus::instance());
-        store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+        store_ = std::make_unique<TALVENHistoryStore>(storeFolder_.path());
         trash_ = std::make_shared<const Trash>(Trash::Places{home_.file("Trash"), ::getuid()});
     }
 
     TALVENScanViewController& makeSection()
     {
-        TALVENScanViewController& section = showSection(std::make_unique<TALVENScanViewController>(
-            *store_, nullptr, TALVENTrashServices{trash_, [this](const std::string& path) {
-                // Either holds the other (a name prefix is enough for the fixture).
-                const std::string& walked = scanningFolder_;
-                return !walked.empty() && (path.rfind(walked, 0) == 0 || walked.rfind(path, 0) == 0);
-            }}));
+        TALVENSectionServices withTrash = services();
+        withTrash.trash = TALVENTrashServices{trash_, [this](const std::string& path) {
+            // Either holds the other (a name prefix is enough for the fixture).
+            const std::string& walked = scanningFolder_;
+            return !walked.empty() && (path.rfind(walked, 0) == 0 || walked.rfind(path, 0) == 0);
+        }};
+        TALVENScanViewController& section =
+            showSection(std::make_unique<TALVENScanViewController>(withTrash, *store_));
         section.view()->activateWindow();
         return section;
     }
@@ -185,7 +185,7 @@ TEST_F(TALVENFolderTrashTest, theDeleteKeyMovesTheRowToTheTrashAndUndoPutsItBack
         return stored && stored->valueOfSubitems() == 3510u;
     }, kWaitMs));
     ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
-    const auto again = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+    const auto again = std::make_unique<TALVENHistoryStore>(storeFolder_.path());
     const auto reread = again->itemForKey(section.uuid());
     ASSERT_TRUE(reread);
     EXPECT_TRUE(reread->scanChanged().isValid());

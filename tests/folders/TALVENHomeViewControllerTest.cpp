@@ -5,7 +5,6 @@
 // unreadable stored result, previews, and large levels built in the
 // background.
 
-#include "app/TALVENAppDelegate.h"
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENFolderRefresher.h"
 #include "folders/TALVENHomeViewController.h"
@@ -14,11 +13,9 @@
 #include "platform/OpenPanel.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
-#include "platform/UserNotificationCenter.h"
 #include "quicklook/TALVENQuicklookController.h"
 #include "scan/VNTTreeArchive.h"
 #include "tests/folders/FolderSectionFixture.h"
-#include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/TemporaryFolder.h"
 
@@ -43,7 +40,6 @@ namespace {
 
 using vantory::test::FolderSectionFixture;
 using vantory::test::FullFileSystem;
-using vantory::test::PrivateSessionBus;
 using vantory::test::TemporaryFolder;
 using vantory::test::outlet;
 using vantory::test::rowNames;
@@ -76,27 +72,24 @@ class TALVENHomeViewControllerTest : public FolderSectionFixture<TALVENHomeViewC
 protected:
     void SetUp() override
     {
-        setUpDelegate(&PrivateSessionBus::instance());
         oldHome_ = qgetenv("HOME");
         qputenv("HOME", QByteArray::fromStdString(home_.path()));
         makeHome(home_);
-        UserDefaults::standardUserDefaults().removeObjectForKey(kHomeKey);
+        defaults_->removeObjectForKey(kHomeKey);
         QFile::remove(TALVENHomeViewController::itemArchivePath());
     }
 
     void TearDown() override
     {
         endSections();
-        TALVENFolderSection::setLargeLevelSize(0);
-        UserDefaults::standardUserDefaults().removeObjectForKey(kHomeKey);
+        defaults_->removeObjectForKey(kHomeKey);
         QFile::remove(TALVENHomeViewController::itemArchivePath());
         qputenv("HOME", oldHome_);
-        delegate_.reset();
     }
 
     TALVENHomeViewController& makeSection()
     {
-        TALVENHomeViewController& section = showSection(std::make_unique<TALVENHomeViewController>());
+        TALVENHomeViewController& section = showSection(std::make_unique<TALVENHomeViewController>(services()));
         EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
         QCoreApplication::processEvents();
         return section;
@@ -105,7 +98,7 @@ protected:
     // The home folder set up as a stored bookmark, as a previous run left it.
     void storeHomeBookmark(const std::string& folder)
     {
-        ASSERT_TRUE(Bookmark::storeBookmarkForURL(UserDefaults::standardUserDefaults(),
+        ASSERT_TRUE(Bookmark::storeBookmarkForURL(*defaults_,
                                                   QUrl::fromLocalFile(QString::fromStdString(folder)), kHomeKey));
     }
 
@@ -183,7 +176,7 @@ TEST_F(TALVENHomeViewControllerTest, aHomeFolderEntryThatDoesNotResolveShowsTheS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UserDefaults::standardUserDefaults().setObject(c.stored, kHomeKey);
+        defaults_->setObject(c.stored, kHomeKey);
         TALVENHomeViewController& section = makeSection();
         EXPECT_EQ(section.currentPage(), TALVENHomeViewController::SetupPage);
         EXPECT_TRUE(section.homeFolder().isEmpty());
@@ -221,21 +214,21 @@ TEST_F(TALVENHomeViewControllerTest, setupAcceptsTheHomeFolderByIdentityOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         qputenv("HOME", QByteArray::fromStdString(c.home));
-        UserDefaults::standardUserDefaults().removeObjectForKey(kHomeKey);
+        defaults_->removeObjectForKey(kHomeKey);
         TALVENHomeViewController& section = makeSection();
         ASSERT_EQ(section.currentPage(), TALVENHomeViewController::SetupPage);
         ASSERT_TRUE(chooseInSetup(section, c.chosen));
         if (c.accepted) {
             EXPECT_EQ(section.currentPage(), TALVENHomeViewController::ResultsPage);
             EXPECT_FALSE(section.homeFolder().isEmpty());
-            EXPECT_TRUE(UserDefaults::standardUserDefaults().objectForKey(kHomeKey).isValid());
+            EXPECT_TRUE(defaults_->objectForKey(kHomeKey).isValid());
             EXPECT_TRUE(section.scanArray().empty()) << "no scan and no load until Scan";
             EXPECT_EQ(text(section, "totalLabel"), "");
         } else {
             EXPECT_EQ(alertText(section).toStdString(),
                       "The folder was not your home folder.\nPlease select your home folder again.");
             EXPECT_EQ(section.currentPage(), TALVENHomeViewController::SetupPage);
-            EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(kHomeKey).isValid());
+            EXPECT_FALSE(defaults_->objectForKey(kHomeKey).isValid());
         }
         sections_.clear();
     }
@@ -265,19 +258,17 @@ TEST_F(TALVENHomeViewControllerTest, scansStoresBrowsesAndShowsTheStoredResultAt
     const QDateTime created = TALVENHomeViewController::creationDateOfFile(archive);
     ASSERT_TRUE(created.isValid());
     EXPECT_EQ(text(section, "dateLabel"), TALVENViewController::formatDate(created).toStdString());
-    if (server_) {
-        ASSERT_TRUE(server_->waitForNotifications(1));
-        EXPECT_EQ(server_->notifications().back().body.toStdString(), path + " \u2014 8.15 KB");
-    }
+    ASSERT_TRUE(notifier_.waitFor(1));
+    EXPECT_EQ(notifier_.last(), "completed home " + path + " 8.15 KB");
 
-    // A file previews through the shared controller; a folder drills.
+    // A file previews through the section's controller; a folder drills.
     TALVENFolderCellView* first = cellAt(section, 0);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->itemPath(), path + "/big.bin");
     first->clickedName();
-    ASSERT_FALSE(TALVENQuicklookController::sharedStore().qlArray().empty());
-    EXPECT_EQ(TALVENQuicklookController::sharedStore().qlArray().front(), path + "/big.bin");
-    auto quickLook = TALVENQuicklookController::makePrivate(UserDefaults::standardUserDefaults());
+    ASSERT_FALSE(quicklook_->qlArray().empty());
+    EXPECT_EQ(quicklook_->qlArray().front(), path + "/big.bin");
+    auto quickLook = TALVENQuicklookController::makePrivate(*defaults_);
     EXPECT_EQ(quickLook->homeURL().toLocalFile().toStdString(), path) << "previews run under the home bookmark";
 
     section.drillDownOneLevel("Documents");
@@ -307,7 +298,7 @@ TEST_F(TALVENHomeViewControllerTest, scansStoresBrowsesAndShowsTheStoredResultAt
 
     // The next start shows the stored result at its top, with the file's date.
     sections_.clear();
-    sections_.push_back(std::make_unique<TALVENHomeViewController>());
+    sections_.push_back(std::make_unique<TALVENHomeViewController>(services()));
     TALVENHomeViewController& again = *sections_.back();
     QSignalSpy installed(&again, &TALVENHomeViewController::resultInstalled);
     again.view()->show();
@@ -342,11 +333,8 @@ TEST_F(TALVENHomeViewControllerTest, aCancelledScanLeavesTheStoredFileAndShowsTh
     EXPECT_EQ(text(section, "dateLabel"), date);
     EXPECT_EQ(text(section, "folderNameField"), home_.path());
     EXPECT_EQ(Bookmark::accessCount(section.homeFolder()), 0);
-    if (server_) {
-        ASSERT_TRUE(server_->waitForNotifications(2));
-        EXPECT_EQ(server_->notifications().back().body.toStdString().rfind(home_.path() + " \u2014 stopped at ", 0), 0u)
-            << server_->notifications().back().body.toStdString();
-    }
+    ASSERT_TRUE(notifier_.waitFor(2));
+    EXPECT_EQ(notifier_.last().rfind("canceled home " + home_.path() + " ", 0), 0u) << notifier_.last();
     // A refresh builds that result's rows again.
     section.refreshTable();
     EXPECT_EQ(rowNames(section), rows);
@@ -381,11 +369,9 @@ TEST_F(TALVENHomeViewControllerTest, aHomeFolderThatCannotBeOpenedKeepsTheStored
     EXPECT_TRUE(section.scanResults());
     EXPECT_FALSE(section.isScanRunningNow());
     EXPECT_TRUE(outlet<TALVENButton>(section, "scanButton")->isEnabled());
-    if (server_) {
-        ASSERT_TRUE(server_->waitForNotifications(1));
-        QTest::qWait(200);
-        EXPECT_EQ(server_->notifications().size(), 1u) << "only the first scan's completion is posted";
-    }
+    // The failed scan's step has ended (waited for above): only the first
+    // scan's completion was posted.
+    EXPECT_EQ(notifier_.notifications().size(), 1u) << notifier_.last();
 }
 
 // The stored file's state before and after: one unreadable at start, one
@@ -459,9 +445,9 @@ TEST_F(TALVENHomeViewControllerTest, largeLevelsAreSwappedInAndANewerChangeRepla
     for (int i = 0; i < 6; ++i)
         home_.writeFile("Documents/many/f" + std::to_string(i), 100 + i);
     storeHomeBookmark(home_.path());
+    largeLevelSize_ = 2;
     TALVENHomeViewController& section = makeSection();
     ASSERT_TRUE(scan(section));
-    TALVENFolderSection::setLargeLevelSize(2);
 
     QSignalSpy shown(&section, &TALVENFolderSection::levelShown);
     section.drillDownOneLevel("Documents");

@@ -13,7 +13,6 @@
 #include "scan/VNTTreeArchive.h"
 #include "tests/folders/FolderSectionFixture.h"
 #include "tests/support/qt/PrivateSessionBus.h"
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/TemporaryFolder.h"
 
 #include <QFile>
@@ -60,13 +59,12 @@ class TALVENScanMeasureTest : public FolderSectionFixture<TALVENScanViewControll
 protected:
     void SetUp() override
     {
-        setUpDelegate(&PrivateSessionBus::instance());
-        store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+        store_ = std::make_unique<TALVENHistoryStore>(storeFolder_.path());
     }
 
     TALVENScanViewController& makeSection()
     {
-        return showSection(std::make_unique<TALVENScanViewController>(*store_));
+        return showSection(std::make_unique<TALVENScanViewController>(services(), *store_));
     }
 
     // Scans `folder` through the panel; `started` runs once the scan runs.
@@ -128,13 +126,13 @@ TEST_F(TALVENScanMeasureTest, theNextScanCountsWhatThePreferenceSaysAndEveryTota
 
     // The count is kept in the history file: a store reading it again has it.
     {
-        auto again = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+        auto again = std::make_unique<TALVENHistoryStore>(storeFolder_.path());
         ASSERT_EQ(again->allItems().size(), 1u);
         EXPECT_EQ(again->allItems().front()->scanEntries(), entries);
     }
 
     // Space on disk: the rescan fills a bar, measured against the record.
-    delegate_->setSizeMeasurePreference(1);
+    preferences_.sizeMeasure = 1;
     int secondMaximum = -1;
     ASSERT_TRUE(scan(section, path, [&] { secondMaximum = bar->maximum(); }));
     EXPECT_EQ(secondMaximum, 100);
@@ -170,11 +168,12 @@ TEST_F(TALVENScanMeasureTest, theNextScanCountsWhatThePreferenceSaysAndEveryTota
     auto stored = VNTTreeArchive::readRootFromFile(QFile::encodeName(newest->scanFilePath()).toStdString(), &error);
     ASSERT_TRUE(stored) << error;
     EXPECT_EQ(stored->sizeMeasure(), VNTSizeMeasure::DiskUsage);
-    if (server_) {
-        ASSERT_TRUE(server_->waitForNotifications(2));
-        EXPECT_EQ(server_->notifications().front().body.toStdString(), path + " \u2014 " + sizes);
-        EXPECT_EQ(server_->notifications().back().body.toStdString(), path + " \u2014 " + disk);
-    }
+    // Each scan's end says its total in its own measure.
+    ASSERT_TRUE(notifier_.waitFor(2));
+    EXPECT_EQ(notifier_.notifications().front().rfind("completed folder " + path + " " + sizes + " key ", 0), 0u)
+        << notifier_.notifications().front();
+    EXPECT_EQ(notifier_.notifications().back().rfind("completed folder " + path + " " + disk + " key ", 0), 0u)
+        << notifier_.notifications().back();
 
     // Loading the file-size record back shows file sizes again: a result
     // keeps its own measure whatever the preference says now.

@@ -14,7 +14,7 @@
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "scan/VNTTreeArchive.h"
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "history/TALVENHistoryStore.h"
 #include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/TemporaryFolder.h"
 #include "tests/support/std/ThreadlessChild.h"
@@ -45,11 +45,9 @@ namespace {
 using vantory::test::FullFileSystem;
 using vantory::test::TemporaryFolder;
 
-// Installed for one test: records what a scan's end would post.
+// Handed to the recorders of one test: records what a scan's end posts.
 class RecordingNotifier : public TALVENScanNotifier {
 public:
-    RecordingNotifier() { install(this); }
-    ~RecordingNotifier() override { uninstall(this); }
     // "completed home /path 0.02 KB", with " key K" for a record.
     void showCompletedNotification(const ScanEnd& scan) override { record("completed " + describe(scan)); }
     void showCanceledNotification(const ScanEnd& scan) override { record("canceled " + describe(scan)); }
@@ -132,7 +130,7 @@ TEST_F(TALVENScanRecorderTest, AResultFileOfItsOwnIsReplacedWholeWithNoRecord)
 {
     const std::string resultFile = results_.file("scanhome.archive");
     results_.writeText("scanhome.archive", "an earlier result");
-    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile));
+    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), &notifier_);
 
     const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
 
@@ -156,8 +154,8 @@ TEST_F(TALVENScanRecorderTest, AScanRecordedInTheHistoryHasItsFileItsBookmarkAnd
 {
     TemporaryFolder documents;
     DataHome home(documents.path());
-    auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
-    auto recorder = TALVENScanRecorder::recordingInHistory(*store, defaults_);
+    auto store = std::make_unique<TALVENHistoryStore>(documentDirectory());
+    auto recorder = TALVENScanRecorder::recordingInHistory(*store, defaults_, &notifier_);
 
     const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
 
@@ -168,7 +166,7 @@ TEST_F(TALVENScanRecorderTest, AScanRecordedInTheHistoryHasItsFileItsBookmarkAnd
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->valueOfSubitems(), 18u);
     EXPECT_EQ(Bookmark::URLByResolvingBookmarkForKey(defaults_, outcome.record->scanKey()), urlOf(folder_));
-    const auto reread = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+    const auto reread = std::make_unique<TALVENHistoryStore>(documentDirectory());
     ASSERT_EQ(reread->allItems().size(), 1u) << "the list was saved";
     EXPECT_EQ(reread->allItems().front()->scanKey(), outcome.record->scanKey());
     // The notification names the folder and its total and leads to the record.
@@ -182,12 +180,12 @@ TEST_F(TALVENScanRecorderTest, ACancelBeforeTheWalkStoresNothingInEitherWay)
 {
     TemporaryFolder documents;
     DataHome home(documents.path());
-    auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+    auto store = std::make_unique<TALVENHistoryStore>(documentDirectory());
     results_.writeText("scanhome.archive", "an earlier result");
     const std::string resultFile = results_.file("scanhome.archive");
     const std::shared_ptr<TALVENScanRecorder> recorders[] = {
-        TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile)),
-        TALVENScanRecorder::recordingInHistory(*store, defaults_),
+        TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), &notifier_),
+        TALVENScanRecorder::recordingInHistory(*store, defaults_, &notifier_),
     };
     for (const auto& recorder : recorders) {
         recorder->cancel();
@@ -217,7 +215,7 @@ TEST_F(TALVENScanRecorderTest, AFolderThatCannotBeOpenedIsAFailedScanThatStoresN
 {
     TemporaryFolder documents;
     DataHome home(documents.path());
-    auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+    auto store = std::make_unique<TALVENHistoryStore>(documentDirectory());
     results_.writeText("scanhome.archive", "an earlier result");
     folder_.writeText("plain", "a file, not a folder");
     const std::string resultFile = results_.file("scanhome.archive");
@@ -234,8 +232,8 @@ TEST_F(TALVENScanRecorderTest, AFolderThatCannotBeOpenedIsAFailedScanThatStoresN
         SCOPED_TRACE(c.name);
         const QUrl url = QUrl::fromLocalFile(QString::fromStdString(c.folder));
         for (bool history : {false, true}) {
-            auto recorder = history ? TALVENScanRecorder::recordingInHistory(*store, defaults_)
-                                    : TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile));
+            auto recorder = history ? TALVENScanRecorder::recordingInHistory(*store, defaults_, &notifier_)
+                                    : TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), &notifier_);
             const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(url);
             EXPECT_TRUE(outcome.failed());
             EXPECT_EQ(outcome.scanError.toStdString(), c.reason);
@@ -247,8 +245,8 @@ TEST_F(TALVENScanRecorderTest, AFolderThatCannotBeOpenedIsAFailedScanThatStoresN
             // The two-step form never reaches its storing step.
             std::promise<TALVENScanRecorder::Outcome> scanned;
             std::atomic<bool> stored{false};
-            auto again = history ? TALVENScanRecorder::recordingInHistory(*store, defaults_)
-                                 : TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile));
+            auto again = history ? TALVENScanRecorder::recordingInHistory(*store, defaults_, &notifier_)
+                                 : TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), &notifier_);
             ASSERT_TRUE(again->start(
                 url, [&](TALVENScanRecorder::Outcome o) { scanned.set_value(std::move(o)); },
                 [&](TALVENScanRecorder::Outcome) { stored = true; }));
@@ -296,12 +294,12 @@ TEST_F(TALVENScanRecorderTest, AResultThatCannotBeStoredComesBackWithTheReason)
         const QString resultFile = c.missingFolder ? QString::fromStdString(results_.file("gone/scanhome.archive"))
                                    : full          ? documentDirectory() + QStringLiteral("/scanhome.archive")
                                                    : QString::fromStdString(results_.file("scanhome.archive"));
-        auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+        auto store = std::make_unique<TALVENHistoryStore>(documentDirectory());
         if (c.historyIsAFolder) {
             ASSERT_TRUE(QDir().mkpath(store->itemArchivePath()));
         }
-        auto recorder = c.history ? TALVENScanRecorder::recordingInHistory(*store, defaults_)
-                                  : TALVENScanRecorder::savingToFile(resultFile);
+        auto recorder = c.history ? TALVENScanRecorder::recordingInHistory(*store, defaults_, &notifier_)
+                                  : TALVENScanRecorder::savingToFile(resultFile, &notifier_);
 
         const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
 
@@ -334,7 +332,7 @@ TEST_F(TALVENScanRecorderTest, WithoutAThreadNothingStartsAndNothingIsStored)
 {
     ::chmod(results_.path().c_str(), 0777);
     const std::string resultFile = results_.file("scanhome.archive");
-    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile));
+    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), &notifier_);
     const vantory::test::UnprivilegedRun run = vantory::test::runWithoutAThread(
         results_.path(),
         [&] {
@@ -361,7 +359,7 @@ TEST_F(TALVENScanRecorderTest, TheOutcomeComesBeforeTheResultIsWrittenAndAgainAf
 {
     TemporaryFolder documents;
     DataHome home(documents.path());
-    auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+    auto store = std::make_unique<TALVENHistoryStore>(documentDirectory());
     const std::string resultFile = results_.file("scanhome.archive");
     struct Case {
         const char* name;
@@ -369,9 +367,9 @@ TEST_F(TALVENScanRecorderTest, TheOutcomeComesBeforeTheResultIsWrittenAndAgainAf
         bool cancel;
     };
     const Case cases[] = {
-        {"own result file", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile)), false},
-        {"history", TALVENScanRecorder::recordingInHistory(*store, defaults_), false},
-        {"cancelled", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile)), true},
+        {"own result file", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), &notifier_), false},
+        {"history", TALVENScanRecorder::recordingInHistory(*store, defaults_, &notifier_), false},
+        {"cancelled", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), &notifier_), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,7 +6,6 @@
 // Scans that must not end on their own run on a FUSE fixture whose listing
 // waits until the test lets it go.
 
-#include "app/TALVENAppDelegate.h"
 #include "controls/TALVENButton.h"
 #include "controls/TALVENProgressBar.h"
 #include "folders/TALVENFolderCellView.h"
@@ -17,10 +16,8 @@
 #include "platform/TableView.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
-#include "platform/UserNotificationCenter.h"
 #include "tests/folders/FolderSectionFixture.h"
-#include "tests/support/qt/PrivateSessionBus.h"
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "history/TALVENHistoryStore.h"
 #include "tests/support/std/FuseNameTree.h"
 #include "tests/support/std/LargeSizeCases.h"
 #include "tests/support/std/TemporaryFolder.h"
@@ -50,7 +47,6 @@ namespace {
 
 using vantory::test::FolderSectionFixture;
 using vantory::test::FuseNameTree;
-using vantory::test::PrivateSessionBus;
 using vantory::test::TemporaryFolder;
 using vantory::test::outlet;
 using vantory::test::rowNames;
@@ -68,15 +64,12 @@ class TALVENScanSectionPathsTest : public FolderSectionFixture<TALVENScanViewCon
 protected:
     void SetUp() override
     {
-        // The unprivileged child has no bus of its own: nothing is shown then.
-        const bool child = std::getenv(kChildFolderVariable) != nullptr;
-        setUpDelegate(child ? nullptr : &PrivateSessionBus::instance());
-        store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+        store_ = std::make_unique<TALVENHistoryStore>(storeFolder_.path());
     }
 
     TALVENScanViewController& makeSection()
     {
-        TALVENScanViewController& section = showSection(std::make_unique<TALVENScanViewController>(*store_));
+        TALVENScanViewController& section = showSection(std::make_unique<TALVENScanViewController>(services(), *store_));
         EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
         return section;
     }
@@ -174,9 +167,7 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsTheLastResultAgainAndRecor
     TALVENScanViewController& section = makeSection();
     ASSERT_TRUE(scan(section, small.path()));
     ASSERT_EQ(store_->allItems().size(), 1u);
-    if (server_) {
-        ASSERT_TRUE(server_->waitForNotifications(1));
-    }
+    ASSERT_TRUE(notifier_.waitFor(1));
     const std::string total = text(outlet<QLabel>(section, "totalLabel"));
     const std::string date = text(outlet<QLabel>(section, "dateLabel"));
     const QString key = section.uuid();
@@ -223,13 +214,9 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsTheLastResultAgainAndRecor
     EXPECT_EQ(section.uuid(), key);
     EXPECT_EQ(section.scanFolder().toLocalFile().toStdString(), small.path());
     EXPECT_EQ(store_->allItems().size(), 1u) << "nothing recorded";
-    if (server_) {
-        ASSERT_TRUE(server_->waitForNotifications(2));
-        EXPECT_EQ(server_->notifications().back().summary.toStdString(), "Scan Canceled");
-        // The folder and what was counted when it stopped.
-        EXPECT_EQ(server_->notifications().back().body.toStdString().rfind(tree.path() + " \u2014 stopped at ", 0), 0u)
-            << server_->notifications().back().body.toStdString();
-    }
+    ASSERT_TRUE(notifier_.waitFor(2));
+    // The folder and what was counted when it stopped.
+    EXPECT_EQ(notifier_.last().rfind("canceled folder " + tree.path() + " ", 0), 0u) << notifier_.last();
 
     // It is the section's result: up to its top, and a preference change
     // rebuilds its rows.
@@ -267,10 +254,8 @@ TEST_F(TALVENScanSectionPathsTest, cancelBeforeTheScanStepHasBegunStillCancels)
     EXPECT_TRUE(section.scanArray().empty());
     EXPECT_TRUE(store_->allItems().empty()) << "a cancelled scan is not recorded";
     EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "");
-    if (server_) {
-        ASSERT_TRUE(server_->waitForNotifications(1));
-        EXPECT_EQ(server_->notifications().back().summary.toStdString(), "Scan Canceled");
-    }
+    ASSERT_TRUE(notifier_.waitFor(1));
+    EXPECT_EQ(notifier_.last().rfind("canceled folder " + tree.path() + "/held ", 0), 0u) << notifier_.last();
 }
 
 // The body of the next test, run by it as the unprivileged user in a child

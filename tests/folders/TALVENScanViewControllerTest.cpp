@@ -4,7 +4,6 @@
 // unreadable records, and a restart showing the newest record. (A cancelled
 // scan, on a held fixture, is in TALVENScanSectionPathsTest.)
 
-#include "app/TALVENAppDelegate.h"
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENScanViewController.h"
 #include "history/TALVENHistoryImporter.h"
@@ -16,12 +15,10 @@
 #include "platform/PreviewPanel.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
-#include "platform/UserNotificationCenter.h"
 #include "quicklook/TALVENQuicklookController.h"
 #include "scan/VNTTreeArchive.h"
 #include "tests/folders/FolderSectionFixture.h"
-#include "tests/support/qt/PrivateSessionBus.h"
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "history/TALVENHistoryStore.h"
 #include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/TemporaryFolder.h"
 #include "tests/support/std/ThreadlessChild.h"
@@ -49,7 +46,6 @@
 namespace {
 
 using vantory::test::FolderSectionFixture;
-using vantory::test::PrivateSessionBus;
 using vantory::test::TemporaryFolder;
 using vantory::test::outlet;
 using vantory::test::rowNames;
@@ -62,16 +58,14 @@ class TALVENScanViewControllerTest : public FolderSectionFixture<TALVENScanViewC
 protected:
     void SetUp() override
     {
-        // Before anything in this process asks Qt for the session bus.
-        setUpDelegate(&PrivateSessionBus::instance());
-        delegate_->setFolderGraphColorPreference(1);
-        store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+        preferences_.folderGraphColor = 1;
+        store_ = std::make_unique<TALVENHistoryStore>(storeFolder_.path());
     }
 
     // A section with its view on screen, as in its tab.
     TALVENScanViewController& makeSection()
     {
-        return showSection(std::make_unique<TALVENScanViewController>(*store_));
+        return showSection(std::make_unique<TALVENScanViewController>(services(), *store_));
     }
 
     // Presses Scan, answers the panel with `folder`, runs `whileRunning`
@@ -171,13 +165,11 @@ TEST_F(TALVENScanViewControllerTest, scansRecordsBrowsesAndComesBackAfterARestar
     EXPECT_EQ(stored->valueOfSubitems(), exactTotal);
     EXPECT_EQ(stored->itemName(), path);
     const QUrl bookmarked =
-        Bookmark::URLByResolvingBookmarkForKey(UserDefaults::standardUserDefaults(), record->scanKey());
+        Bookmark::URLByResolvingBookmarkForKey(*defaults_, record->scanKey());
     EXPECT_EQ(bookmarked.toLocalFile().toStdString(), path);
-    if (server_) {
-        ASSERT_TRUE(server_->waitForNotifications(1));
-        EXPECT_EQ(server_->notifications().front().summary.toStdString(), "Scan Completed");
-        EXPECT_EQ(server_->notifications().front().body.toStdString(), path + " \u2014 8.13 KB");
-    }
+    ASSERT_TRUE(notifier_.waitFor(1));
+    EXPECT_EQ(notifier_.notifications().front(),
+              "completed folder " + path + " 8.13 KB key " + record->scanKey().toStdString());
 
     // The cells: a file previews, a folder drills.
     TALVENFolderCellView* first = cellAt(section, 0);
@@ -186,7 +178,7 @@ TEST_F(TALVENScanViewControllerTest, scansRecordsBrowsesAndComesBackAfterARestar
     EXPECT_FALSE(first->allowsClickDrill());
     EXPECT_EQ(first->itemPath(), path + "/big.bin");
     first->clickedName();
-    TALVENQuicklookController& quickLook = TALVENQuicklookController::sharedStore();
+    TALVENQuicklookController& quickLook = *quicklook_;
     EXPECT_EQ(quickLook.scanURL().toLocalFile().toStdString(), path) << "access through the record's bookmark";
     ASSERT_FALSE(quickLook.qlArray().empty());
     EXPECT_EQ(quickLook.qlArray().front(), path + "/big.bin");
@@ -233,10 +225,10 @@ TEST_F(TALVENScanViewControllerTest, scansRecordsBrowsesAndComesBackAfterARestar
     EXPECT_EQ(rowNames(section).size(), 5u);
 
     // A threshold change applies on refresh: hidden items now need 1000 bytes.
-    delegate_->setHiddenItemPreference(3);
+    preferences_.hiddenItem = 3;
     section.refreshTable();
     EXPECT_EQ(rowNames(section), (std::vector<std::string>{"big.bin", "Sub", ".Trash"}));
-    delegate_->setHiddenItemPreference(4);
+    preferences_.hiddenItem = 4;
 
     // A restarted section shows the newest record at its top level.
     TALVENScanViewController& restarted = makeSection();
@@ -277,8 +269,8 @@ TEST_F(TALVENScanViewControllerTest, whatCannotBeShownSaysWhyOnce)
     if (previewShown())
         PreviewPanel::sharedPreviewPanel()->orderOut();
 
-    if (server_) {
-        // The fake desktop has a notification server and no file manager.
+    if (sessionBus_) {
+        // The private session bus has no file manager.
         ASSERT_TRUE(cellAt(section, 1));
         cellAt(section, 1)->showInfo();
         EXPECT_EQ(message(), "The properties of \u201c" + path + "/Sub\u201d cannot be shown: no file manager offers it "
@@ -311,7 +303,7 @@ TEST_F(TALVENScanViewControllerTest, anUnreadableRecordShowsANoteAndKeepsTheReco
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+        store_ = std::make_unique<TALVENHistoryStore>(storeFolder_.path());
         for (const auto& item : store_->allItems())
             store_->removeItem(item);
         auto record = std::make_shared<TALVENHistoryItem>(QStringLiteral("/somewhere/gone"), QStringLiteral("1.00 KB"));
@@ -446,7 +438,7 @@ TEST_F(TALVENScanViewControllerTest, namesThatAreNotUtf8KeepTheirBytes)
     // the double-click interval: one within it is the rest of the drill's).
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     inner->clickedName();
-    const auto& items = TALVENQuicklookController::sharedStore().qlArray();
+    const auto& items = quicklook_->qlArray();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items.front(), folder.path() + "/" + odd + "/" + file);
 }
@@ -484,11 +476,7 @@ TEST_F(TALVENScanViewControllerTest, drillingIsRefusedWhileAResultIsBeingInstall
 // buttons take the standard look.
 TEST_F(TALVENScanViewControllerTest, onTheOldestSystemCellsAreLoadedFromTheirFile)
 {
-    setenv("VANTORY_SYSTEM_VERSION", "10.7", 1);
-    delegate_ = std::make_unique<TALVENAppDelegate>(*defaults_, *center_);
-    unsetenv("VANTORY_SYSTEM_VERSION");
-    ASSERT_TRUE(delegate_->run10p7Mode());
-    delegate_->setLargeFilePreference(4);
+    preferences_.run10p7 = true;
 
     TemporaryFolder folder;
     folder.writeFile("a.bin", 10);
@@ -533,7 +521,7 @@ TEST_F(TALVENScanViewControllerTest, aResultThatCannotBeWrittenIsShownButNotReco
     EXPECT_TRUE(store_->allItems().empty());
     ASSERT_FALSE(section.uuid().isEmpty());
     EXPECT_FALSE(QFile::exists(documents + QLatin1Char('/') + section.uuid() + QStringLiteral(".archive")));
-    EXPECT_EQ(Bookmark::URLByResolvingBookmarkForKey(UserDefaults::standardUserDefaults(), section.uuid())
+    EXPECT_EQ(Bookmark::URLByResolvingBookmarkForKey(*defaults_, section.uuid())
                   .toLocalFile()
                   .toStdString(),
               folder.path());

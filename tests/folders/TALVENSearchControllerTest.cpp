@@ -12,7 +12,6 @@
 #include "platform/Threads.h"
 #include "tests/folders/FolderSectionFixture.h"
 #include "tests/support/qt/PrivateSessionBus.h"
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/FuseNameTree.h"
 #include "tests/support/std/TemporaryFolder.h"
 
@@ -45,13 +44,12 @@ class TALVENSearchControllerTest : public FolderSectionFixture<TALVENScanViewCon
 protected:
     void SetUp() override
     {
-        setUpDelegate(&PrivateSessionBus::instance());
-        store_ = TALVENHistoryStoreTesting::storeOnFolder(storeFolder_.path());
+        store_ = std::make_unique<TALVENHistoryStore>(storeFolder_.path());
     }
 
     TALVENScanViewController& makeSection()
     {
-        TALVENScanViewController& section = showSection(std::make_unique<TALVENScanViewController>(*store_));
+        TALVENScanViewController& section = showSection(std::make_unique<TALVENScanViewController>(services(), *store_));
         EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
         return section;
     }

@@ -1,13 +1,11 @@
-// The folder sections' base: thresholds from the live preferences, size and
+// The folder sections' base: thresholds from the preferences it is handed, size and
 // date texts, the folder path kept as bytes, and the space-bar preview toggle.
 
 #include "folders/TALVENViewController.h"
 
-#include "app/TALVENAppDelegate.h"
 #include "platform/PreviewPanel.h"
 #include "platform/TableView.h"
-#include "platform/UserDefaults.h"
-#include "platform/UserNotificationCenter.h"
+#include "tests/support/qt/TestPreferences.h"
 #include "tests/support/std/LargeSizeCases.h"
 #include "tests/support/std/TemporaryFolder.h"
 
@@ -22,22 +20,19 @@
 namespace {
 
 using vantory::test::TemporaryFolder;
+using vantory::test::TestPreferences;
+
+TALVENSectionServices withPreferences(const AppPreferences& preferences)
+{
+    TALVENSectionServices services;
+    services.preferences = &preferences;
+    return services;
+}
 
 class ThresholdTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        defaults_ = std::make_unique<UserDefaults>(QString::fromStdString(folder_.file("prefs.conf")));
-        // An address nobody listens on: the delegate never needs the bus here.
-        center_ = std::make_unique<UserNotificationCenter>(QStringLiteral("unix:path=/nonexistent"));
-        delegate_ = std::make_unique<TALVENAppDelegate>(*defaults_, *center_);
-    }
-
-    TemporaryFolder folder_;
-    std::unique_ptr<UserDefaults> defaults_;
-    std::unique_ptr<UserNotificationCenter> center_;
-    std::unique_ptr<TALVENAppDelegate> delegate_;
-    TALVENViewController controller_{QStringLiteral("NoSuchFile")};
+    TestPreferences preferences_;
+    TALVENViewController controller_{QStringLiteral("NoSuchFile"), withPreferences(preferences_)};
 };
 
 TEST_F(ThresholdTest, eachPreferenceValueGivesItsThresholdAndOthersGiveZero)
@@ -61,8 +56,8 @@ TEST_F(ThresholdTest, eachPreferenceValueGivesItsThresholdAndOthersGiveZero)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preference);
-        delegate_->setHiddenItemPreference(c.preference);
-        delegate_->setLargeFilePreference(c.preference);
+        preferences_.hiddenItem = c.preference;
+        preferences_.largeFile = c.preference;
         EXPECT_EQ(controller_.compareHiddenItem(), c.hidden);
         EXPECT_EQ(controller_.compareLargeFile(), c.large);
         EXPECT_EQ(TALVENViewController::hiddenItemThreshold(c.preference), c.hidden);
@@ -72,22 +67,20 @@ TEST_F(ThresholdTest, eachPreferenceValueGivesItsThresholdAndOthersGiveZero)
 
 TEST_F(ThresholdTest, thePreferencesAreReadAfreshOnEveryCallAndEachOnItsOwn)
 {
-    delegate_->setHiddenItemPreference(2);
-    delegate_->setLargeFilePreference(3);
+    preferences_.hiddenItem = 2;
+    preferences_.largeFile = 3;
     EXPECT_EQ(controller_.compareHiddenItem(), 500000u);
     EXPECT_EQ(controller_.compareLargeFile(), 1000000u);
-    delegate_->setHiddenItemPreference(4);
+    preferences_.hiddenItem = 4;
     EXPECT_EQ(controller_.compareHiddenItem(), 1u);
     EXPECT_EQ(controller_.compareLargeFile(), 1000000u);
 }
 
-TEST_F(ThresholdTest, withoutADelegateBothThresholdsAreZero)
+TEST(ThresholdWithoutPreferences, bothThresholdsAreZero)
 {
-    delegate_->setHiddenItemPreference(1);
-    delegate_.reset();
-    ASSERT_EQ(TALVENAppDelegate::shared(), nullptr);
-    EXPECT_EQ(controller_.compareHiddenItem(), 0u);
-    EXPECT_EQ(controller_.compareLargeFile(), 0u);
+    const TALVENViewController controller(QStringLiteral("NoSuchFile"), {});
+    EXPECT_EQ(controller.compareHiddenItem(), 0u);
+    EXPECT_EQ(controller.compareLargeFile(), 0u);
 }
 
 TEST(TALVENViewControllerText, sizeTextHasItsOwnSentinelsAndTheSharedRule)
@@ -165,7 +158,7 @@ TEST(TALVENViewControllerText, formatDateMediumStyleIsTheLocalesMediumDate)
 
 TEST(TALVENViewControllerPath, keepsTheFolderPathBytesWhileTheFieldShowsThem)
 {
-    TALVENViewController controller(QStringLiteral("NoSuchFile"));
+    TALVENViewController controller(QStringLiteral("NoSuchFile"), {});
     EXPECT_EQ(controller.folderPath(), "");
 
     QLabel field;
@@ -185,7 +178,7 @@ TEST(TALVENViewControllerPath, keepsTheFolderPathBytesWhileTheFieldShowsThem)
 // that reaches type-select is a letter of a typed name and opens nothing.
 TEST(TALVENViewControllerSpaceBar, aSpaceInATypedNameLetsTypeSelectGoOnAndOpensNothing)
 {
-    TALVENViewController controller(QStringLiteral("NoSuchFile"));
+    TALVENViewController controller(QStringLiteral("NoSuchFile"), {});
     TableView table;
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     if (PreviewPanel::sharedPreviewPanelExists())

@@ -15,7 +15,6 @@
 #include "platform/Threads.h"
 #include "scan/VNTTreeArchive.h"
 
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/TemporaryFolder.h"
 
 #include <QDropEvent>
@@ -111,14 +110,14 @@ TEST(TALVENHistoryImporter, TheHostIsStoredAndOnlySameHostAndPathCompare)
 {
     TemporaryFolder documents;
     {
-        auto store = TALVENHistoryStoreTesting::storeOnFolder(q(documents.path()));
+        auto store = std::make_unique<TALVENHistoryStore>(q(documents.path()));
         auto remote = std::make_shared<TALVENHistoryItem>(QStringLiteral("/srv"), QStringLiteral("1 KB"));
         remote->setScanHost(QStringLiteral("fileserver-2"));
         store->addItem(remote);
         store->addItem(std::make_shared<TALVENHistoryItem>(QStringLiteral("/home"), QStringLiteral("2 KB")));
         ASSERT_TRUE(store->saveChanges());
     }
-    auto store = TALVENHistoryStoreTesting::storeOnFolder(q(documents.path()));
+    auto store = std::make_unique<TALVENHistoryStore>(q(documents.path()));
     const auto items = store->allItems();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]->scanHost(), QStringLiteral("fileserver-2"));
@@ -147,7 +146,7 @@ TEST(TALVENHistoryImporter, TheSectionImportsFilesAndDropsAndShowsTheHost)
     TableView::registerInterfaceClasses();
     TALVENHistoryCellView::registerInterfaceClass();
     TemporaryFolder tmp, documents;
-    auto store = TALVENHistoryStoreTesting::storeOnFolder(q(documents.path()));
+    auto store = std::make_unique<TALVENHistoryStore>(q(documents.path()));
     auto section = std::make_unique<TALVENHistoryViewController>(*store);
     QWidget* view = section->view();
     ASSERT_TRUE(view);
@@ -184,7 +183,7 @@ TEST(TALVENHistoryImporter, TheSectionImportsFilesAndDropsAndShowsTheHost)
     EXPECT_TRUE(shown.contains(QStringLiteral("/srv/data"))) << shown.join(", ").toStdString();
 
     // The records were saved: a new store reads them with their host.
-    auto again = TALVENHistoryStoreTesting::storeOnFolder(q(documents.path()));
+    auto again = std::make_unique<TALVENHistoryStore>(q(documents.path()));
     QStringList hosts;
     for (const auto& item : again->allItems())
         hosts << item->displayPath();

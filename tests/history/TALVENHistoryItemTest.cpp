@@ -3,8 +3,6 @@
 
 #include "history/TALVENHistoryItem.h"
 
-#include "platform/AppPreferences.h"
-#include "tests/history/OldSystemPreferences.h"
 #include "platform/DocumentDirectory.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
@@ -24,7 +22,6 @@
 
 namespace {
 
-using vantory::test::OldSystemPreferences;
 using vantory::test::TemporaryFolder;
 using ItemPointer = std::shared_ptr<TALVENHistoryItem>;
 
@@ -50,19 +47,14 @@ std::shared_ptr<TALVENHistoryItem> roundTrip(const std::function<void(VNTKeyedAr
 
 TEST(TALVENHistoryItemTest, NewRecordsGetTheirFieldsAndAFreshKeyOnEverySystem)
 {
-    // No preferences installed, a current system, and the oldest one, whose
-    // keys are made by UUIDString().
-    for (int system : {0, 1, 2}) {
-        SCOPED_TRACE(system);
-        std::optional<OldSystemPreferences> preferences;
-        if (system > 0)
-            preferences.emplace(system == 2);
-        ASSERT_EQ(AppPreferences::current() != nullptr, system > 0);
+    // Keys made by Qt, and by UUIDString() as the oldest system does.
+    for (TALVENHistoryItem::KeyMaker keyMaker : {TALVENHistoryItem::KeyMaker::Qt, TALVENHistoryItem::KeyMaker::Own}) {
+        SCOPED_TRACE(static_cast<int>(keyMaker));
 
         QSet<QString> keys;
         for (int i = 0; i < 20; ++i) {
             const QDateTime before = QDateTime::currentDateTimeUtc();
-            TALVENHistoryItem item(QStringLiteral("/srv/data"), QStringLiteral("1.50 GB"));
+            TALVENHistoryItem item(QStringLiteral("/srv/data"), QStringLiteral("1.50 GB"), keyMaker);
             const QDateTime after = QDateTime::currentDateTimeUtc();
             EXPECT_EQ(item.scanPath(), QStringLiteral("/srv/data"));
             EXPECT_EQ(item.scanTotal(), QStringLiteral("1.50 GB"));

@@ -1,5 +1,5 @@
 // The history store on real files in a temporary folder: loading, saving,
-// removal with the result files and bookmarks, the reports to the installed
+// removal with the result files and bookmarks, the reports to the store's
 // listener, a save that fails, an unreadable history kept aside, use from
 // several threads, two stores (two processes) on one history, and result
 // files that lost their records.
@@ -14,7 +14,7 @@
 #include "scan/VNTKeyedUnarchiver.h"
 #include "scan/VNTTreeArchive.h"
 
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "history/TALVENHistoryStore.h"
 #include "tests/support/std/CallRecorder.h"
 #include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/TemporaryFolder.h"
@@ -43,12 +43,10 @@ namespace {
 using vantory::test::TemporaryFolder;
 using ItemPointer = TALVENHistoryStore::ItemPointer;
 
-// Installed for one test: records, in order, every report of the store,
-// from whatever thread.
+// The listener of the stores a test opens: records, in order, every report
+// of the store, from whatever thread.
 class RecordingListener : public TALVENHistoryListener, public vantory::test::CallRecorder {
 public:
-    RecordingListener() { install(this); }
-    ~RecordingListener() override { uninstall(this); }
     void historyStoreUpdated() override { record("historyStoreUpdated"); }
     void reloadHistoryDelete(const QString& key) override { record("reloadHistoryDelete " + key.toStdString()); }
 };
@@ -115,7 +113,10 @@ protected:
     {
         return TALVENHistoryItem::scanFilePathForKey(folder(), item->scanKey());
     }
-    std::unique_ptr<TALVENHistoryStore> openStore() const { return TALVENHistoryStoreTesting::storeOnFolder(folder()); }
+    std::unique_ptr<TALVENHistoryStore> openStore()
+    {
+        return std::make_unique<TALVENHistoryStore>(folder(), &recorder_);
+    }
 
     // A record dated `seconds` after a fixed moment, with its result file.
     ItemPointer recordWithResult(const QString& path, int seconds)
@@ -472,7 +473,7 @@ TEST_F(TALVENHistoryStoreTest, AFailedSaveSaysWhyAndChangesNothing)
                 continue;
             }
             // A history written before the disk filled up.
-            store = TALVENHistoryStoreTesting::storeOnFolder(QString::fromStdString(full->path()));
+            store = std::make_unique<TALVENHistoryStore>(QString::fromStdString(full->path()), &recorder_);
             store->addItem(recordWithResult(QStringLiteral("/srv/kept"), 1));
             ASSERT_TRUE(store->saveChanges());
             before = *contentsOf(store->itemArchivePath());
@@ -517,7 +518,7 @@ TEST_F(TALVENHistoryStoreTest, AddsFromScanningThreadsWhileTheMainThreadReadsAnd
                 auto item = std::make_shared<TALVENHistoryItem>(QStringLiteral("/t%1/%2").arg(t).arg(i),
                                                                 QStringLiteral("1 KB"));
                 store->addItem(item);
-                store->saveChanges();
+                EXPECT_TRUE(store->saveChanges());
             }
         });
     int removed = 0;
@@ -625,7 +626,7 @@ TEST_F(TALVENHistoryStoreTest, RemovingARecordRemovesItsBookmarkAndStoredSizesAr
 {
     TemporaryFolder config;
     UserDefaults defaults(QString::fromStdString(config.file("Vantory.conf")));
-    auto store = TALVENHistoryStoreTesting::storeOnFolder(folder(), &defaults);
+    auto store = std::make_unique<TALVENHistoryStore>(folder(), &recorder_, &defaults);
     const ItemPointer gone = recordWithResult(QStringLiteral("/srv/gone"), 1);
     const ItemPointer stays = recordWithResult(QStringLiteral("/srv/stays"), 2);
     writeBytes(resultPath(stays), QByteArray(12345, 'x'));

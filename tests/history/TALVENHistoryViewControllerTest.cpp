@@ -14,14 +14,14 @@
 #include "history/TALVENHistoryRequests.h"
 #include "history/TALVENHistoryStore.h"
 #include "platform/AppPreferences.h"
-#include "tests/history/OldSystemPreferences.h"
+#include "tests/support/qt/TestPreferences.h"
 #include "platform/DateFormatter.h"
 #include "platform/NibLoader.h"
 #include "platform/TableView.h"
 #include "platform/Threads.h"
 #include "scan/VNTTreeArchive.h"
 
-#include "tests/support/qt/TALVENHistoryStoreTesting.h"
+#include "history/TALVENHistoryStore.h"
 #include "tests/support/std/TemporaryFolder.h"
 
 #include <QFile>
@@ -45,14 +45,14 @@
 #include <vector>
 
 // Readable failures for the path lists.
-void PrintTo(const QString& text, std::ostream* out)
+static void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
 }
 
 namespace {
 
-using vantory::test::OldSystemPreferences;
+using vantory::test::TestPreferences;
 using vantory::test::TemporaryFolder;
 using ItemPointer = TALVENHistoryStore::ItemPointer;
 
@@ -68,17 +68,6 @@ QDateTime at(int seconds)
 // cells' and the Scan button's requests are recorded.
 class SectionWiring : public TALVENHistoryListener, public TALVENHistoryRequests {
 public:
-    SectionWiring()
-    {
-        TALVENHistoryListener::install(this);
-        TALVENHistoryRequests::install(this);
-    }
-    ~SectionWiring() override
-    {
-        TALVENHistoryRequests::uninstall(this);
-        TALVENHistoryListener::uninstall(this);
-    }
-
     void historyStoreUpdated() override
     {
         if (TALVENHistoryViewController* section = section_.load())
@@ -130,7 +119,7 @@ protected:
     void SetUp() override
     {
         documents_ = std::make_unique<TemporaryFolder>();
-        store_ = TALVENHistoryStoreTesting::storeOnFolder(folder());
+        store_ = std::make_unique<TALVENHistoryStore>(folder(), &wiring_);
     }
 
     void TearDown() override
@@ -159,7 +148,7 @@ protected:
 
     TALVENHistoryViewController& makeSection()
     {
-        section_ = std::make_unique<TALVENHistoryViewController>(*store_);
+        section_ = std::make_unique<TALVENHistoryViewController>(*store_, &preferences_, &wiring_);
         wiring_.setSection(section_.get());
         QWidget* view = section_->view();
         EXPECT_TRUE(view);
@@ -204,6 +193,7 @@ protected:
 
     std::unique_ptr<TemporaryFolder> documents_;
     SectionWiring wiring_;
+    TestPreferences preferences_;
     std::unique_ptr<TALVENHistoryStore> store_;
     std::unique_ptr<TALVENHistoryViewController> section_;
 };
@@ -316,7 +306,7 @@ TEST_F(HistorySectionTest, aDamagedHistoryIsNamedInTheNoteAndItsResultsComeBack)
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
         damaged.write("\x89VNTA\r\n\x1a damaged");
     }
-    store_ = TALVENHistoryStoreTesting::storeOnFolder(folder());
+    store_ = std::make_unique<TALVENHistoryStore>(folder(), &wiring_);
     const QString aside = store_->unreadableArchivePath();
     ASSERT_FALSE(aside.isEmpty());
 
@@ -336,7 +326,7 @@ TEST_F(HistorySectionTest, aDamagedHistoryIsNamedInTheNoteAndItsResultsComeBack)
     EXPECT_EQ(note->text(), QStringLiteral("The scan history could not be read; it was kept as %1. 1 scan was taken "
                                            "back from its stored result.")
                                 .arg(aside));
-    EXPECT_EQ(TALVENHistoryStoreTesting::storeOnFolder(folder())->allItems().size(), 1u) << "and saved";
+    EXPECT_EQ(std::make_unique<TALVENHistoryStore>(folder())->allItems().size(), 1u) << "and saved";
 }
 
 // Without anything to say the note takes no room.
@@ -385,7 +375,7 @@ TEST_F(HistorySectionTest, deleteAllRemovesEveryRecordAndItsFileWhileTheButtonWa
     for (const ItemPointer& item : items)
         EXPECT_FALSE(QFileInfo::exists(TALVENHistoryItem::scanFilePathForKey(folder(), item->scanKey())));
     // The history on disk is the empty list.
-    EXPECT_TRUE(TALVENHistoryStoreTesting::storeOnFolder(folder())->allItems().empty());
+    EXPECT_TRUE(std::make_unique<TALVENHistoryStore>(folder())->allItems().empty());
 
     // Over an empty history it does nothing, and ends.
     button("deleteButton")->click();
@@ -611,7 +601,7 @@ TEST_F(HistorySectionTest, tenThousandRecordsKeepOnlyTheCellsOnScreen)
 
 TEST_F(HistorySectionTest, onTenSevenCellsComeFromTheCellFileAndTheButtonsAreInTheirOldMode)
 {
-    OldSystemPreferences oldSystem;
+    preferences_.run10p7 = true;
     record("/old/system", 1);
     makeSection();
     for (const char* name : {"sortButton", "deleteButton", "refreshButton"})
@@ -652,7 +642,7 @@ TEST_F(HistorySectionTest, additionsFromAnotherThreadWhileTheUserSortsAndDeletes
             auto item = std::make_shared<TALVENHistoryItem>(QStringLiteral("/added/%1").arg(i), QStringLiteral("1 KB"));
             item->setScanDate(at(100 + i));
             store_->addItem(item);
-            store_->saveChanges();
+            EXPECT_TRUE(store_->saveChanges());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         done = true;

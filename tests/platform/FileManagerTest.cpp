@@ -69,9 +69,7 @@ protected:
             GTEST_SKIP() << "no private session bus: " << bus.error().toStdString();
         fake_ = std::make_unique<FakeDesktopServices>(bus.address(), FakeDesktopServices::FileManager);
         ASSERT_TRUE(fake_->isRegistered());
-        FileManager::setFolderOpener([this](const QUrl& url) { opened_.push_back(url); });
     }
-    void TearDown() override { FileManager::setFolderOpener(nullptr); }
 
     // Reveals an item the fake refuses and waits for its fallback: the
     // answers come back in order, so every earlier one is in by then, and
@@ -79,7 +77,7 @@ protected:
     void expectOnlyTheRefusalFallsBack()
     {
         const std::string folder = std::string("/") + FakeDesktopServices::kRefusedUriMark;
-        ASSERT_TRUE(FileManager::revealItem(folder + "/item"));
+        ASSERT_TRUE(fileManager_.revealItem(folder + "/item"));
         ASSERT_TRUE(QTest::qWaitFor([this] { return !opened_.empty(); }, 10000));
         ASSERT_EQ(opened_.size(), 1u);
         EXPECT_EQ(opened_[0].toString(), QString::fromStdString("file://" + folder));
@@ -87,12 +85,13 @@ protected:
 
     std::unique_ptr<FakeDesktopServices> fake_;
     std::vector<QUrl> opened_;
+    FileManager fileManager_{[this](const QUrl& url) { opened_.push_back(url); }};
 };
 
 TEST_F(FileManagerBusTest, revealAndPropertiesSendOneUriEach)
 {
-    ASSERT_TRUE(FileManager::revealItem("/data/\xe9t\xe9.txt"));
-    ASSERT_TRUE(FileManager::showItemProperties("/data/notes"));
+    ASSERT_TRUE(fileManager_.revealItem("/data/\xe9t\xe9.txt"));
+    ASSERT_TRUE(fileManager_.showItemProperties("/data/notes"));
     ASSERT_TRUE(fake_->waitForFileManagerCalls(2));
     EXPECT_EQ(fake_->fileManagerCalls()[0].method, QStringLiteral("ShowItems"));
     EXPECT_EQ(fake_->fileManagerCalls()[0].uris, QStringList{QStringLiteral("file:///data/%E9t%E9.txt")});
@@ -104,8 +103,8 @@ TEST_F(FileManagerBusTest, revealAndPropertiesSendOneUriEach)
 
 TEST_F(FileManagerBusTest, aPathThatGivesNoUriSendsNothing)
 {
-    EXPECT_FALSE(FileManager::revealItem("relative/name"));
-    EXPECT_FALSE(FileManager::showItemProperties(""));
+    EXPECT_FALSE(fileManager_.revealItem("relative/name"));
+    EXPECT_FALSE(fileManager_.showItemProperties(""));
     // Calls from one connection arrive in order: the refusal sent next is
     // the first and only one.
     expectOnlyTheRefusalFallsBack();
@@ -119,8 +118,8 @@ TEST_F(FileManagerBusTest, withoutAFileManagerRevealOpensTheFolderAndPropertiesS
 {
     fake_.reset();
     QStringList causes;
-    ASSERT_TRUE(FileManager::showItemProperties("/data/a.txt", [&](const QString& cause) { causes << cause; }));
-    ASSERT_TRUE(FileManager::revealItem("/data/caf\xe9/a.txt"));
+    ASSERT_TRUE(fileManager_.showItemProperties("/data/a.txt", [&](const QString& cause) { causes << cause; }));
+    ASSERT_TRUE(fileManager_.revealItem("/data/caf\xe9/a.txt"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened_.empty() && !causes.isEmpty(); }, 10000));
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_TRUE(opened_[0].isLocalFile());
@@ -136,9 +135,9 @@ TEST_F(FileManagerBusTest, withoutAFileManagerRevealOpensTheFolderAndPropertiesS
 TEST_F(FileManagerBusTest, aRefusedPropertiesCallGivesTheFileManagersMessage)
 {
     QStringList causes;
-    ASSERT_TRUE(FileManager::showItemProperties(std::string("/") + FakeDesktopServices::kRefusedUriMark,
+    ASSERT_TRUE(fileManager_.showItemProperties(std::string("/") + FakeDesktopServices::kRefusedUriMark,
                                                 [&](const QString& cause) { causes << cause; }));
-    ASSERT_TRUE(FileManager::showItemProperties("/data/fine", [&](const QString& cause) { causes << cause; }));
+    ASSERT_TRUE(fileManager_.showItemProperties("/data/fine", [&](const QString& cause) { causes << cause; }));
     ASSERT_TRUE(fake_->waitForFileManagerCalls(2));
     // The answers come back in order: once the fallback of a later refused
     // reveal is in, both answers are, and only the refusal gave a cause.

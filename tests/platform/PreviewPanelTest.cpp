@@ -90,7 +90,7 @@ protected:
         panel->setDataSource(nullptr);
         panel->setDelegate(nullptr);
         panel->setCurrentPreviewItemIndex(0);
-        PreviewPanel::setResponderChain({});
+        PreviewPanel::responderChain().setBase({});
     }
 
     // Runs `action` and waits until the panel has shown an item.
@@ -218,7 +218,7 @@ TEST_F(PreviewPanelTest, ControlGoesToTheFirstControllerOfTheChainThatAccepts)
     Controller second(QStringLiteral("second"));
     second.source.items = {source.items[1]};
     QList<PreviewPanelController*> chain{&declines, nullptr, &first, &second};
-    PreviewPanel::setResponderChain([&chain] { return chain; });
+    PreviewPanel::responderChain().setBase([&chain] { return chain; });
 
     ASSERT_TRUE(shows([&] { panel->makeKeyAndOrderFront(); }));
     EXPECT_EQ(panel->currentController(), &first);
@@ -343,7 +343,7 @@ TEST_F(PreviewPanelTest, InsertedControllersComeRightAfterTheFirstOfTheChain)
 
     PreviewPanel::insertResponderAfterFirst(&first);
     EXPECT_EQ(PreviewPanel::responders(), List({&first})) << "with no chain the inserted one leads";
-    PreviewPanel::setResponderChain([&] { return List{&window, &other}; });
+    PreviewPanel::responderChain().setBase([&] { return List{&window, &other}; });
     EXPECT_EQ(PreviewPanel::responders(), List({&window, &first, &other}));
     PreviewPanel::insertResponderAfterFirst(&second);
     EXPECT_EQ(PreviewPanel::responders(), List({&window, &second, &first, &other}));

@@ -387,7 +387,7 @@ TEST(TableViewTest, MakeViewWithIdentifierUsesThePoolThenWhatIsRegistered)
 
     // A nib registration goes through the loader with the file name and owner.
     std::vector<QString> nibsLoaded;
-    TableView::setNibCellLoader([&](const QString& nib, QObject* o) -> TableCellView* {
+    table.setNibCellLoader([&](const QString& nib, QObject* o) -> TableCellView* {
         nibsLoaded.push_back(nib);
         EXPECT_EQ(o, &owner);
         auto* loaded = new TableCellView;
@@ -396,7 +396,6 @@ TEST(TableViewTest, MakeViewWithIdentifierUsesThePoolThenWhatIsRegistered)
     });
     table.registerNib(QStringLiteral("TALVENFolderCell"), QStringLiteral("TALVENScanCell"));
     TableCellView* fromNib = table.makeViewWithIdentifier(QStringLiteral("TALVENScanCell"), &owner);
-    TableView::setNibCellLoader({});
     ASSERT_NE(fromNib, nullptr);
     EXPECT_EQ(nibsLoaded, std::vector<QString>{QStringLiteral("TALVENFolderCell")});
     EXPECT_EQ(fromNib->identifier(), QStringLiteral("TALVENScanCell")) << "the table names the cell";

@@ -49,25 +49,21 @@ protected:
         fake_ = std::make_unique<FakeUDisks2>(PrivateSessionBus::instance().address());
         ASSERT_TRUE(fake_->isRegistered());
         folder_.writeText("mountinfo", "28 1 254:0 / / rw - ext4 /dev/vda rw\n");
-        VolumeEject::setMountInfoPath(folder_.file("mountinfo"));
-    }
-    void TearDown() override
-    {
-        VolumeEject::setMountInfoPath({});
-        VolumeEject::setFuseUnmountProgram({});
+        tools_.mountInfoPath = folder_.file("mountinfo");
     }
 
     std::optional<VolumeEject::Outcome> run(const std::string& mountPoint, VolumeEject::Mode mode)
     {
         std::optional<VolumeEject::Outcome> outcome;
         QObject context;
-        VolumeEject::start(mountPoint, mode, &context, [&](const VolumeEject::Outcome& o) { outcome = o; });
+        VolumeEject::start(mountPoint, mode, &context, [&](const VolumeEject::Outcome& o) { outcome = o; }, tools_);
         if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 15000))
             ADD_FAILURE() << "no outcome for " << mountPoint;
         return outcome;
     }
 
     std::unique_ptr<FakeUDisks2> fake_;
+    VolumeEject::Tools tools_;
     TemporaryFolder folder_;
 };
 
@@ -221,7 +217,7 @@ TEST_F(VolumeEjectTest, theUsersFuseMountsGoThroughFusermountWithTheMountPointAs
     ::chmod(good.c_str(), 0755);
     ::chmod(bad.c_str(), 0755);
 
-    VolumeEject::setFuseUnmountProgram(QString::fromStdString(good));
+    tools_.fuseUnmountProgram = QString::fromStdString(good);
     auto outcome = run(point, VolumeEject::Mode::Unmount);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, Kind::Done) << outcome->message.toStdString();
@@ -229,13 +225,13 @@ TEST_F(VolumeEjectTest, theUsersFuseMountsGoThroughFusermountWithTheMountPointAs
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     EXPECT_EQ(args.readAll().toStdString(), "-u|" + point + "|");
 
-    VolumeEject::setFuseUnmountProgram(QString::fromStdString(bad));
+    tools_.fuseUnmountProgram = QString::fromStdString(bad);
     outcome = run(point, VolumeEject::Mode::Unmount);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, Kind::Failed);
     EXPECT_EQ(outcome->message, "fusermount3: entry not found");
 
-    VolumeEject::setFuseUnmountProgram(QStringLiteral("/no/such/program"));
+    tools_.fuseUnmountProgram = QStringLiteral("/no/such/program");
     outcome = run(point, VolumeEject::Mode::Unmount);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, Kind::Failed);

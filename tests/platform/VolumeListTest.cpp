@@ -43,13 +43,13 @@ protected:
     {
         // Fixture mount points do not exist here: sizes come from a table,
         // and "/gone" is a mount that went before its statvfs.
-        VolumeSizeReader::setQuery([](const std::string& point) {
+        options_.sizeQuery = [](const std::string& point) {
             if (point == "/gone")
                 return VolumeSize{VolumeSize::State::Gone};
             if (point == "/media/ann/Broken")
                 return VolumeSize{VolumeSize::State::Unreadable};
             return VolumeSize{VolumeSize::State::Read, 1000, 400};
-        });
+        };
         folder_.writeText("os-release", "ID=debian\nNAME=\"Debian GNU/Linux\"\n");
         folder_.makeFolder("by-label");
         options_.home = "/home/ann";
@@ -58,7 +58,6 @@ protected:
         options_.uid = 1000;
         options_.askUDisks2 = false;
     }
-    void TearDown() override { VolumeSizeReader::setQuery(nullptr); }
 
     const VolumeInfo* find(const std::vector<VolumeInfo>& volumes, const std::string& point)
     {

@@ -33,20 +33,19 @@ protected:
     void SetUp() override
     {
         gate_ = std::make_shared<Gate>();
-        VolumeSizeReader::setQuery([gate = gate_](const std::string& point) {
+        query_ = [gate = gate_](const std::string& point) {
             std::unique_lock lock(gate->mutex);
             ++gate->calls[point];
             if (point == "/hung")
                 gate->opened.wait(lock, [&] { return gate->open; });
             return VolumeSize{VolumeSize::State::Read, 1000, point == "/hung" ? 1u : 250u};
-        });
+        };
     }
     void TearDown() override
     {
         release();
         for (int i = 0; i < 200 && VolumeSizeReader::stuckCount() > 0; ++i)
             std::this_thread::sleep_for(10ms);
-        VolumeSizeReader::setQuery(nullptr);
     }
     void release()
     {
@@ -61,11 +60,12 @@ protected:
     }
 
     std::shared_ptr<Gate> gate_;
+    VolumeSizeReader::Query query_;
 };
 
 TEST_F(VolumeSizeReaderTest, aHungMountCostsItsDeadlineOnceAndTheOthersAreStillRead)
 {
-    const std::vector<VolumeSize> sizes = VolumeSizeReader::read({"/a", "/hung", "/b"}, 200ms);
+    const std::vector<VolumeSize> sizes = VolumeSizeReader::read({"/a", "/hung", "/b"}, 200ms, query_);
     ASSERT_EQ(sizes.size(), 3u);
     EXPECT_EQ(sizes[0].state, VolumeSize::State::Read);
     EXPECT_EQ(sizes[0].free, 250u);
@@ -77,7 +77,7 @@ TEST_F(VolumeSizeReaderTest, aHungMountCostsItsDeadlineOnceAndTheOthersAreStillR
     EXPECT_EQ(VolumeSizeReader::stuckCount(), 1);
 
     // While the first query is stuck, the mount is not asked again.
-    const std::vector<VolumeSize> again = VolumeSizeReader::read({"/hung", "/a"}, 200ms);
+    const std::vector<VolumeSize> again = VolumeSizeReader::read({"/hung", "/a"}, 200ms, query_);
     EXPECT_EQ(again[0].state, VolumeSize::State::Unreadable);
     EXPECT_EQ(again[1].state, VolumeSize::State::Read);
     EXPECT_EQ(callsOf("/hung"), 1);
@@ -87,7 +87,7 @@ TEST_F(VolumeSizeReaderTest, aHungMountCostsItsDeadlineOnceAndTheOthersAreStillR
     for (int i = 0; i < 200 && VolumeSizeReader::stuckCount() > 0; ++i)
         std::this_thread::sleep_for(10ms);
     ASSERT_EQ(VolumeSizeReader::stuckCount(), 0);
-    const std::vector<VolumeSize> later = VolumeSizeReader::read({"/hung"}, 200ms);
+    const std::vector<VolumeSize> later = VolumeSizeReader::read({"/hung"}, 200ms, query_);
     EXPECT_EQ(later[0].state, VolumeSize::State::Read);
     EXPECT_EQ(callsOf("/hung"), 2);
 }

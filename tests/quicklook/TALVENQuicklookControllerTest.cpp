@@ -164,6 +164,11 @@ TEST(QuicklookSingleton, plainConstructionIsRefusedAndTheSharedOneIsMadeOnce)
     for (TALVENQuicklookController* controller : seen)
         EXPECT_EQ(controller, &TALVENQuicklookController::sharedStore());
     EXPECT_EQ(TALVENQuicklookController::sharedStore().thread(), QCoreApplication::instance()->thread());
+    // Made on another thread, it joins the panel's chain on the main thread
+    // once the queued insertion runs: here, and not in a later test, where it
+    // would stand in front of that test's own controller.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return PreviewPanel::responders().contains(&TALVENQuicklookController::sharedStore()); }, 5000));
 }
 
 class QuicklookControllerTest : public ::testing::Test {
@@ -183,7 +188,7 @@ protected:
         panel_ = PreviewPanel::sharedPreviewPanel();
         panel_->orderOut();
         // The window controller leads the chain and declines the panel.
-        PreviewPanel::setResponderChain([this] {
+        PreviewPanel::responderChain().setBase([this] {
             ++chainAsked_;
             return QList<PreviewPanelController*>{&window_};
         });
@@ -192,7 +197,7 @@ protected:
     {
         controller_.reset();
         panel_->orderOut();
-        PreviewPanel::setResponderChain({});
+        PreviewPanel::responderChain().setBase({});
         EXPECT_EQ(Bookmark::totalAccessCount(), baseline_) << "access left unbalanced";
     }
 

@@ -11,6 +11,7 @@
 #include "app/AppLaunch.h"
 #include "app/AppRegistration.h"
 #include "app/TALVENRate.h"
+#include "tests/app/LaunchedMainWindow.h"
 #include "app/TALVENWindowController.h"
 #include "drives/TALVENDriveCellView.h"
 #include "drives/TALVENDriveViewController.h"
@@ -57,14 +58,52 @@ void PrintTo(const OwnerCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// The sections as the window controller makes them, each handed what it
+// uses of a delegate's context.
+template <class T>
+std::unique_ptr<T> makeSection(TALVENAppContext& context);
+template <>
+std::unique_ptr<TALVENDriveViewController> makeSection(TALVENAppContext& context)
+{
+    return std::make_unique<TALVENDriveViewController>(context.driveServices());
+}
+template <>
+std::unique_ptr<TALVENHomeViewController> makeSection(TALVENAppContext& context)
+{
+    return std::make_unique<TALVENHomeViewController>(context.folderServices());
+}
+template <>
+std::unique_ptr<TALVENScanViewController> makeSection(TALVENAppContext& context)
+{
+    return std::make_unique<TALVENScanViewController>(context.folderServices(), context.historyStore());
+}
+template <>
+std::unique_ptr<TALVENHistoryViewController> makeSection(TALVENAppContext& context)
+{
+    return std::make_unique<TALVENHistoryViewController>(context.historyStore(), &context.preferences(),
+                                                         &context.historyRequests());
+}
+
+// A delegate of the case's own, kept after (so destroyed after) what it serves.
+TALVENAppContext& delegateContext(std::vector<std::unique_ptr<QObject>>& keep)
+{
+    auto delegate = std::make_unique<TALVENAppDelegate>(UserDefaults::standardUserDefaults(),
+                                                        UserNotificationCenter::defaultCenter(), quietSeams());
+    TALVENAppContext& context = delegate->context();
+    keep.push_back(std::move(delegate));
+    return context;
+}
+
 // A section view controller of class T, which loads the file of its name
 // when its view is first asked for.
 template <class T>
 bool loadSection(std::vector<std::unique_ptr<QObject>>& keep)
 {
-    auto section = std::make_unique<T>();
+    std::vector<std::unique_ptr<QObject>> delegate;
+    auto section = makeSection<T>(delegateContext(delegate));
     const bool made = section->view() != nullptr;
     keep.push_back(std::move(section));
+    keep.push_back(std::move(delegate.front()));
     return made;
 }
 
@@ -91,13 +130,15 @@ std::vector<OwnerCase> ownerCases()
          [](std::vector<std::unique_ptr<QObject>>& keep) {
              // As the folder-scan table makes a cell on old systems, with the
              // section as the file's owner.
-             auto section = std::make_unique<TALVENScanViewController>();
+             std::vector<std::unique_ptr<QObject>> delegate;
+             auto section = makeSection<TALVENScanViewController>(delegateContext(delegate));
              (void)section->view();
              std::unique_ptr<QObject> cell(
                  TALVENFolderCellView::tableCellViewWithNibNamed(QStringLiteral("TALVENFolderCell"), section.get()));
              const bool made = cell != nullptr;
              keep.push_back(std::move(cell));
              keep.push_back(std::move(section));
+             keep.push_back(std::move(delegate.front()));
              return made;
          }},
         {"DriveCellOfTheDriveSection",
@@ -105,25 +146,29 @@ std::vector<OwnerCase> ownerCases()
          [](std::vector<std::unique_ptr<QObject>>& keep) {
              // As the drive table makes a cell on old systems, with the
              // section as the file's owner.
-             auto section = std::make_unique<TALVENDriveViewController>();
+             std::vector<std::unique_ptr<QObject>> delegate;
+             auto section = makeSection<TALVENDriveViewController>(delegateContext(delegate));
              (void)section->view();
              std::unique_ptr<QObject> cell(
                  TALVENDriveCellView::tableCellViewWithNibNamed(QStringLiteral("TALVENDriveCell"), section.get()));
              const bool made = cell != nullptr;
              keep.push_back(std::move(cell));
              keep.push_back(std::move(section));
+             keep.push_back(std::move(delegate.front()));
              return made;
          }},
         {"HistoryCellOfTheHistorySection",
          {"TALVENHistoryCell"},
          [](std::vector<std::unique_ptr<QObject>>& keep) {
-             auto section = std::make_unique<TALVENHistoryViewController>();
+             std::vector<std::unique_ptr<QObject>> delegate;
+             auto section = makeSection<TALVENHistoryViewController>(delegateContext(delegate));
              (void)section->view();
              std::unique_ptr<QObject> cell(TALVENHistoryCellView::tableCellViewWithNibNamed(
                  QStringLiteral("TALVENHistoryCell"), section.get()));
              const bool made = cell != nullptr;
              keep.push_back(std::move(cell));
              keep.push_back(std::move(section));
+             keep.push_back(std::move(delegate.front()));
              return made;
          }},
         {"PreferenceSheetOfTheMainWindow",
@@ -165,7 +210,7 @@ protected:
     void SetUp() override
     {
         registerApplicationClasses();
-        TALVENRate::setAlertRunner([](const Alert&) { return Alert::SecondButtonReturn; });
+        registerDelegateWithSeams(quietSeams());
         reports().clear();
         previousHandler = qInstallMessageHandler(collectReports);
     }
@@ -174,7 +219,7 @@ protected:
     {
         qInstallMessageHandler(previousHandler);
         previousHandler = nullptr;
-        TALVENRate::setAlertRunner({});
+        registerApplicationClasses();
         // The sections' start-up loads run in the background.
         EXPECT_TRUE(waitForBackgroundThreads(std::chrono::seconds(30)));
     }

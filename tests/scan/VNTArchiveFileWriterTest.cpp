@@ -209,8 +209,7 @@ KillOutcomes killSavesAtRandomMoments(const std::string& folder, const std::stri
         std::ofstream(path, std::ios::binary | std::ios::trunc) << oldBytes;
         const pid_t child = ::fork();
         if (child == 0) {
-            VNTTreeArchive::writeRootToFile(tree, path);
-            std::_Exit(0);
+            std::_Exit(VNTTreeArchive::writeRootToFile(tree, path) ? 0 : 1);
         }
         ::usleep(static_cast<useconds_t>(moment(random)));
         ::kill(child, SIGKILL);

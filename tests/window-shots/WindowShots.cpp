@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     return applicationMain(argc, argv, QString::fromLatin1(kMainInterfaceFile), registerApplicationClasses,
                            [](Application& application) {
                                attachApplicationDelegate(application);
-                               PreviewPanel::setResponderChain(
+                               PreviewPanel::responderChain().setBase(
                                    [] { return QList<PreviewPanelController*>{&preview}; });
                                bool ok = false;
                                const int previewAfter = qEnvironmentVariableIntValue("VANTORY_SHOTS_PREVIEW_AFTER_MS", &ok);
