@@ -166,6 +166,7 @@ TALVENTreemapFrame TALVENTreemapRenderer::render(const TALVENTreemapRequest& req
     options.height = size.height();
     options.minimumSide = 3;
     options.headerHeight = headerHeight(request.font, request.devicePixelRatio);
+    options.threads = request.threads;
 
     Clock::time_point start = Clock::now();
     frame.status = layout->layOut(*request.level, options, request.cancel.get());

@@ -33,7 +33,7 @@ struct TALVENTreemapRequest {
     QColor headerTextColour; // their names: the window's text colour
     // Set by whoever asks for a newer map; the render then stops early.
     std::shared_ptr<std::atomic<bool>> cancel;
-    // How many threads shade the image; 0 is one per core.
+    // How many threads lay out and shade the image; 0 is one per core.
     unsigned threads = 0;
 };
 

@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "scan/VNTFileContainer.h"
 
@@ -17,8 +22,7 @@ int32_t pixel(double v)
 
 uint64_t sizeOf(const VNTFileItem& item)
 {
-    const VNTFileContainer* folder = item.asContainer();
-    return folder ? folder->valueOfSubitems() : item.itemSize();
+    return item.isContainer() ? static_cast<const VNTFileContainer&>(item).valueOfSubitems() : item.itemSize();
 }
 
 uint64_t addSaturating(uint64_t a, uint64_t b)
@@ -48,6 +52,50 @@ void VNTTreemapLayout::addRidges(float cushion[4], const Rect& rect, double heig
     }
 }
 
+// A tile made by a worker is known by the worker's number and its place in
+// that worker's list until the lists are joined.
+namespace {
+
+constexpr int kIndexBits = 26;
+constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr unsigned kMostWorkers = 32;
+
+uint32_t reference(unsigned worker, std::size_t index)
+{
+    return (uint32_t(worker) << kIndexBits) | uint32_t(index);
+}
+
+} // namespace
+
+struct VNTTreemapLayout::Worker {
+    unsigned number = 0;
+    std::vector<VNTTreemapTile> tiles;
+    // An opened folder's children: its tile (a reference), where they start
+    // in this worker's list, how many.
+    struct Children {
+        uint32_t folder;
+        uint32_t first;
+        uint32_t count;
+    };
+    std::vector<Children> children;
+    std::vector<Entry> entries;
+    std::vector<double> areas;
+    std::vector<Rect> rects;
+    std::vector<Task> stack;
+    bool failed = false;
+};
+
+// The folders big enough to be worth handing to another thread; smaller
+// ones stay with the worker that opened them.
+struct VNTTreemapLayout::Queue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Task> tasks;
+    std::size_t open = 0; // tasks made and not yet laid out, in the queue or on a worker's stack
+    bool stop = false;
+    double shareArea = 0;
+};
+
 VNTTreemapLayout::Status VNTTreemapLayout::layOut(const VNTFileContainer& level, const Options& options,
                                                   const std::atomic<bool>* cancel)
 {
@@ -59,28 +107,137 @@ VNTTreemapLayout::Status VNTTreemapLayout::layOut(const VNTFileContainer& level,
     if (options_.width <= 0 || options_.height <= 0 || level.subitems().empty())
         return Status::NothingToShow;
 
-    std::vector<Task> tasks;
+    unsigned threads = options_.threads ? options_.threads : std::max(1u, std::thread::hardware_concurrency());
+    // A thread lays out about 40,000 pixels' worth of tiles before it pays for itself.
+    const double area = double(options_.width) * double(options_.height);
+    threads = std::clamp<unsigned>(unsigned(std::min(double(threads), area / 40000.0)), 1u, kMostWorkers);
+
+    std::vector<Worker> workers(threads);
+    for (unsigned i = 0; i < threads; ++i)
+        workers[i].number = i;
+
+    // The level itself on this thread, so that its tiles come first.
     Task top{&level, {0, 0, double(options_.width), double(options_.height)}, VNTTreemapTile::kNoTile, 0, {0, 0, 0, 0}};
     addRidges(top.cushion, top.content, options_.ridgeHeight);
-    tasks.push_back(top);
-    bool first = true;
-    while (!tasks.empty()) {
-        if (cancel && cancel->load(std::memory_order_relaxed))
-            return Status::Cancelled;
-        const Task task = tasks.back();
-        tasks.pop_back();
-        if (!layOutFolder(task, tasks) && first)
-            return Status::NothingToShow;
-        if (first)
-            levelTiles_ = static_cast<uint32_t>(tiles_.size());
-        first = false;
+    Worker& first = workers[0];
+    std::vector<Task> opened;
+    if (!layOutFolder(first, top, opened))
+        return first.failed ? Status::Cancelled : Status::NothingToShow;
+    levelTiles_ = static_cast<uint32_t>(first.tiles.size());
+
+    Queue queue;
+    queue.shareArea = area / 256;
+    queue.tasks = std::move(opened);
+    queue.open = queue.tasks.size();
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads && queue.open > 1; ++i) {
+        try {
+            helpers.emplace_back([this, &workers, &queue, cancel, i] { work(workers[i], queue, cancel); });
+        } catch (const std::system_error&) {
+            break; // the threads there are do the work
+        }
     }
+    work(first, queue, cancel);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const Worker& worker : workers)
+        if (worker.failed)
+            return Status::Cancelled;
     if (cancel && cancel->load(std::memory_order_relaxed))
         return Status::Cancelled;
+
+    // Join the lists, the first worker's (the level's tiles) in front.
+    std::vector<uint32_t> offsets(threads, 0);
+    std::size_t count = 0;
+    for (unsigned i = 0; i < threads; ++i) {
+        offsets[i] = static_cast<uint32_t>(count);
+        count += workers[i].tiles.size();
+    }
+    auto resolve = [&](uint32_t ref) {
+        return ref == VNTTreemapTile::kNoTile ? ref : offsets[ref >> kIndexBits] + (ref & kIndexMask);
+    };
+    tiles_ = std::move(first.tiles);
+    tiles_.reserve(count);
+    for (unsigned i = 1; i < threads; ++i)
+        tiles_.insert(tiles_.end(), workers[i].tiles.begin(), workers[i].tiles.end());
+    for (VNTTreemapTile& tile : tiles_)
+        tile.parent = resolve(tile.parent);
+    for (unsigned i = 0; i < threads; ++i) {
+        for (const Worker::Children& c : workers[i].children) {
+            VNTTreemapTile& folder = tiles_[resolve(c.folder)];
+            folder.firstChild = offsets[i] + c.first;
+            folder.childCount = c.count;
+        }
+    }
     return Status::Laid;
 }
 
-bool VNTTreemapLayout::layOutFolder(const Task& task, std::vector<Task>& tasks)
+void VNTTreemapLayout::work(Worker& worker, Queue& queue, const std::atomic<bool>* cancel) const
+{
+    std::vector<Task> made;
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock lock(queue.mutex);
+            queue.changed.wait(lock, [&] { return queue.stop || !queue.tasks.empty() || queue.open == 0; });
+            if (queue.stop || queue.tasks.empty())
+                return;
+            task = queue.tasks.back();
+            queue.tasks.pop_back();
+        }
+        // This task and every small folder below it, here; the large ones
+        // go back to the queue for whoever is free.
+        worker.stack.clear();
+        worker.stack.push_back(task);
+        std::size_t done = 0;
+        while (!worker.stack.empty()) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                worker.failed = true;
+                std::lock_guard lock(queue.mutex);
+                queue.stop = true;
+                queue.changed.notify_all();
+                return;
+            }
+            const Task current = worker.stack.back();
+            worker.stack.pop_back();
+            made.clear();
+            try {
+                layOutFolder(worker, current, made);
+            } catch (const std::exception&) {
+                worker.failed = true; // out of memory: the map is not made
+                std::lock_guard lock(queue.mutex);
+                queue.stop = true;
+                queue.changed.notify_all();
+                return;
+            }
+            std::size_t shared = 0;
+            for (const Task& child : made) {
+                if (child.content.w * child.content.h >= queue.shareArea)
+                    ++shared;
+            }
+            if (shared > 0) {
+                std::lock_guard lock(queue.mutex);
+                for (const Task& child : made) {
+                    if (child.content.w * child.content.h >= queue.shareArea)
+                        queue.tasks.push_back(child);
+                }
+                queue.open += shared;
+                queue.changed.notify_all();
+            }
+            for (const Task& child : made) {
+                if (child.content.w * child.content.h < queue.shareArea)
+                    worker.stack.push_back(child);
+            }
+            ++done;
+        }
+        std::lock_guard lock(queue.mutex);
+        if (--queue.open == 0)
+            queue.changed.notify_all();
+        (void)done;
+    }
+}
+
+bool VNTTreemapLayout::layOutFolder(Worker& worker, const Task& task, std::vector<Task>& tasks) const
 {
     const VNTFileContainer& folder = *task.folder;
     const Rect& content = task.content;
@@ -89,6 +246,7 @@ bool VNTTreemapLayout::layOutFolder(const Task& task, std::vector<Task>& tasks)
         return false;
     const double minimumSide = options_.minimumSide;
     const double minimumArea = minimumSide * minimumSide;
+    std::vector<Entry>& entries = worker.entries;
 
     // One pass over the entries: those that may reach the tile limit are
     // kept, the others go to the rest at once. The cut is first made from
@@ -99,7 +257,7 @@ bool VNTTreemapLayout::layOutFolder(const Task& task, std::vector<Task>& tasks)
     const VNTSubitems children = folder.subitems();
     const double cachedTotal = double(folder.valueOfSubitems());
     const double firstCut = cachedTotal * minimumArea / area;
-    entries_.clear();
+    entries.clear();
     double sum = double(own);
     uint64_t restBytes = own;
     double restSize = double(own);
@@ -109,7 +267,7 @@ bool VNTTreemapLayout::layOutFolder(const Task& task, std::vector<Task>& tasks)
         const uint64_t size = sizeOf(*child);
         sum += double(size);
         if (size > 0 && double(size) >= firstCut) {
-            entries_.push_back({child, size, static_cast<uint32_t>(i)});
+            entries.push_back({child, size, static_cast<uint32_t>(i)});
         } else {
             ++restCount;
             restBytes = addSaturating(restBytes, size);
@@ -119,26 +277,26 @@ bool VNTTreemapLayout::layOutFolder(const Task& task, std::vector<Task>& tasks)
     if (sum <= 0)
         return false;
     const double exactCut = sum * minimumArea / area;
-    auto small = std::stable_partition(entries_.begin(), entries_.end(),
+    auto small = std::stable_partition(entries.begin(), entries.end(),
                                        [&](const Entry& e) { return double(e.size) >= exactCut; });
-    for (auto it = small; it != entries_.end(); ++it) {
+    for (auto it = small; it != entries.end(); ++it) {
         ++restCount;
         restBytes = addSaturating(restBytes, it->size);
         restSize += double(it->size);
     }
-    entries_.erase(small, entries_.end());
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    entries.erase(small, entries.end());
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return a.size != b.size ? a.size > b.size : a.index < b.index;
     });
 
     // Lay out, and while some entry's tile comes out thinner than the limit,
     // cut the list there (every later entry is no larger) and lay out again.
-    std::size_t count = entries_.size();
+    std::size_t count = entries.size();
     for (int cuts = 0;; ++cuts) {
-        squarify(count, restSize > 0, restSize, content);
+        squarify(worker, count, restSize > 0, restSize, content);
         std::size_t thin = count;
         for (std::size_t i = 0; i < count; ++i) {
-            const Rect& r = rects_[i];
+            const Rect& r = worker.rects[i];
             if (pixel(r.x + r.w) - pixel(r.x) < minimumSide || pixel(r.y + r.h) - pixel(r.y) < minimumSide) {
                 thin = i;
                 break;
@@ -149,16 +307,19 @@ bool VNTTreemapLayout::layOutFolder(const Task& task, std::vector<Task>& tasks)
         const std::size_t keep = cuts < kExactCuts ? thin : std::min(thin, count - std::max<std::size_t>(1, count / 8));
         for (std::size_t i = keep; i < count; ++i) {
             ++restCount;
-            restBytes = addSaturating(restBytes, entries_[i].size);
-            restSize += double(entries_[i].size);
+            restBytes = addSaturating(restBytes, entries[i].size);
+            restSize += double(entries[i].size);
         }
         count = keep;
     }
 
-    const uint32_t firstChild = static_cast<uint32_t>(tiles_.size());
+    std::vector<VNTTreemapTile>& tiles = worker.tiles;
+    if (tiles.size() + count + 1 > kIndexMask)
+        throw std::length_error("too many tiles for one worker");
+    const uint32_t firstChild = static_cast<uint32_t>(tiles.size());
     const double childRidge = options_.ridgeHeight * std::pow(double(options_.ridgeScale), double(task.depth + 1));
     auto makeTile = [&](const Rect& r, VNTTreemapTile::Kind kind) -> VNTTreemapTile& {
-        VNTTreemapTile& tile = tiles_.emplace_back();
+        VNTTreemapTile& tile = tiles.emplace_back();
         tile.x0 = pixel(r.x);
         tile.y0 = pixel(r.y);
         tile.x1 = pixel(r.x + r.w);
@@ -173,9 +334,10 @@ bool VNTTreemapLayout::layOutFolder(const Task& task, std::vector<Task>& tasks)
         return tile;
     };
     for (std::size_t i = 0; i < count; ++i) {
-        const Entry& entry = entries_[i];
+        const Entry& entry = entries[i];
         const bool isFolder = entry.item->isContainer();
-        VNTTreemapTile& tile = makeTile(rects_[i], isFolder ? VNTTreemapTile::Kind::Folder : VNTTreemapTile::Kind::File);
+        VNTTreemapTile& tile =
+            makeTile(worker.rects[i], isFolder ? VNTTreemapTile::Kind::Folder : VNTTreemapTile::Kind::File);
         tile.item = entry.item;
         tile.size = entry.size;
         if (!isFolder)
@@ -183,24 +345,24 @@ bool VNTTreemapLayout::layOutFolder(const Task& task, std::vector<Task>& tasks)
     }
     if (restCount > 0 || restBytes > 0) {
         const Rect corner{content.x + content.w, content.y + content.h, 0, 0};
-        VNTTreemapTile& rest = makeTile(restSize > 0 ? rects_[count] : corner, VNTTreemapTile::Kind::Rest);
+        VNTTreemapTile& rest = makeTile(restSize > 0 ? worker.rects[count] : corner, VNTTreemapTile::Kind::Rest);
         rest.size = restBytes;
         rest.count = restCount;
     }
-    if (task.tile != VNTTreemapTile::kNoTile) {
-        tiles_[task.tile].firstChild = firstChild;
-        tiles_[task.tile].childCount = static_cast<uint32_t>(tiles_.size()) - firstChild;
-    }
+    if (task.tile != VNTTreemapTile::kNoTile)
+        worker.children.push_back({task.tile, firstChild, static_cast<uint32_t>(tiles.size()) - firstChild});
 
-    // Open the folders big enough to hold a tile, in reverse so that the
-    // stack lays them out largest first.
+    // Open the folders big enough to hold a tile, in reverse so that a stack
+    // lays them out largest first.
     const int32_t header = options_.headerHeight;
     const int32_t side = options_.minimumSide;
     for (std::size_t i = count; i-- > 0;) {
         const uint32_t index = firstChild + static_cast<uint32_t>(i);
-        VNTTreemapTile& tile = tiles_[index];
-        const VNTFileContainer* sub = tile.item ? tile.item->asContainer() : nullptr;
-        if (!sub || sub->subitems().empty())
+        VNTTreemapTile& tile = tiles[index];
+        if (!tile.item || !tile.item->isContainer())
+            continue;
+        const auto* sub = static_cast<const VNTFileContainer*>(tile.item);
+        if (sub->subitems().empty())
             continue;
         if (header > 0 && tile.height() >= 3 * header && tile.width() >= 4 * header)
             tile.contentTop = tile.y0 + header;
@@ -209,7 +371,7 @@ bool VNTTreemapLayout::layOutFolder(const Task& task, std::vector<Task>& tasks)
             continue;
         Task child{sub,
                    {double(tile.x0), double(tile.contentTop), double(tile.width()), double(contentHeight)},
-                   index,
+                   reference(worker.number, index),
                    task.depth + 1,
                    {tile.cushion[0], tile.cushion[1], tile.cushion[2], tile.cushion[3]}};
         tasks.push_back(child);
@@ -217,20 +379,22 @@ bool VNTTreemapLayout::layOutFolder(const Task& task, std::vector<Task>& tasks)
     return true;
 }
 
-void VNTTreemapLayout::squarify(std::size_t count, bool withRest, double restSize, const Rect& rect)
+void VNTTreemapLayout::squarify(Worker& worker, std::size_t count, bool withRest, double restSize, const Rect& rect)
 {
+    std::vector<double>& areas = worker.areas;
+    std::vector<Rect>& rects = worker.rects;
     const std::size_t n = count + (withRest ? 1 : 0);
-    areas_.resize(n);
+    areas.resize(n);
     double total = 0;
     for (std::size_t i = 0; i < count; ++i)
-        total += areas_[i] = double(entries_[i].size);
+        total += areas[i] = double(worker.entries[i].size);
     if (withRest)
-        total += areas_[count] = restSize;
-    rects_.resize(n);
+        total += areas[count] = restSize;
+    rects.resize(n);
     if (n == 0 || total <= 0)
         return;
     const double scale = rect.w * rect.h / total;
-    for (double& a : areas_)
+    for (double& a : areas)
         a *= scale;
 
     Rect free = rect;
@@ -241,13 +405,13 @@ void VNTTreemapLayout::squarify(std::size_t count, bool withRest, double restSiz
         const bool column = free.w >= free.h;
         const double side = column ? free.h : free.w;
         const double side2 = side * side;
-        double rowSum = areas_[i];
-        double rowMax = areas_[i];
-        double rowMin = areas_[i];
+        double rowSum = areas[i];
+        double rowMax = areas[i];
+        double rowMin = areas[i];
         double worst = std::max(side2 * rowMax / (rowSum * rowSum), rowSum * rowSum / (side2 * rowMin));
         std::size_t j = i + 1;
         for (; j < n; ++j) {
-            const double a = areas_[j];
+            const double a = areas[j];
             const double sum = rowSum + a;
             const double mx = std::max(rowMax, a);
             const double mn = std::min(rowMin, a);
@@ -265,8 +429,8 @@ void VNTTreemapLayout::squarify(std::size_t count, bool withRest, double restSiz
         double along = column ? free.y : free.x;
         const double end = along + side;
         for (std::size_t k = i; k < j; ++k) {
-            const double length = k + 1 == j ? end - along : side * areas_[k] / rowSum;
-            rects_[k] = column ? Rect{free.x, along, thickness, length} : Rect{along, free.y, length, thickness};
+            const double length = k + 1 == j ? end - along : side * areas[k] / rowSum;
+            rects[k] = column ? Rect{free.x, along, thickness, length} : Rect{along, free.y, length, thickness};
             along += length;
         }
         if (column) {

@@ -6,9 +6,11 @@
 // of the level has its place on the map and the work is bounded by the
 // tiles drawn, not by the entries of the tree.
 //
-// Threading: a layout belongs to one thread at a time. layOut() only reads
-// the tree, so any number of layouts may run over one finished tree at once;
-// the tree must outlive the layout's use of its tiles (they point into it).
+// Threading: a layout belongs to one thread at a time; layOut() shares the
+// folders below the level among threads of its own (Options::threads) and
+// joins them before it returns. It only reads the tree, so any number of
+// layouts may run over one finished tree at once; the tree must outlive the
+// layout's use of its tiles (they point into it).
 #pragma once
 
 #include <atomic>
@@ -80,6 +82,8 @@ public:
         // factor it shrinks by at each level further down.
         float ridgeHeight = 0.38f;
         float ridgeScale = 0.91f;
+        // Threads that share the folders below the level; 0 is one per core.
+        unsigned threads = 1;
     };
 
     enum class Status {
@@ -118,28 +122,27 @@ private:
     struct Task {
         const VNTFileContainer* folder;
         Rect content;
-        uint32_t tile; // the folder's own tile, kNoTile for the level
+        uint32_t tile; // the folder's own tile (a worker's reference), kNoTile for the level
         uint32_t depth;
         float cushion[4];
     };
     struct Entry {
-        const VNTFileItem* item; // nullptr: the rest
+        const VNTFileItem* item;
         uint64_t size;
         uint32_t index; // listing order, for equal sizes
     };
+    struct Worker;
+    struct Queue;
 
-    bool layOutFolder(const Task& task, std::vector<Task>& tasks);
-    // Squarifies entries_[0, count) and, when `withRest`, one more of
-    // `restSize` bytes, into `rect`; the rectangles go to rects_.
-    void squarify(std::size_t count, bool withRest, double restSize, const Rect& rect);
+    bool layOutFolder(Worker& worker, const Task& task, std::vector<Task>& tasks) const;
+    void work(Worker& worker, Queue& queue, const std::atomic<bool>* cancel) const;
+    // Squarifies worker.entries[0, count) and, when `withRest`, one more of
+    // `restSize` bytes, into `rect`; the rectangles go to worker.rects.
+    static void squarify(Worker& worker, std::size_t count, bool withRest, double restSize, const Rect& rect);
     static void addRidges(float cushion[4], const Rect& rect, double height);
 
     Options options_;
     std::vector<VNTTreemapTile> tiles_;
     uint64_t total_ = 0;
     uint32_t levelTiles_ = 0;
-    // Scratch of layOutFolder, kept between folders and layouts.
-    std::vector<Entry> entries_;
-    std::vector<double> areas_;
-    std::vector<Rect> rects_;
 };

@@ -15,7 +15,9 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -128,13 +130,15 @@ TEST(VNTTreemapLayoutTest, EdgeLevelsGiveADefinedMapOrNothingToShow)
          Status::NothingToShow},
     };
     for (const EdgeCase& c : cases) {
-        SCOPED_TRACE(c.name);
+      for (unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(c.name + std::string(threads == 1 ? " on one thread" : " on eight threads"));
         Tree level = c.make();
         VNTTreemapLayout layout;
         VNTTreemapLayout::Options options;
         options.width = c.width;
         options.height = c.height;
         options.headerHeight = 14;
+        options.threads = threads;
         ASSERT_EQ(layout.layOut(*level, options), c.expected);
         if (c.expected == Status::Laid) {
             expectSoundMap(layout, *level, true);
@@ -143,6 +147,7 @@ TEST(VNTTreemapLayoutTest, EdgeLevelsGiveADefinedMapOrNothingToShow)
         } else {
             EXPECT_TRUE(layout.tiles().empty());
         }
+      }
     }
 }
 
@@ -247,6 +252,38 @@ TEST(VNTTreemapLayoutTest, FoldersOpenUnderAHeaderAndGatherWhatIsTooSmall)
     EXPECT_EQ(layout.tileAt(-1, 0), VNTTreemapTile::kNoTile);
     EXPECT_EQ(layout.tileAt(800, 0), VNTTreemapTile::kNoTile);
     EXPECT_EQ(find("empty"), VNTTreemapTile::kNoTile) << "an empty folder takes no room";
+}
+
+TEST(VNTTreemapLayoutTest, ThreadsMakeTheSameTiles)
+{
+    // A tree wide and deep enough to be shared among threads: the same
+    // tiles come out, in another order.
+    Tree root = VNTFileContainer::make("root", 0);
+    for (int i = 0; i < 40; ++i) {
+        VNTFileContainer* folder = root->appendContainer("d" + std::to_string(i), 0);
+        for (int j = 0; j < 30; ++j) {
+            VNTFileContainer* sub = folder->appendContainer("s" + std::to_string(j), 0);
+            for (int k = 0; k < 50; ++k)
+                sub->appendItem("f" + std::to_string(k) + ".mp3", uint64_t(1 + (i * 31 + j * 7 + k) % 97) * 1000);
+        }
+    }
+    auto key = [](const VNTTreemapTile& t) {
+        return std::make_tuple(t.x0, t.y0, t.x1, t.y1, t.depth, t.size, t.count, int(t.kind), t.childCount);
+    };
+    std::vector<decltype(key(VNTTreemapTile{}))> one, many;
+    VNTTreemapLayout layout;
+    ASSERT_EQ(layout.layOut(*root, {.width = 1200, .height = 900, .headerHeight = 14, .threads = 1}), Status::Laid);
+    expectSoundMap(layout, *root, true);
+    for (const VNTTreemapTile& tile : layout.tiles())
+        one.push_back(key(tile));
+    ASSERT_EQ(layout.layOut(*root, {.width = 1200, .height = 900, .headerHeight = 14, .threads = 8}), Status::Laid);
+    expectSoundMap(layout, *root, true);
+    for (const VNTTreemapTile& tile : layout.tiles())
+        many.push_back(key(tile));
+    EXPECT_GT(one.size(), 1000u);
+    std::sort(one.begin(), one.end());
+    std::sort(many.begin(), many.end());
+    EXPECT_EQ(one, many);
 }
 
 TEST(VNTTreemapLayoutTest, FoldersUnderTheTileLimitAreNotOpened)
