@@ -237,6 +237,8 @@ private:
     void restoreWindowFrame();
     void dressWindow();
     void makeSections();
+    // The View menu's map item and the sections' map buttons, kept in step.
+    void connectMapMenuItem();
     void placeDividerOnOldSystems();
     void hideEmptyLinks();
     void setUpMenuKeys();

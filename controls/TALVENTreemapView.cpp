@@ -31,6 +31,15 @@ QByteArray bytesOf(std::string_view name)
     return QByteArray(name.data(), qsizetype(name.size()));
 }
 
+// Drops a reference to a level on a background thread, where it may free a
+// tree of millions of nodes without holding up the window. The layout's
+// tiles point into the tree, so a frame gives up its level after its layout.
+void releaseLater(std::shared_ptr<const VNTFileContainer> level)
+{
+    if (level && level.use_count() == 1)
+        runInBackground([level = std::move(level)]() mutable { level.reset(); });
+}
+
 QString shareText(uint64_t size, uint64_t total)
 {
     const double share = total ? 100.0 * double(size) / double(total) : 0.0;
@@ -70,7 +79,8 @@ TALVENTreemapView::~TALVENTreemapView()
     if (cancel_)
         cancel_->store(true);
     // The tree may be large: the last reference goes on a background thread.
-    runInBackground([frame = std::move(frame_), level = std::move(level_)] {});
+    releaseLater(std::move(frame_.level));
+    releaseLater(std::move(level_));
 }
 
 QString TALVENTreemapView::nothingToShowText()
@@ -90,6 +100,8 @@ QSize TALVENTreemapView::minimumSizeHint() const
 
 void TALVENTreemapView::setLevel(std::shared_ptr<const VNTFileContainer> level, const QString& levelPath)
 {
+    // The level replaced may hold the last reference to a large tree.
+    releaseLater(std::move(level_));
     level_ = std::move(level);
     levelPath_ = levelPath;
     requestRender();
@@ -150,7 +162,7 @@ void TALVENTreemapView::requestRender()
             if (self)
                 self->install(std::move(frame), generation);
             else
-                runInBackground([frame = std::move(frame)] {});
+                releaseLater(std::move(frame.level));
         });
     });
     if (!started)
@@ -161,13 +173,13 @@ void TALVENTreemapView::requestRender()
 void TALVENTreemapView::install(TALVENTreemapFrame frame, uint64_t generation)
 {
     if (generation != generation_ || frame.status == VNTTreemapLayout::Status::Cancelled) {
-        runInBackground([frame = std::move(frame)] {});
+        releaseLater(std::move(frame.level));
         return;
     }
     rendering_ = false;
     std::swap(frame_, frame);
     // The frame replaced may hold the last reference to a large tree.
-    runInBackground([frame = std::move(frame)] {});
+    releaseLater(std::move(frame.level));
     ++framesShown_;
     update();
     if (QAccessible::isActive()) {

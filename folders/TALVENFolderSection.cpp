@@ -6,6 +6,9 @@
 
 #include "folders/FoldersRegistration.h"
 #include "folders/TALVENFolderCellView.h"
+#include "folders/TALVENFolderMap.h"
+#include "controls/TALVENTreemapView.h"
+#include "platform/UserDefaults.h"
 #include "folders/TALVENScanCellFiller.h"
 #include "platform/AppPreferences.h"
 #include "platform/Threads.h"
@@ -101,6 +104,7 @@ void TALVENFolderSection::setUpResultsPage(bool oldSystem)
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(kProgressIntervalMs);
     connect(progressTimer_, &QTimer::timeout, this, &TALVENFolderSection::updateProgressLine);
+    setUpMap();
 
     if (oldSystem) {
         for (TALVENButton* button : {backButton_, sortButton_, scanButton_, cancelButton_}) {
@@ -222,6 +226,64 @@ void TALVENFolderSection::updateProgressLine()
 {
     if (recorder_)
         setText(scanCountLabel_, progressText(recorder_->progress()));
+    // The map of the first level grows with the walk, once a tick.
+    if (recorder_ && map_ && map_->isShown()) {
+        if (auto snapshot = recorder_->firstLevelSnapshot()) {
+            const QString path = displayText(std::string(snapshot->itemName()));
+            map_->showLevel(std::move(snapshot), path);
+        }
+    }
+}
+
+// --- The map beside the table --------------------------------------------------
+
+void TALVENFolderSection::setUpMap()
+{
+    map_ = new TALVENFolderMap(scrollView_, sortButton_, UserDefaults::standardUserDefaults(), this);
+    TALVENTreemapView* view = map_->view();
+    if (!view)
+        return;
+    connect(view, &TALVENTreemapView::entrySelected, this, [this](const QByteArray& name) {
+        const int row = rowNamed(name);
+        if (row >= 0 && tableView_) {
+            tableView_->selectRowIndexes(row);
+            tableView_->scrollRowToVisible(row);
+        }
+    });
+    connect(view, &TALVENTreemapView::entryActivated, this,
+            [this](const QByteArray& name) { drillDownOneLevel(name.toStdString()); });
+    connect(view, &TALVENTreemapView::previewRequested, this, [this](const QByteArray& name) {
+        const int row = rowNamed(name);
+        if (row >= 0)
+            quickLookItem(scanArray_[std::size_t(row)]->folderFullPath());
+    });
+    if (tableView_) {
+        connect(tableView_, &TableView::selectionDidChange, this, [this] {
+            const int row = tableView_->selectedRow();
+            if (map_->view())
+                map_->view()->setSelectedName(row >= 0 && std::size_t(row) < scanArray_.size()
+                                                  ? scanArray_[std::size_t(row)]->folderName()
+                                                  : std::string());
+        });
+    }
+}
+
+void TALVENFolderSection::showLevelOnMap()
+{
+    if (!map_)
+        return;
+    const std::string path = drillDownPath_ ? *drillDownPath_ : std::string();
+    map_->showLevel(drillResults_, displayText(path));
+}
+
+int TALVENFolderSection::rowNamed(const QByteArray& name) const
+{
+    const std::string_view wanted(name.constData(), std::size_t(name.size()));
+    for (std::size_t i = 0; i < scanArray_.size(); ++i) {
+        if (scanArray_[i]->folderName() == wanted)
+            return int(i);
+    }
+    return -1;
 }
 
 // --- Showing a level ----------------------------------------------------------
@@ -340,6 +402,8 @@ void TALVENFolderSection::setLevel(std::shared_ptr<VNTFileContainer> level)
 {
     std::shared_ptr<VNTFileContainer> old = std::move(drillResults_);
     drillResults_ = std::move(level);
+    // Queued: the level's path and rows are set after this.
+    QMetaObject::invokeMethod(this, &TALVENFolderSection::showLevelOnMap, Qt::QueuedConnection);
     // Leaving a tree for good frees all of it: millions of nodes.
     if (old && !drillResults_)
         releaseInBackground(std::move(old));

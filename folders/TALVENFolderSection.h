@@ -35,6 +35,7 @@
 #include <string>
 
 class QTimer;
+class TALVENFolderMap;
 
 class TALVENFolderSection : public TALVENViewController, public TableViewDataSource {
     Q_OBJECT
@@ -74,6 +75,8 @@ public:
     const std::optional<std::string>& drillDownPath() const { return drillDownPath_; }
     // True while the rows of a level are being built away from the main thread.
     bool isBuildingLevel() const { return pending_ != nullptr; }
+    // The map beside the table (null before the page is set up).
+    TALVENFolderMap* folderMap() const { return map_; }
 
     // Builds the rows of the level shown again, so changed thresholds and
     // colours apply. Without a level the rows stay empty and the labels
@@ -187,6 +190,11 @@ protected:
     QFrame* scrollView_ = nullptr;
 
 private:
+    void setUpMap();
+    void showLevelOnMap();
+    int rowNamed(const QByteArray& name) const;
+    TALVENFolderMap* map_ = nullptr;
+
     // What a change of level does once its rows are in.
     enum class LevelChange { Result, Drill, Sort };
     struct LevelRequest;

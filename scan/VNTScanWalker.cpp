@@ -306,6 +306,8 @@ void VNTScanWalker::listRoot(int fd)
     if (diskUsage_ && fstat(fd, &st) == 0)
         root->storeSize(blocksOf(st));
     listFolder(fd, root, CheckCancel::No);
+    state_.firstLevel = subfolders_;
+    state_.firstLevelListed.store(true, std::memory_order_release);
     std::vector<VNTScanJob> jobs;
     const JobCounts counts = makeJobs(fd, root, jobs);
     if (!jobs.empty()) {
