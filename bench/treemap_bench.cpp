@@ -208,9 +208,13 @@ void measureWidget(const char* label, const std::shared_ptr<VNTFileContainer>& r
                 label, setLevelMs, handOff, handOff / 2.0, waited);
 
     // 60 resize steps of a window being dragged, one every 16 ms.
+    Clock::time_point lastResize = Clock::now();
+    Clock::time_point lastShown = lastResize;
+    QObject::connect(&view, &TALVENTreemapView::frameShown, [&] { lastShown = Clock::now(); });
     double longest = 0;
     for (int step = 0; step < 60; ++step) {
         const Clock::time_point start = Clock::now();
+        lastResize = start;
         view.resize(1600 - step * 8, 1030 - step * 5);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         view.repaint();
@@ -223,8 +227,8 @@ void measureWidget(const char* label, const std::shared_ptr<VNTFileContainer>& r
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     }
-    double settle = 0;
-    const double tail = longestStall([&] { return view.frameFitsSize() && !view.isRendering(); }, 10000, &settle);
+    const double tail = longestStall([&] { return view.frameFitsSize() && !view.isRendering(); }, 10000);
+    const double settle = std::chrono::duration<double, std::milli>(lastShown - lastResize).count();
     std::printf("%-10s resize: 60 steps, longest main-thread stall %.2f ms (%.2f of 16 ms); new map %.1f ms after"
                 " the last resize (%.2f of 50 ms), longest stall meanwhile %.2f ms\n",
                 label, std::max(longest, tail), std::max(longest, tail) / 16.0, settle, settle / 50.0, tail);

@@ -117,8 +117,22 @@ void TALVENTreemapView::setSelectedName(const std::string& name)
 
 int TALVENTreemapView::legendHeight() const
 {
-    const int height = fontMetrics().height() + 8;
-    return this->height() >= 4 * height ? height : 0;
+    // As many rows as the entries need at this width, while the map keeps
+    // three quarters of the view.
+    const QFontMetrics metrics = fontMetrics();
+    const int row = metrics.height() + 8;
+    const int swatch = metrics.height() - 4;
+    int rows = 1;
+    int x = 4;
+    for (const LegendItem& item : legendItems()) {
+        const int width = swatch + 4 + metrics.horizontalAdvance(item.name) + 12;
+        if (x > 4 && x + width - 12 > this->width()) {
+            ++rows;
+            x = 4;
+        }
+        x += width;
+    }
+    return height() >= 4 * rows * row ? rows * row : 0;
 }
 
 QRect TALVENTreemapView::mapRect() const
@@ -355,17 +369,20 @@ void TALVENTreemapView::paintLegend(QPainter& painter) const
     if (height == 0)
         return;
     const QFontMetrics metrics = fontMetrics();
+    const int row = metrics.height() + 8;
     const int swatch = metrics.height() - 4;
     int x = 4;
-    const int y = this->height() - height;
+    int y = this->height() - height;
     painter.setPen(palette().color(QPalette::WindowText));
     for (const LegendItem& item : legendItems()) {
         const int width = swatch + 4 + metrics.horizontalAdvance(item.name) + 12;
-        if (x + width - 12 > this->width())
-            break;
-        painter.fillRect(QRect(x, y + (height - swatch) / 2, swatch, swatch), item.colour);
-        painter.drawText(QRect(x + swatch + 4, y, width - swatch - 4, height), Qt::AlignLeft | Qt::AlignVCenter,
-                         item.name);
+        if (x > 4 && x + width - 12 > this->width()) {
+            x = 4;
+            y += row;
+        }
+        painter.fillRect(QRect(x, y + (row - swatch) / 2, swatch, swatch), item.colour);
+        painter.drawText(QRect(x + swatch + 4, y, width - swatch - 4, row), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(item.name, Qt::ElideRight, this->width() - x - swatch - 4));
         x += width;
     }
 }

@@ -58,7 +58,8 @@ namespace {
 
 constexpr int kIndexBits = 26;
 constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
-constexpr unsigned kMostWorkers = 32;
+// More threads than this wait on each other for the few large folders.
+constexpr unsigned kMostWorkers = 8;
 
 uint32_t reference(unsigned worker, std::size_t index)
 {
@@ -108,6 +109,7 @@ VNTTreemapLayout::Status VNTTreemapLayout::layOut(const VNTFileContainer& level,
         return Status::NothingToShow;
 
     unsigned threads = options_.threads ? options_.threads : std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min(threads, kMostWorkers);
     // A thread lays out about 40,000 pixels' worth of tiles before it pays for itself.
     const double area = double(options_.width) * double(options_.height);
     threads = std::clamp<unsigned>(unsigned(std::min(double(threads), area / 40000.0)), 1u, kMostWorkers);

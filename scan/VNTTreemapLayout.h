@@ -80,8 +80,8 @@ public:
         int32_t headerHeight = 0;
         // The cushions: the ridge height of the level's own entries, and the
         // factor it shrinks by at each level further down.
-        float ridgeHeight = 0.38f;
-        float ridgeScale = 0.91f;
+        float ridgeHeight = 0.30f;
+        float ridgeScale = 0.80f;
         // Threads that share the folders below the level; 0 is one per core.
         unsigned threads = 1;
     };

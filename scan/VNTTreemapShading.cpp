@@ -15,6 +15,7 @@ namespace {
 constexpr float kLightX = -0.09901475f;
 constexpr float kLightY = -0.09901475f;
 constexpr float kLightZ = 0.99014754f;
+constexpr unsigned kMostThreads = 8;
 
 void fillFlat(uint32_t* pixels, int32_t stride, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t colour)
 {
@@ -28,7 +29,7 @@ void fillCushion(uint32_t* pixels, int32_t stride, const VNTTreemapTile& tile, i
     const float r = float((colour >> 16) & 0xff);
     const float g = float((colour >> 8) & 0xff);
     const float b = float(colour & 0xff);
-    const float diffuse = 1.0f - VNTTreemapShading::kAmbient;
+    const float diffuse = VNTTreemapShading::kDiffuse;
     const int32_t width = tile.x1 - tile.x0;
     // The x part of the normal depends on the column only.
     columnTerms.resize(std::size_t(width));
@@ -121,10 +122,12 @@ bool VNTTreemapShading::shade(const VNTTreemapLayout& layout, const Palette& pal
                               unsigned threads, const std::atomic<bool>* cancel)
 {
     const int32_t height = layout.options().height;
+    // Past eight threads a pass over a few million pixels gains nothing: the
+    // threads' start costs as much as their share.
     if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    // Bands of at least 32 rows: below that a thread costs more than it saves.
-    threads = std::max(1u, std::min<unsigned>(threads, unsigned(std::max(1, height / 32))));
+        threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    // Bands of at least 64 rows: below that a thread costs more than it saves.
+    threads = std::max(1u, std::min<unsigned>(threads, unsigned(std::max(1, height / 64))));
     const int32_t band = (height + int32_t(threads) - 1) / int32_t(threads);
     std::vector<std::thread> helpers;
     std::vector<char> results(threads, 1);

@@ -37,6 +37,9 @@ public:
     static bool shade(const VNTTreemapLayout& layout, const Palette& palette, uint32_t* pixels, int32_t stride,
                       unsigned threads = 0, const std::atomic<bool>* cancel = nullptr);
 
-    // The light: ambient share and the direction it comes from (upper left).
-    static constexpr float kAmbient = 0.15f;
+    // The light: what every pixel gets, and what a face turned straight to
+    // the light (from the upper left) gets on top, so that a tile's crest is
+    // a little brighter than its colour and its far corner a good deal darker.
+    static constexpr float kAmbient = 0.30f;
+    static constexpr float kDiffuse = 0.80f;
 };
