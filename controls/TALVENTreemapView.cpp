@@ -21,6 +21,7 @@
 #include "platform/PlainText.h"
 #include "platform/Threads.h"
 #include "scan/VNTFileContainer.h"
+#include "scan/VNTTreeStorage.h"
 
 namespace {
 
@@ -31,12 +32,14 @@ QByteArray bytesOf(std::string_view name)
     return QByteArray(name.data(), qsizetype(name.size()));
 }
 
-// Drops a reference to a level on a background thread, where it may free a
-// tree of millions of nodes without holding up the window. The layout's
+// Drops a reference to a level; the last one to a large tree on a background
+// thread, where freeing millions of nodes does not hold up the window. The layout's
 // tiles point into the tree, so a frame gives up its level after its layout.
 void releaseLater(std::shared_ptr<const VNTFileContainer> level)
 {
-    if (level && level.use_count() == 1)
+    // A few megabytes of tree go in well under a millisecond: those here.
+    constexpr std::size_t kReleaseHereBytes = std::size_t(4) << 20;
+    if (level && level.use_count() == 1 && VNTTreeStorage::of(level.get()).bytesReserved() > kReleaseHereBytes)
         runInBackground([level = std::move(level)]() mutable { level.reset(); });
 }
 

@@ -10,6 +10,7 @@
 #include "controls/TALVENTreemapView.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
+#include "scan/VNTTreeStorage.h"
 
 namespace {
 
@@ -54,10 +55,11 @@ TALVENFolderMap::TALVENFolderMap(QFrame* tableFrame, QWidget* buttonBeside, User
     splitter_->addWidget(tableFrame);
     view_ = new TALVENTreemapView;
     view_->setObjectName(QStringLiteral("mapView"));
-    view_->setMinimumWidth(100);
     splitter_->addWidget(view_);
-    splitter_->setStretchFactor(0, 1);
-    splitter_->setStretchFactor(1, 1);
+    // The rows keep the larger part, for their names, sizes and bars; the
+    // page asks for no more width than it did without the map.
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 2);
 
     if (buttonBeside && buttonBeside->parentWidget()) {
         if (QBoxLayout* row = boxHolding(buttonBeside->parentWidget()->layout(), buttonBeside)) {
@@ -103,7 +105,7 @@ void TALVENFolderMap::apply()
 void TALVENFolderMap::showLevel(std::shared_ptr<const VNTFileContainer> level, const QString& path)
 {
     // The level replaced may hold the last reference to a large tree.
-    if (level_ && level_.use_count() == 1)
+    if (level_ && level_.use_count() == 1 && VNTTreeStorage::of(level_.get()).bytesReserved() > (std::size_t(4) << 20))
         runInBackground([old = std::move(level_)]() mutable { old.reset(); });
     level_ = std::move(level);
     path_ = path;

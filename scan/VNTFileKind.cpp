@@ -70,6 +70,9 @@ char lowered(char c)
 
 VNTFileKind VNTFileKindOfName(std::string_view name)
 {
+    // A shared library keeps its version after the extension: libc.so.6.
+    if (name.find(".so.") != std::string_view::npos)
+        return VNTFileKind::Executable;
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
         return VNTFileKind::Other;

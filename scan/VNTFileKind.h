@@ -20,6 +20,7 @@ enum class VNTFileKind : uint8_t {
 inline constexpr int kVNTFileKindCount = 9;
 
 // The kind of a file of that name: its extension after the last dot
-// (compared without regard to ASCII case), "Other" without one. A name
-// that starts with its only dot (".bashrc") has no extension.
+// (compared without regard to ASCII case), "Other" without one; a name with
+// ".so." in it is a versioned shared library. A name that starts with its
+// only dot (".bashrc") has no extension.
 VNTFileKind VNTFileKindOfName(std::string_view name);

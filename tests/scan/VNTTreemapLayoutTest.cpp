@@ -375,7 +375,7 @@ TEST(VNTFileKindTest, ExtensionsNameTheKind)
     const Case cases[] = {
         {"a.png", VNTFileKind::Image},        {"A.JPEG", VNTFileKind::Image},    {"movie.mkv", VNTFileKind::Video},
         {"x.flac", VNTFileKind::Audio},       {"b.tar.gz", VNTFileKind::Archive}, {"r.pdf", VNTFileKind::Document},
-        {"main.cpp", VNTFileKind::Code},      {"libc.so", VNTFileKind::Executable}, {"d.iso", VNTFileKind::DiskImage},
+        {"main.cpp", VNTFileKind::Code},      {"libc.so", VNTFileKind::Executable}, {"libz.so.1.2.13", VNTFileKind::Executable}, {"d.iso", VNTFileKind::DiskImage},
         {"Makefile", VNTFileKind::Other},     {".bashrc", VNTFileKind::Other},   {"trailing.", VNTFileKind::Other},
         {"x.verylongextension", VNTFileKind::Other}, {"", VNTFileKind::Other}, {"a.\xff\xfe", VNTFileKind::Other},
     };
