@@ -298,6 +298,8 @@ QVector<TALVENTreemapView::Entry> TALVENTreemapView::largestEntries(int count) c
     // The level's tiles come largest first, the rest last.
     for (uint32_t i = 0; i < frame_.layout->levelTileCount() && entries.size() < count; ++i) {
         const VNTTreemapTile& tile = tiles[i];
+        if (!tile.item && tile.size == 0)
+            continue; // empty entries gathered: nothing on the map to read
         Entry entry;
         entry.rect = widgetRectOf(tile);
         if (tile.item) {

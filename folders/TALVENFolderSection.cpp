@@ -22,7 +22,9 @@
 namespace {
 
 const QString kCellNib = QStringLiteral("TALVENFolderCell");
-constexpr int kProgressIntervalMs = 250;
+// Five times a second: the progress line, and the map of the first level as
+// the walk measures it.
+constexpr int kProgressIntervalMs = 200;
 // A level of this many entries builds and sorts in a few milliseconds; above
 // it the work leaves the main thread.
 constexpr std::size_t kDefaultLargeLevel = 4000;
