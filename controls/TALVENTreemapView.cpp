@@ -182,8 +182,12 @@ void TALVENTreemapView::requestRender()
                 releaseLater(std::move(frame.level));
         });
     });
-    if (!started)
-        rendering_ = false; // no thread to be had: the old picture stays
+    if (!started) {
+        // No thread to be had: the old picture stays, and no repaint is
+        // asked for, which would only ask again.
+        rendering_ = false;
+        return;
+    }
     update();
 }
 

@@ -245,16 +245,24 @@ void TALVENFolderSection::setUpMap()
     TALVENTreemapView* view = map_->view();
     if (!view)
         return;
+    // While a scan runs the map is the walk's first level, not the rows':
+    // its tiles choose nothing.
     connect(view, &TALVENTreemapView::entrySelected, this, [this](const QByteArray& name) {
+        if (isScanRunningNow())
+            return;
         const int row = rowNamed(name);
         if (row >= 0 && tableView_) {
             tableView_->selectRowIndexes(row);
             tableView_->scrollRowToVisible(row);
         }
     });
-    connect(view, &TALVENTreemapView::entryActivated, this,
-            [this](const QByteArray& name) { drillDownOneLevel(name.toStdString()); });
+    connect(view, &TALVENTreemapView::entryActivated, this, [this](const QByteArray& name) {
+        if (!isScanRunningNow())
+            drillDownOneLevel(name.toStdString());
+    });
     connect(view, &TALVENTreemapView::previewRequested, this, [this](const QByteArray& name) {
+        if (isScanRunningNow())
+            return;
         const int row = rowNamed(name);
         if (row >= 0)
             quickLookItem(scanArray_[std::size_t(row)]->folderFullPath());

@@ -497,7 +497,8 @@ uint32_t VNTTreemapLayout::neighbour(uint32_t tile, Direction direction) const
     Score bestScore{};
     for (uint32_t i = 0; i < levelTiles_; ++i) {
         const VNTTreemapTile& to = tiles_[i];
-        if (i == tile || to.width() <= 0 || to.height() <= 0)
+        // The rest is no entry of its own to go to.
+        if (i == tile || !to.item || to.width() <= 0 || to.height() <= 0)
             continue;
         int64_t gap;
         switch (direction) {

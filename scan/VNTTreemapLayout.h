@@ -111,8 +111,9 @@ public:
     uint32_t levelTileOf(uint32_t tile) const;
 
     enum class Direction { Left, Right, Up, Down };
-    // Among the level's own tiles: the nearest one beside `tile` in that
-    // direction (sharing some of its edge's span if any does), or kNoTile.
+    // Among the level's own entries' tiles (not its rest): the nearest one
+    // beside `tile` in that direction (sharing some of its edge's span if any
+    // does), or kNoTile.
     uint32_t neighbour(uint32_t tile, Direction direction) const;
 
 private:
