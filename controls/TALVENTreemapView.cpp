@@ -93,7 +93,7 @@ QString TALVENTreemapView::nothingToShowText()
 
 QSize TALVENTreemapView::sizeHint() const
 {
-    return {480, 360};
+    return {320, 240};
 }
 
 QSize TALVENTreemapView::minimumSizeHint() const
@@ -175,11 +175,11 @@ void TALVENTreemapView::requestRender()
     QPointer<TALVENTreemapView> self(this);
     const bool started = runInBackground([request = std::move(request), generation, self]() mutable {
         TALVENTreemapFrame frame = TALVENTreemapRenderer::render(request);
-        runOnMainThread([self, generation, frame = std::move(frame)]() mutable {
+        // The main thread takes a copy and leaves the capture as it is: the
+        // capture may be destroyed here, after the main thread has run it.
+        runOnMainThread([self, generation, frame = std::move(frame)] {
             if (self)
-                self->install(std::move(frame), generation);
-            else
-                releaseLater(std::move(frame.level));
+                self->install(frame, generation);
         });
     });
     if (!started) {

@@ -131,8 +131,10 @@ VNTTreemapLayout::Status VNTTreemapLayout::layOut(const VNTFileContainer& level,
     queue.shareArea = area / 256;
     queue.tasks = std::move(opened);
     queue.open = queue.tasks.size();
+    // One folder to open needs no helper; the count is read before any starts.
+    const bool share = queue.open > 1;
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads && queue.open > 1; ++i) {
+    for (unsigned i = 1; i < threads && share; ++i) {
         try {
             helpers.emplace_back([this, &workers, &queue, cancel, i] { work(workers[i], queue, cancel); });
         } catch (const std::system_error&) {

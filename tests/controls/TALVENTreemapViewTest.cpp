@@ -4,6 +4,7 @@
 // entries, hostile names show literally, and the accessible list.
 #include "controls/TALVENTreemapView.h"
 
+#include "platform/Threads.h"
 #include "scan/VNTFileContainer.h"
 #include "tests/support/qt/HostileNames.h"
 
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -66,6 +68,17 @@ struct ShownMap {
     TALVENTreemapView view;
 };
 
+// Renders still running when a test ends finish and are handed over (to no
+// view) before the next test, so none is left for the end of the process.
+class TALVENTreemapViewTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+        QCoreApplication::processEvents();
+    }
+};
+
 struct EdgeCase {
     const char* name;
     std::function<Tree()> make;
@@ -73,7 +86,7 @@ struct EdgeCase {
     Status expected;
 };
 
-TEST(TALVENTreemapViewTest, EdgeLevelsShowAMapOrNothingToShow)
+TEST_F(TALVENTreemapViewTest, EdgeLevelsShowAMapOrNothingToShow)
 {
     constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
     const std::vector<EdgeCase> cases = {
@@ -108,7 +121,7 @@ TEST(TALVENTreemapViewTest, EdgeLevelsShowAMapOrNothingToShow)
     }
 }
 
-TEST(TALVENTreemapViewTest, ANewerLevelReplacesARenderStillRunning)
+TEST_F(TALVENTreemapViewTest, ANewerLevelReplacesARenderStillRunning)
 {
     ShownMap map({600, 400});
     Tree big = flat(1000000, [](std::size_t i) { return i + 1; });
@@ -126,7 +139,7 @@ TEST(TALVENTreemapViewTest, ANewerLevelReplacesARenderStillRunning)
     EXPECT_EQ(map.view.frame().level, small);
 }
 
-TEST(TALVENTreemapViewTest, AResizeShowsTheOldImageScaledUntilTheNewOneIsReady)
+TEST_F(TALVENTreemapViewTest, AResizeShowsTheOldImageScaledUntilTheNewOneIsReady)
 {
     ShownMap map({600, 400});
     ASSERT_TRUE(map.show(flat(50, [](std::size_t i) { return i + 1; })));
@@ -143,7 +156,7 @@ TEST(TALVENTreemapViewTest, AResizeShowsTheOldImageScaledUntilTheNewOneIsReady)
     EXPECT_TRUE(map.view.frameFitsSize());
 }
 
-TEST(TALVENTreemapViewTest, ClicksAndKeysChooseEntries)
+TEST_F(TALVENTreemapViewTest, ClicksAndKeysChooseEntries)
 {
     // Four equal entries in a square map: a two-by-two grid of two folders
     // and two files.
@@ -212,7 +225,7 @@ TEST(TALVENTreemapViewTest, ClicksAndKeysChooseEntries)
     EXPECT_TRUE(activated.isEmpty());
 }
 
-TEST(TALVENTreemapViewTest, TheMapIsReachedByTab)
+TEST_F(TALVENTreemapViewTest, TheMapIsReachedByTab)
 {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -229,7 +242,7 @@ TEST(TALVENTreemapViewTest, TheMapIsReachedByTab)
     EXPECT_TRUE(view->hasFocus());
 }
 
-TEST(TALVENTreemapViewTest, NamesShowLiterallyInTooltipsAndToAssistiveTechnology)
+TEST_F(TALVENTreemapViewTest, NamesShowLiterallyInTooltipsAndToAssistiveTechnology)
 {
     std::vector<std::string> names;
     for (const auto& hostile : vantory::test::hostileNames())
