@@ -149,11 +149,15 @@ void measureRenders(const char* label, const std::shared_ptr<VNTFileContainer>& 
         for (int i = 0; i < runs; ++i)
             all.push_back(renderOnce(root, size, font));
         const Figures m = median(all);
+        double best = 1e9;
+        for (const Figures& f : all)
+            best = std::min(best, f.layoutMs + f.shadingMs);
         const double layoutAndShading = m.layoutMs + m.shadingMs;
-        std::printf("%-10s %4dx%-4d  layout %6.2f ms  shading %6.2f ms  = %6.2f ms (%.2f of the 16 ms budget)"
-                    "  labels %6.2f ms  whole render %6.2f ms  tiles %7zu (%6.1f KB)\n",
-                    label, size.width(), size.height(), m.layoutMs, m.shadingMs, layoutAndShading,
-                    layoutAndShading / 16.0, m.labelsMs, m.totalMs, m.tiles,
+        std::printf("%-10s %4dx%-4d  layout %6.2f ms  shading %6.2f ms  = %6.2f ms median, %6.2f ms best"
+                    " (%.2f, %.2f of the 16 ms budget)  labels %6.2f ms  whole render %6.2f ms  tiles %7zu"
+                    " (%6.1f KB)\n",
+                    label, size.width(), size.height(), m.layoutMs, m.shadingMs, layoutAndShading, best,
+                    layoutAndShading / 16.0, best / 16.0, m.labelsMs, m.totalMs, m.tiles,
                     double(m.tiles * sizeof(VNTTreemapTile)) / 1024);
     }
     // The shading alone on one thread, to show what the cores bring.
@@ -252,6 +256,13 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[++i]));
     }
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
+    // The figures of threads depend on what else the machine runs.
+    if (FILE* load = std::fopen("/proc/loadavg", "r")) {
+        char text[128] = {};
+        if (std::fgets(text, sizeof text, load))
+            std::printf("load average at the start: %s", text);
+        std::fclose(load);
+    }
 
     auto run = [&](const char* label, const std::shared_ptr<VNTFileContainer>& root) {
         std::printf("%-10s %llu entries, total %llu bytes\n", label, (unsigned long long)countEntries(*root),
