@@ -34,6 +34,8 @@ uint64_t addSaturating(uint64_t a, uint64_t b)
 // an eighth at a time, so that no folder can make the layout quadratic.
 constexpr int kExactCuts = 4;
 
+constexpr std::size_t kPrefetchAhead = 64;
+
 } // namespace
 
 void VNTTreemapLayout::addRidges(float cushion[4], const Rect& rect, double height)
@@ -267,6 +269,10 @@ bool VNTTreemapLayout::layOutFolder(Worker& worker, const Task& task, std::vecto
     double restSize = double(own);
     uint32_t restCount = 0;
     for (std::size_t i = 0; i < children.size(); ++i) {
+        // The nodes lie apart in the arena and the loop waits on each one's
+        // flags: ask for those a little ahead.
+        if (i + kPrefetchAhead < children.size())
+            __builtin_prefetch(children[i + kPrefetchAhead]);
         const VNTFileItem* child = children[i];
         const uint64_t size = sizeOf(*child);
         sum += double(size);
