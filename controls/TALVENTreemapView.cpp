@@ -121,7 +121,7 @@ void TALVENTreemapView::setSelectedName(const std::string& name)
 int TALVENTreemapView::legendHeight() const
 {
     // As many rows as the entries need at this width, while the map keeps
-    // three quarters of the view.
+    // two thirds of the view.
     const QFontMetrics metrics = fontMetrics();
     const int row = metrics.height() + 8;
     const int swatch = metrics.height() - 4;
@@ -135,7 +135,7 @@ int TALVENTreemapView::legendHeight() const
         }
         x += width;
     }
-    return height() >= 4 * rows * row ? rows * row : 0;
+    return height() >= 3 * rows * row ? rows * row : 0;
 }
 
 QRect TALVENTreemapView::mapRect() const
