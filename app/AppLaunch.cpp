@@ -4,12 +4,24 @@
 
 #include "app/AppRegistration.h"
 #include "app/TALVENAppDelegate.h"
+#include "app/TALVENWindowController.h"
 #include "folders/TALVENHomeViewController.h"
 #include "folders/TALVENScanViewController.h"
 #include "platform/Application.h"
+#include "platform/DocumentDirectory.h"
+#include "platform/SingleInstance.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "VantoryBuildInfo.h"
 
 namespace {
 
@@ -78,8 +90,84 @@ void attachApplicationDelegate(Application& application)
     application.setDelegate(new DelegateBridge(delegate, application));
 }
 
+void attachSingleInstance(Application& application, SingleInstance& instance, const QList<QUrl>& folders)
+{
+    QPointer<TALVENWindowController> controller = application.findObject<TALVENWindowController>();
+    if (!controller)
+        return;
+    QObject::connect(&instance, &SingleInstance::activationRequested, controller,
+                     [controller](const QList<QUrl>& asked, const QString& token) {
+                         if (controller)
+                             controller->activateWithFolders(asked, token);
+                     });
+    if (!folders.isEmpty()) {
+        // After the window is up and the event loop runs.
+        QTimer::singleShot(0, controller, [controller, folders] {
+            if (controller)
+                controller->scanFolders(folders);
+        });
+    }
+}
+
+namespace {
+
+// Where the lock lives that stands in for the bus name: the session's
+// runtime folder, else beside the stored scans.
+QString instanceLockPath()
+{
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = documentDirectory();
+    return folder + QStringLiteral("/" VANTORY_APP_ID ".lock");
+}
+
+QString activationToken()
+{
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+        const QString token = qEnvironmentVariable(name);
+        if (!token.isEmpty())
+            return token;
+    }
+    return QString();
+}
+
+} // namespace
+
 int vantoryMain(int argc, char** argv)
 {
-    return applicationMain(argc, argv, QString::fromLatin1(kMainInterfaceFile), registerApplicationClasses,
-                           attachApplicationDelegate);
+    // Made once Qt runs; it goes with the Application object, before the Qt
+    // application and its bus connections.
+    SingleInstance* instance = nullptr;
+    QList<QUrl> folders;
+    const auto claim = [&instance, &folders]() -> int {
+        QStringList refused;
+        folders = SingleInstance::folderArguments(QCoreApplication::arguments(), QDir::currentPath(), &refused);
+        for (const QString& why : refused)
+            std::fprintf(stderr, "vantory: %s\n", qPrintable(why));
+        if (!refused.isEmpty() && folders.isEmpty())
+            return 2;
+        instance = new SingleInstance(QStringLiteral(VANTORY_APP_ID), QString(), instanceLockPath(),
+                                      QCoreApplication::instance());
+        const SingleInstance::Claim claimed = instance->claim(folders, activationToken());
+        if (claimed == SingleInstance::Claim::First)
+            return -1;
+        delete instance;
+        instance = nullptr;
+        if (claimed == SingleInstance::Claim::HandedOver)
+            return 0;
+        std::fprintf(stderr,
+                     "vantory: Vantory is running already (%s is locked), and without a session bus it cannot be "
+                     "asked to show its window.\n",
+                     qPrintable(instanceLockPath()));
+        return 1;
+    };
+    const auto loaded = [&instance, &folders](Application& application) {
+        attachApplicationDelegate(application);
+        if (!instance)
+            return;
+        instance->setParent(&application);
+        attachSingleInstance(application, *instance, folders);
+    };
+    return applicationMain(argc, argv, QString::fromLatin1(kMainInterfaceFile), registerApplicationClasses, loaded,
+                           claim);
 }

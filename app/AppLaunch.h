@@ -3,7 +3,11 @@
 // running scans cancelled.
 #pragma once
 
+#include <QList>
+#include <QUrl>
+
 class Application;
+class SingleInstance;
 
 // The name of the main interface file.
 inline constexpr const char* kMainInterfaceFile = "MainWindow";
@@ -18,5 +22,12 @@ void attachApplicationDelegate(Application& application);
 // window controller made.
 void cancelScans(const Application& application);
 
-// main(): answers the exit code.
+// Connects the single-instance service to the window controller the main
+// interface file made: a later start's request raises the window and scans
+// its folder. `folders` (the ones named at this start) are scanned once the
+// launch is done.
+void attachSingleInstance(Application& application, SingleInstance& instance, const QList<QUrl>& folders);
+
+// main(): answers the exit code. A second start hands its folder to the
+// running Vantory and ends.
 int vantoryMain(int argc, char** argv);

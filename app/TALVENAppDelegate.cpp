@@ -139,6 +139,12 @@ void TALVENAppDelegate::applicationDidFinishLaunching()
         if (auto* controller = windowController())
             controller->windowLoaded();
     }
+    // Settings that started anew would otherwise bring the home-folder setup
+    // back without a word.
+    if (defaults_.startedFromUnreadableFile()) {
+        if (auto* controller = windowController())
+            controller->settingsFileUnreadable(defaults_.unreadableFilePath());
+    }
 }
 
 bool TALVENAppDelegate::shouldPresentNotification(UserNotificationCenter&, const UserNotification&)

@@ -67,6 +67,9 @@ void TALVENWindowController::awakeFromNib()
         connect(window_, &TALVENWindow::windowDidResize, this, &TALVENWindowController::windowDidResize);
         connect(window_, &TALVENWindow::contentFrameChanged, this, &TALVENWindowController::windowDidResize);
         window_->setDelegate(this);
+        // A folder dropped anywhere on the window is scanned.
+        window_->setAcceptDrops(true);
+        window_->installEventFilter(this);
     }
     if (fullscreenMenuItem_) {
         // The desktop's own full-screen keys, besides what the file gives.
@@ -266,6 +269,25 @@ void TALVENWindowController::scanClicked()
     }
     selectSection(FolderScan);
     startScanInScanSection();
+}
+
+QString TALVENWindowController::settingsFileUnreadableText(const QString& keptAs)
+{
+    const QString start = QStringLiteral("The settings file could not be read, so Vantory starts with its default "
+                                         "settings and asks for the home folder again.");
+    if (keptAs.isEmpty())
+        return start + QStringLiteral("\nThe damaged file could not be moved aside, so changed settings are not kept.");
+    return start + QStringLiteral("\nThe damaged file was kept as %1.").arg(keptAs);
+}
+
+void TALVENWindowController::settingsFileUnreadable(const QString& keptAs)
+{
+    Alert alert;
+    alert.addButtonWithTitle(QStringLiteral("ok"));
+    alert.setMessageText(QStringLiteral("Vantory Message"));
+    alert.setInformativeText(settingsFileUnreadableText(keptAs));
+    alert.setAlertStyle(Alert::Warning);
+    alert.beginSheetModalForWindow(window_, [](int) {});
 }
 
 void TALVENWindowController::scanRunningAlert()

@@ -20,6 +20,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
+#include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QSplitter>
@@ -93,6 +95,9 @@ public:
     void loadHistoryItem(const QString& key) override;
     void scanClicked() override;
     void windowLoaded() override;
+    // The message that the settings file could not be read and where it was kept.
+    void settingsFileUnreadable(const QString& keptAs) override;
+    static QString settingsFileUnreadableText(const QString& keptAs);
 
     // The sidebar.
     int numberOfRowsInTableView(TableView* table) override;
@@ -156,6 +161,20 @@ public:
     // The sheet that refuses a second folder scan.
     void scanRunningAlert();
 
+    // Another start or the desktop asked for the window (the single-instance
+    // service): it comes to the front (with the launcher's activation token,
+    // when there is one, for the Wayland compositor) and, given folders,
+    // scans the first.
+    void activateWithFolders(const QList<QUrl>& folders, const QString& activationToken = QString());
+    // Scans the first of `folders` in the folder-scan section and shows it;
+    // the scan-running alert while a folder scan runs, a message for what
+    // is not a folder.
+    void scanFolders(const QList<QUrl>& folders);
+    // The About box's text: name, version, licence and home page (markup).
+    static QString aboutText();
+    // The About box while it is open.
+    QMessageBox* aboutBox() const { return aboutBox_; }
+
     // The home-folder setting (TALVENWindowControllerHomeFolder.cpp): the
     // message that the change is saved and the application ends, and its
     // end, which quits on "ok".
@@ -213,6 +232,9 @@ public slots:
     // F10: opens the first menu with its first item highlighted.
     void openFirstMenu();
 
+    // Help > About Vantory.
+    void showAbout();
+
     // The window is about to enter or leave full screen.
     void willEnterFull();
     void willExitFull();
@@ -223,6 +245,7 @@ protected:
     virtual bool isFolderScanRunning() const;
     virtual void loadHistoryItemInScanSection(const QString& key);
     virtual void startScanInScanSection();
+    virtual void scanFolderInScanSection(const QUrl& folder);
     virtual void reloadHistoryInHistorySection();
     virtual void reloadHistoryDeleteInHistorySection(const QString& key);
 
@@ -243,6 +266,8 @@ private:
     void hideEmptyLinks();
     void setUpMenuKeys();
     void openLink(const QString& key);
+    // Folders dragged over and dropped on the window; true when it took the event.
+    bool handleWindowDrop(QEvent* event);
     void selectSection(int index);
 
     bool firstRunFlag_ = true;
@@ -281,4 +306,5 @@ private:
 
     QRectF frameForNonFullScreenMode_;
     QRect defaultFrame_;
+    QPointer<QMessageBox> aboutBox_;
 };

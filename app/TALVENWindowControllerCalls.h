@@ -16,4 +16,8 @@ public:
     virtual void scanClicked() = 0;
     // Sent once after launching on the older systems (10.7, 10.8).
     virtual void windowLoaded() = 0;
+    // Sent once after launching when the settings file could not be read
+    // and the settings started anew; `keptAs` is where the file was kept
+    // (empty when it could not be moved aside).
+    virtual void settingsFileUnreadable(const QString& keptAs) { (void)keptAs; }
 };

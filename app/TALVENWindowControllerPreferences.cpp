@@ -120,6 +120,8 @@ bool TALVENWindowController::eventFilter(QObject* watched, QEvent* event)
         keyDown(static_cast<QKeyEvent*>(event));
         return true;
     }
+    if (watched == window_ && handleWindowDrop(event))
+        return true;
     return QObject::eventFilter(watched, event);
 }
 

@@ -41,11 +41,19 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/copyright ${VANTORY_DATA_OUT}/changelog
 
 if(TARGET vantory)
   # --- The desktop entry, the metainfo and the icons, named by the app id.
-  configure_file(${PROJECT_SOURCE_DIR}/data/org.vantory.Vantory.desktop.in
-    ${VANTORY_DATA_OUT}/${VANTORY_APP_ID}.desktop @ONLY)
+  # The desktop entry names the program by the prefix given to `cmake
+  # --install`, so it is written then (cmake/InstallDesktopEntry.cmake).
   configure_file(${PROJECT_SOURCE_DIR}/data/org.vantory.Vantory.metainfo.xml.in
     ${VANTORY_DATA_OUT}/${VANTORY_APP_ID}.metainfo.xml @ONLY)
-  install(FILES ${VANTORY_DATA_OUT}/${VANTORY_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(CODE "
+    set(VANTORY_DESKTOP_TEMPLATE \"${PROJECT_SOURCE_DIR}/data/org.vantory.Vantory.desktop.in\")
+    set(VANTORY_DESKTOP_STAGE \"${VANTORY_DATA_OUT}/install-desktop\")
+    set(VANTORY_DESKTOP_NAME \"${VANTORY_APP_ID}.desktop\")
+    set(VANTORY_INSTALL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    set(VANTORY_INSTALL_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+    set(VANTORY_APP_NAME \"${VANTORY_APP_NAME}\")
+    set(VANTORY_APP_ID \"${VANTORY_APP_ID}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake\")")
   install(FILES ${VANTORY_DATA_OUT}/${VANTORY_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
   foreach(size 16 22 24 32 48 64 128 256 512)

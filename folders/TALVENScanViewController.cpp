@@ -64,6 +64,14 @@ void TALVENScanViewController::scanButtonPressed(QObject* sender)
     });
 }
 
+bool TALVENScanViewController::scanFolderAtURL(const QUrl& folder)
+{
+    if (isScanRunningNow() || !folder.isLocalFile())
+        return false;
+    startFolderScan(folder);
+    return true;
+}
+
 void TALVENScanViewController::startFolderScan(const QUrl& folder)
 {
     auto recorder = TALVENScanRecorder::recordingInHistory(

@@ -41,6 +41,11 @@ public:
     // The folder of the result on screen, or of the scan running.
     QUrl scanFolder() const { return scanFolder_; }
 
+    // Scans `folder` (a local folder's URL) at once, without the picker: a
+    // folder named at start, handed over by a second start, or dropped on
+    // the window. False, with nothing started, while a scan runs.
+    bool scanFolderAtURL(const QUrl& folder);
+
     // Shows the recorded scan of that key, read in the background; an
     // unknown key changes nothing. Called while no scan runs.
     void loadHistoryItem(const QString& key);

@@ -20,6 +20,7 @@ class TALVENHistoryCellView : public TableCellView {
     Q_PROPERTY(QLabel* scanPath MEMBER scanPath_)
     Q_PROPERTY(QLabel* scanTotal MEMBER scanTotal_)
     Q_PROPERTY(QLabel* scanDate MEMBER scanDate_)
+    Q_PROPERTY(QLabel* storedSize MEMBER storedSize_)
     Q_PROPERTY(QToolButton* deleteButton MEMBER deleteButton_)
 
 public:
@@ -38,6 +39,8 @@ public:
     QLabel* scanPath() const { return scanPath_; }
     QLabel* scanTotal() const { return scanTotal_; }
     QLabel* scanDate() const { return scanDate_; }
+    // What the record's result file takes on disk.
+    QLabel* storedSize() const { return storedSize_; }
     QToolButton* deleteButton() const { return deleteButton_; }
 
     // The key of the record shown.
@@ -78,6 +81,7 @@ private:
     QLabel* scanPath_ = nullptr;
     QLabel* scanTotal_ = nullptr;
     QLabel* scanDate_ = nullptr;
+    QLabel* storedSize_ = nullptr;
     QToolButton* deleteButton_ = nullptr;
     QLabel* watchedPath_ = nullptr;
 

@@ -8,6 +8,8 @@
 #include "platform/AppPreferences.h"
 #include "platform/DateFormatter.h"
 #include "platform/Threads.h"
+#include "scan/VNTNumber.h"
+#include "scan/VNTSizeText.h"
 
 #include <QPointer>
 
@@ -17,6 +19,11 @@ namespace {
 
 const QString kCellNib = QStringLiteral("TALVENHistoryCell");
 const QString kCellIdentifier = QStringLiteral("TALVENHistoryCell");
+
+QString sizeText(uint64_t bytes)
+{
+    return QString::fromStdString(VNTSizeText(VNTNumber::fromUnsigned(bytes), kVNTLabelSizeMarkers));
+}
 
 bool oldSystem()
 {
@@ -57,7 +64,88 @@ void TALVENHistoryViewController::awakeFromNib()
                 button->set10p7Mode();
         }
     }
+    showNote();
     loadHistory();
+    takeBackOrphanedResults();
+}
+
+void TALVENHistoryViewController::takeBackOrphanedResults()
+{
+    // Reading the result files takes time: off the main thread. The records
+    // come in through the store's report, the note after.
+    TALVENHistoryStore* store = &store_;
+    QPointer<TALVENHistoryViewController> self(this);
+    runInBackground([store, self] {
+        const int taken = store->takeBackOrphanedResults();
+        if (taken == 0)
+            return;
+        runOnMainThread([self, taken] {
+            if (!self)
+                return;
+            self->takenBack_ += taken;
+            self->showNote();
+        });
+    });
+}
+
+void TALVENHistoryViewController::showNote()
+{
+    QStringList parts;
+    const QString aside = store_.unreadableArchivePath();
+    if (!aside.isEmpty())
+        parts << unreadableHistoryText(aside);
+    if (takenBack_ > 0)
+        parts << takenBackText(takenBack_);
+    note_ = parts.join(QLatin1Char(' '));
+    if (noteLabel_) {
+        noteLabel_->setText(note_);
+        noteLabel_->setToolTip(note_);
+        noteLabel_->setVisible(!note_.isEmpty());
+    }
+}
+
+QString TALVENHistoryViewController::unreadableHistoryText(const QString& aside)
+{
+    return QStringLiteral("The scan history could not be read; it was kept as %1.").arg(aside);
+}
+
+QString TALVENHistoryViewController::takenBackText(int records)
+{
+    return records == 1 ? QStringLiteral("1 scan was taken back from its stored result.")
+                        : QStringLiteral("%1 scans were taken back from their stored results.").arg(records);
+}
+
+QString TALVENHistoryViewController::storedSizeText(std::optional<uint64_t> bytes)
+{
+    return bytes ? sizeText(*bytes) + QStringLiteral(" stored") : QStringLiteral("result missing");
+}
+
+QString TALVENHistoryViewController::storedTotalText(std::size_t records, uint64_t bytes)
+{
+    if (records == 0)
+        return QString();
+    const QString count =
+        records == 1 ? QStringLiteral("1 recorded scan") : QStringLiteral("%1 recorded scans").arg(records);
+    return count + QStringLiteral(", ") + sizeText(bytes) + QStringLiteral(" stored");
+}
+
+void TALVENHistoryViewController::measureStoredSizes()
+{
+    storedSizes_.clear();
+    for (const ItemPointer& item : historyArray_)
+        storedSizes_.insert(item->scanKey(), store_.storedSizeOfItem(*item));
+    showStoredTotal();
+}
+
+void TALVENHistoryViewController::showStoredTotal()
+{
+    uint64_t total = 0;
+    for (const ItemPointer& item : historyArray_)
+        total += storedSizes_.value(item->scanKey()).value_or(0);
+    if (storedTotalLabel_) {
+        storedTotalLabel_->setText(storedTotalText(historyArray_.size(), total));
+        storedTotalLabel_->setAccessibleName(storedTotalLabel_->text());
+    }
 }
 
 // --- The list ------------------------------------------------------------------
@@ -78,6 +166,9 @@ void TALVENHistoryViewController::loadHistory()
 {
     historyArray_ = store_.allItems();
     TALVENHistoryItem::sortItems(historyArray_, QStringLiteral("scanDate"), false);
+    measureStoredSizes();
+    // A save may have found the history damaged meanwhile.
+    showNote();
     setSortByDate(true);
     tableReloadQueued_ = false;
     if (tableView_)
@@ -90,6 +181,8 @@ void TALVENHistoryViewController::removeRow(const QString& key)
                                     [&key](const ItemPointer& item) { return item->scanKey() == key; });
     if (match != historyArray_.end())
         historyArray_.erase(match);
+    storedSizes_.remove(key);
+    showStoredTotal();
     loadHistoryDelete();
 }
 
@@ -217,6 +310,10 @@ QWidget* TALVENHistoryViewController::viewForTableColumn(TableView* table, int c
     if (QLabel* date = cell->scanDate()) {
         date->setTextFormat(Qt::PlainText);
         date->setText(dateText(item.scanDate()));
+    }
+    if (QLabel* stored = cell->storedSize()) {
+        stored->setTextFormat(Qt::PlainText);
+        stored->setText(storedSizeText(storedSizes_.value(item.scanKey())));
     }
     cell->setScanKey(item.scanKey());
     return cell;

@@ -2,6 +2,9 @@
 // a TALVENHistoryCellView; a row's image loads its scan, its delete button
 // removes it; the buttons re-sort, delete every record, or start a folder
 // scan (through the installed TALVENHistoryRequests).
+// Under the table, a one-line note (a damaged history kept aside, records
+// taken back from result files that had lost them) and what the stored
+// results take on disk; each row shows its own.
 // The list is the view's own and changes only on the main thread: the two
 // reload calls, which may come from any thread, queue their work there in
 // the order they arrive. Delete all runs on a background thread, one save
@@ -15,9 +18,13 @@
 #include "platform/ViewController.h"
 
 #include <QFrame>
+#include <QHash>
+#include <QLabel>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TALVENHistoryStore;
@@ -29,6 +36,8 @@ class TALVENHistoryViewController : public ViewController, public TableViewDataS
     Q_PROPERTY(TALVENButton* sortButton MEMBER sortButton_)
     Q_PROPERTY(TALVENButton* deleteButton MEMBER deleteButton_)
     Q_PROPERTY(TALVENButton* refreshButton MEMBER refreshButton_)
+    Q_PROPERTY(QLabel* noteLabel MEMBER noteLabel_)
+    Q_PROPERTY(QLabel* storedTotalLabel MEMBER storedTotalLabel_)
 
 public:
     using ItemPointer = std::shared_ptr<TALVENHistoryItem>;
@@ -40,8 +49,10 @@ public:
     explicit TALVENHistoryViewController(TALVENHistoryStore& store, QObject* parent = nullptr);
     ~TALVENHistoryViewController() override;
 
-    // The first call sets the section up and lists the store's records;
-    // later calls (a cell file loaded with this owner) do nothing.
+    // The first call sets the section up, lists the store's records and
+    // has the store take back, on a background thread, the result files
+    // that no record names; later calls (a cell file loaded with this owner)
+    // do nothing.
     void awakeFromNib() override;
 
     // A record was added: list the store again, newest first. Any thread.
@@ -62,6 +73,17 @@ public:
 
     // The date text of a row: medium date and short time of the system's locale.
     static QString dateText(const QDateTime& date);
+    // A row's stored size ("2.42 MB stored"; "result missing" without a file).
+    static QString storedSizeText(std::optional<uint64_t> bytes);
+    // The line under the table: "3 recorded scans, 7.26 MB stored"; empty
+    // for no record.
+    static QString storedTotalText(std::size_t records, uint64_t bytes);
+    // The note for a history that could not be read and was kept at `aside`.
+    static QString unreadableHistoryText(const QString& aside);
+    // The note for records taken back from their result files.
+    static QString takenBackText(int records);
+    // The note shown now; empty when none.
+    QString noteText() const { return note_; }
 
 public slots:
     void sortClicked();
@@ -81,6 +103,11 @@ private:
     void sortTable();
     void setSortByDate(bool byDate);
     void finishDeleteAll();
+    void takeBackOrphanedResults();
+    void showNote();
+    // The stored sizes of the rows, read again from disk, and the line under the table.
+    void measureStoredSizes();
+    void showStoredTotal();
 
     TALVENHistoryStore& store_;
     bool firstRunFlag_ = true;
@@ -88,6 +115,10 @@ private:
     bool deletingAll_ = false;
     bool tableReloadQueued_ = false;
     std::vector<ItemPointer> historyArray_;
+    // By record key; read at every reload of the list.
+    QHash<QString, std::optional<uint64_t>> storedSizes_;
+    QString note_;
+    int takenBack_ = 0;
 
     // Outlets: plain references into the view.
     TableView* tableView_ = nullptr;
@@ -95,4 +126,6 @@ private:
     TALVENButton* sortButton_ = nullptr;
     TALVENButton* deleteButton_ = nullptr;
     TALVENButton* refreshButton_ = nullptr;
+    QLabel* noteLabel_ = nullptr;
+    QLabel* storedTotalLabel_ = nullptr;
 };

@@ -130,11 +130,13 @@ int Application::answerInformationOptions(int argc, char** argv, std::FILE* out)
             return 0;
         }
         if (argument == "--help" || argument == "-h") {
-            std::fputs("usage: vantory [Qt options]\n"
+            std::fputs("usage: vantory [Qt options] [FOLDER]\n"
                        "       vantory --help | --version\n"
                        "\n"
                        "Shows where disk space goes: the mounted drives, the home folder and any\n"
                        "folder measured into a tree of sizes, and the history of scans.\n"
+                       "With a FOLDER (a path or a file: URL), scans it in the Folder Scan section;\n"
+                       "when Vantory is running already, its window comes up and scans it.\n"
                        "\n"
                        "  --version   print the version\n"
                        "  -h, --help  print this text\n",
@@ -146,7 +148,7 @@ int Application::answerInformationOptions(int argc, char** argv, std::FILE* out)
 }
 
 int applicationMain(int argc, char** argv, const QString& mainInterfaceFile, const std::function<void()>& prepare,
-                    const std::function<void(Application&)>& loaded)
+                    const std::function<void(Application&)>& loaded, const std::function<int()>& beforeLoading)
 {
     // Answered before Qt starts, so that they work without a display.
     if (const int code = Application::answerInformationOptions(argc, argv, stdout); code >= 0)
@@ -162,6 +164,10 @@ int applicationMain(int argc, char** argv, const QString& mainInterfaceFile, con
 
     if (prepare)
         prepare();
+    if (beforeLoading) {
+        if (const int code = beforeLoading(); code >= 0)
+            return code;
+    }
     int status = 0;
     {
         Application application;

@@ -103,10 +103,13 @@ private:
 };
 
 // main() in one call: the Qt application with the given arguments, then
-// `prepare` (register classes), the main interface file, `launched` (connect
-// the delegate), run. Answers the process's exit code; 1 when the main
+// `prepare` (register classes), `beforeLoading` (when given: a code of 0 or
+// more ends the process with it there, as a second start handed to the
+// running one does), the main interface file, `launched` (connect the
+// delegate), run. Answers the process's exit code; 1 when the main
 // interface file cannot be loaded. When background steps are still running
 // after the bounded wait, the process ends at once without destroying the
 // delegate and the window controller (they live until the process ends).
 int applicationMain(int argc, char** argv, const QString& mainInterfaceFile, const std::function<void()>& prepare,
-                    const std::function<void(Application&)>& loaded);
+                    const std::function<void(Application&)>& loaded,
+                    const std::function<int()>& beforeLoading = {});

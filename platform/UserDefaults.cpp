@@ -99,6 +99,8 @@ UserDefaults::UserDefaults(const QString& filePath)
             else if (!QFile::exists(filePath))
                 break;
         }
+        startedFromUnreadableFile_ = true;
+        unreadableFilePath_ = aside;
         if (aside.isEmpty())
             qWarning("User defaults: %s cannot be read nor moved aside", qPrintable(filePath));
         else

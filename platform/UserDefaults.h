@@ -30,6 +30,11 @@ public:
     UserDefaults& operator=(const UserDefaults&) = delete;
 
     QString filePath() const;
+    // True when the file existed but could not be read, so these defaults
+    // started empty; unreadableFilePath() is where it was kept (empty when
+    // it could not be moved aside).
+    bool startedFromUnreadableFile() const { return startedFromUnreadableFile_; }
+    QString unreadableFilePath() const { return unreadableFilePath_; }
 
     // The stored value, or an invalid QVariant when the key holds none.
     // Integers come back as qlonglong (qulonglong above the signed range),
@@ -55,6 +60,8 @@ public:
 
 private:
     QString filePath_;
+    bool startedFromUnreadableFile_ = false;
+    QString unreadableFilePath_;
     mutable std::mutex mutex_;
     std::unique_ptr<QSettings> settings_;
 };

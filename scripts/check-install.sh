@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds Vantory as a packager does (Release, every target), installs it and
 # checks the installation: the installed files against data/installed-files.txt
-# (into a prefix with blanks, and staged with DESTDIR), the desktop entry, the
-# metainfo, the man pages and their options, the manual's links, the installed
-# vantory-scan against the build's, a moved installation; then the .deb:
+# (into a prefix with blanks, and staged with DESTDIR), the desktop entry (its
+# program found without PATH), the metainfo, the man pages and their options,
+# the manual's links, the installed vantory-scan against the build's, a moved
+# installation, scripts/uninstall.sh on an empty and on a used prefix; then the .deb:
 # cpack, lintian, apt-get install, the installed programs running, removal.
 # RELEASE_BUILD_DIR (default build-release) is the Release build folder;
 # BUILD_DIR (default build) the test build whose vantory-scan is compared.
@@ -50,6 +51,21 @@ step "desktop entry"
 out=$(desktop-file-validate "$prefix/share/applications/$id.desktop" 2>&1) || true
 [ -z "$out" ] || { echo "$out"; fail "desktop-file-validate reports the above"; }
 grep -qx "StartupWMClass=Vantory" "$prefix/share/applications/$id.desktop" || fail "StartupWMClass is not the window's class"
+# The menu entry works without the prefix's bin on PATH: below any prefix
+# but the system's it names the program by its full path, quoted in Exec.
+entry="$prefix/share/applications/$id.desktop"
+grep -qxF "TryExec=$prefix/bin/vantory" "$entry" || fail "TryExec does not name $prefix/bin/vantory: $(grep TryExec "$entry")"
+grep -qxF "Exec=\"$prefix/bin/vantory\" %U" "$entry" || fail "Exec does not start $prefix/bin/vantory: $(grep '^Exec' "$entry")"
+grep -qx "MimeType=inode/directory;" "$entry" || fail "the entry does not offer to open folders"
+staged_entry="$work/stage/usr/share/applications/$id.desktop"
+grep -qx "Exec=vantory %U" "$staged_entry" && grep -qx "TryExec=vantory" "$staged_entry" ||
+  fail "the entry for /usr does not name the program as Debian's entries do"
+out=$(desktop-file-validate "$staged_entry" 2>&1) || true
+[ -z "$out" ] || { echo "$out"; fail "desktop-file-validate reports the above on the entry for /usr"; }
+# What a menu does with the entry, with nothing of the prefix on PATH.
+tryexec=$(sed -n 's/^TryExec=//p' "$entry")
+(PATH=/usr/bin:/bin; [ -x "$tryexec" ] && "$tryexec" --version >/dev/null) ||
+  fail "the entry's program does not run without the prefix on PATH"
 
 step "metainfo"
 check_appstream() { # appstreamcli arguments; passes only without any report
@@ -61,6 +77,8 @@ check_appstream validate --no-net --strict "$prefix/share/metainfo/$id.metainfo.
 check_appstream validate-tree --no-net --strict "$work/stage"
 grep -q "<release version=\"$("$release/vantory-scan" --version | cut -d' ' -f2)\"" \
   "$prefix/share/metainfo/$id.metainfo.xml" || fail "the metainfo's release is not the build's version"
+grep -q '<url type="homepage">https://' "$prefix/share/metainfo/$id.metainfo.xml" || fail "the metainfo has no home page"
+[ "$(grep -c '<screenshot[ >]' "$prefix/share/metainfo/$id.metainfo.xml")" -ge 1 ] || fail "the metainfo has no screenshot"
 
 step "man pages"
 for page in "$prefix"/share/man/man1/*.1.gz; do
@@ -110,6 +128,21 @@ mv "$work/prefix with blanks" "$work/moved"
 "$work/moved/usr/bin/vantory-scan" --json "$top/resources" | total | grep -qx "$build_total" ||
   fail "the moved vantory-scan gives another total"
 "$work/moved/usr/bin/vantory" --version >/dev/null || fail "the moved vantory does not run"
+
+step "uninstall: nothing of Vantory left, no folder left empty, the neighbours kept"
+fresh="$work/fresh prefix"
+cmake --install "$release" --prefix "$fresh" >/dev/null
+"$top/scripts/uninstall.sh" "$fresh"
+[ -z "$(find "$fresh" -mindepth 1)" ] || { find "$fresh" -mindepth 1; fail "the uninstall left the above"; }
+home_local="$work/home/.local"
+mkdir -p "$home_local/bin" "$home_local/share/applications" "$home_local/share/icons/hicolor/48x48/apps"
+touch "$home_local/bin/other" "$home_local/share/applications/other.desktop" \
+  "$home_local/share/icons/hicolor/48x48/apps/other.png"
+before=$(cd "$home_local" && find . | LC_ALL=C sort)
+cmake --install "$release" --prefix "$home_local" >/dev/null
+"$top/scripts/uninstall.sh" "$home_local"
+diff -u <(echo "$before") <(cd "$home_local" && find . | LC_ALL=C sort) ||
+  fail "the uninstall from a used prefix changed what was there before (- before, + after)"
 
 if [ "${CHECK_DEB:-1}" = 0 ]; then
   echo "(the .deb steps are left out: CHECK_DEB=0)"

@@ -197,6 +197,33 @@ TEST_F(TALVENAppDelegateTest, VersionFlagsAndWindowLoadedAfterLaunching)
     }
 }
 
+// A damaged settings file is reported to the window once the launch is done,
+// with the copy it was kept as; a sound one is not.
+TEST_F(TALVENAppDelegateTest, ADamagedSettingsFileIsReportedAfterLaunching)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "sound");
+        defaults_.reset();
+        QFile::remove(defaultsPath());
+        if (damaged) {
+            QFile file(defaultsPath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not the settings format {");
+        }
+        defaults_.emplace(defaultsPath());
+        RecordingWindowController window;
+        TALVENAppDelegate delegate(*defaults_, *center_);
+        delegate.setWindowController(&window);
+        EXPECT_TRUE(window.calls().empty()) << "not before the window is up";
+        delegate.applicationDidFinishLaunching();
+        const std::vector<std::string> expected =
+            damaged ? std::vector<std::string>{"settingsFileUnreadable " +
+                                               (defaultsPath() + QStringLiteral(".unreadable")).toStdString()}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(window.calls(), expected);
+    }
+}
+
 TEST_F(TALVENAppDelegateTest, LaunchingMakesItTheCentresDelegateAndLastWindowQuits)
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);

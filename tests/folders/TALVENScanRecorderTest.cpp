@@ -253,6 +253,8 @@ TEST_F(TALVENScanRecorderTest, AResultThatCannotBeStoredComesBackWithTheReason)
         // Nothing half-written is left behind.
         QStringList left = QDir(documentDirectory()).entryList(QDir::Files | QDir::Hidden);
         left.removeAll(QStringLiteral("filler"));
+        // The history's lock file is made by its first read, and stays.
+        left.removeAll(QStringLiteral("scanHistory.archive.lock"));
         const QStringList expectedLeft = c.historyIsAFolder && outcome.record
                                              ? QStringList{QFileInfo(outcome.record->scanFilePath()).fileName()}
                                              : QStringList{};

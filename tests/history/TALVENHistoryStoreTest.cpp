@@ -1,14 +1,17 @@
 // The history store on real files in a temporary folder: loading, saving,
-// removal with the result files, the reports to the installed listener, a
-// save that fails, an unreadable history kept aside, and use from several
-// threads.
+// removal with the result files and bookmarks, the reports to the installed
+// listener, a save that fails, an unreadable history kept aside, use from
+// several threads, two stores (two processes) on one history, and result
+// files that lost their records.
 
 #include "history/TALVENHistoryStore.h"
 
 #include "history/TALVENHistoryListener.h"
 #include "platform/DocumentDirectory.h"
+#include "platform/UserDefaults.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
+#include "scan/VNTTreeArchive.h"
 
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/CallRecorder.h"
@@ -20,6 +23,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/time.h>
 
 #include <iostream>
 #include <future>
@@ -73,6 +78,14 @@ std::optional<std::vector<ItemPointer>> recordsInFile(const QString& path)
     for (const VNTArchiveValue& value : *root->array())
         items.push_back(value.objectOfClass<TALVENHistoryItem>(TALVENHistoryItem::kClassName));
     return items;
+}
+
+// The calls the recorder got after its first `count`.
+std::vector<std::string> callsAfter(const vantory::test::CallRecorder& recorder, std::size_t count)
+{
+    const std::vector<std::string> calls = recorder.calls();
+    return std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(std::min(count, calls.size())),
+                                    calls.end());
 }
 
 std::vector<QString> keysOf(const std::vector<ItemPointer>& items)
@@ -477,6 +490,167 @@ TEST_F(TALVENHistoryStoreTest, AddsFromScanningThreadsWhileTheMainThreadReadsAnd
     EXPECT_EQ(left, static_cast<std::size_t>(kThreads * kPerThread - removed));
     EXPECT_EQ(recordsInFile(historyPath())->size(), left);
     EXPECT_EQ(openStore()->allItems().size(), left);
+}
+
+// The way two Vantory windows lost each other's records: A records Beta, B
+// (same home) records gamma, then A deletes Beta. Each save reads the file
+// again under its lock, so the file ends with gamma, and each store's list
+// follows what the other did.
+TEST_F(TALVENHistoryStoreTest, TwoStoresOnOneHistoryKeepEachOthersRecords)
+{
+    auto a = openStore();
+    auto b = openStore();
+    const ItemPointer beta = recordWithResult(QStringLiteral("/srv/Beta"), 1);
+    const ItemPointer gamma = recordWithResult(QStringLiteral("/srv/gamma"), 2);
+
+    a->addItem(beta);
+    ASSERT_TRUE(a->saveChanges());
+    b->addItem(gamma);
+    ASSERT_TRUE(b->saveChanges());
+    EXPECT_EQ(keysOf(*recordsInFile(historyPath())), keysOf({gamma, beta})) << "B's own, then A's";
+    EXPECT_EQ(keysOf(b->allItems()), keysOf({gamma, beta})) << "B took in A's record";
+
+    const std::size_t before = recorder_.calls().size();
+    a->removeItem(beta);
+    EXPECT_EQ(keysOf(*recordsInFile(historyPath())), keysOf({gamma})) << "A's delete kept B's new record";
+    EXPECT_EQ(keysOf(a->allItems()), keysOf({gamma}));
+    EXPECT_TRUE(QFileInfo::exists(resultPath(gamma)));
+    EXPECT_EQ(callsAfter(recorder_, before), (std::vector<std::string>{"historyStoreUpdated",
+                                                           "reloadHistoryDelete " + beta->scanKey().toStdString()}))
+        << "A's list changed by B's record, then by its own removal";
+
+    // B saves for a record of its own: Beta, which A removed, does not come back.
+    const ItemPointer delta = recordWithResult(QStringLiteral("/srv/delta"), 3);
+    b->addItem(delta);
+    ASSERT_TRUE(b->saveChanges());
+    EXPECT_EQ(keysOf(*recordsInFile(historyPath())), keysOf({gamma, delta}));
+    EXPECT_EQ(keysOf(b->allItems()), keysOf({gamma, delta}));
+    EXPECT_EQ(keysOf(openStore()->allItems()), keysOf({gamma, delta}));
+}
+
+// Two stores on one history, each adding, saving and removing on its own
+// thread at the same time: every record either added is in the file at the
+// end unless it was removed, and none removed comes back.
+TEST_F(TALVENHistoryStoreTest, TwoStoresRacingLoseNothing)
+{
+    auto a = openStore();
+    auto b = openStore();
+    constexpr int kPerStore = 40;
+    auto work = [](TALVENHistoryStore& store, const QString& name, std::vector<QString>& kept) {
+        for (int i = 0; i < kPerStore; ++i) {
+            auto item = std::make_shared<TALVENHistoryItem>(QStringLiteral("/%1/%2").arg(name).arg(i),
+                                                            QStringLiteral("1 KB"));
+            store.addItem(item);
+            ASSERT_TRUE(store.saveChanges());
+            if (i % 3 == 0)
+                store.removeItem(item);
+            else
+                kept.push_back(item->scanKey());
+        }
+    };
+    std::vector<QString> keptByA;
+    std::vector<QString> keptByB;
+    std::thread first([&] { work(*a, QStringLiteral("a"), keptByA); });
+    std::thread second([&] { work(*b, QStringLiteral("b"), keptByB); });
+    first.join();
+    second.join();
+
+    std::vector<QString> expected = keptByA;
+    expected.insert(expected.end(), keptByB.begin(), keptByB.end());
+    std::sort(expected.begin(), expected.end());
+    std::vector<QString> onDisk = keysOf(*recordsInFile(historyPath()));
+    std::sort(onDisk.begin(), onDisk.end());
+    EXPECT_EQ(onDisk, expected);
+    // After one more save each, both lists are the file's.
+    ASSERT_TRUE(a->saveChanges());
+    ASSERT_TRUE(b->saveChanges());
+    for (TALVENHistoryStore* store : {a.get(), b.get()}) {
+        std::vector<QString> listed = keysOf(store->allItems());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, expected);
+    }
+}
+
+// A deleted record takes its folder bookmark out of the user defaults; the
+// other records' bookmarks and settings stay. Each record tells the bytes
+// its result file takes.
+TEST_F(TALVENHistoryStoreTest, RemovingARecordRemovesItsBookmarkAndStoredSizesAreTheFiles)
+{
+    TemporaryFolder config;
+    UserDefaults defaults(QString::fromStdString(config.file("Vantory.conf")));
+    auto store = TALVENHistoryStoreTesting::storeOnFolder(folder(), &defaults);
+    const ItemPointer gone = recordWithResult(QStringLiteral("/srv/gone"), 1);
+    const ItemPointer stays = recordWithResult(QStringLiteral("/srv/stays"), 2);
+    writeBytes(resultPath(stays), QByteArray(12345, 'x'));
+    for (const ItemPointer& item : {gone, stays}) {
+        defaults.setObject(QByteArray("bookmark of ") + item->scanPath().toUtf8(), item->scanKey());
+        store->addItem(item);
+    }
+    defaults.setInteger(1, QStringLiteral("hiddenItemPreference"));
+    ASSERT_TRUE(store->saveChanges());
+
+    EXPECT_EQ(store->storedSizeOfItem(*gone), std::optional<uint64_t>(6));
+    EXPECT_EQ(store->storedSizeOfItem(*stays), std::optional<uint64_t>(12345));
+
+    store->removeItemWithKey(gone->scanKey());
+    EXPECT_EQ(store->storedSizeOfItem(*gone), std::nullopt);
+    UserDefaults reread(defaults.filePath());
+    EXPECT_FALSE(reread.objectForKey(gone->scanKey()).isValid());
+    EXPECT_EQ(reread.dataForKey(stays->scanKey()), QByteArray("bookmark of /srv/stays"));
+    EXPECT_EQ(reread.integerForKey(QStringLiteral("hiddenItemPreference")), 1);
+}
+
+// Result files that no record names become records again, with the folder
+// and the total of the tree in them and the file's time; what is not such a
+// file, is too new or cannot be read is left alone.
+TEST_F(TALVENHistoryStoreTest, ResultFilesWithoutARecordAreTakenBack)
+{
+    auto writeTree = [this](const QString& key, const std::string& folderPath, uint64_t bytes, int secondsAgo) {
+        auto root = VNTFileContainer::make(folderPath, 0);
+        root->appendItem("a.bin", bytes);
+        root->appendContainer("sub", 0)->appendItem("b.bin", 1000);
+        const QString path = TALVENHistoryItem::scanFilePathForKey(folder(), key);
+        EXPECT_TRUE(VNTTreeArchive::writeRootToFile(*root, QFile::encodeName(path).toStdString()));
+        const QDateTime when = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
+        const timeval times[2] = {{static_cast<time_t>(when.toSecsSinceEpoch()), 0},
+                                  {static_cast<time_t>(when.toSecsSinceEpoch()), 0}};
+        EXPECT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+        return QDateTime::fromSecsSinceEpoch(when.toSecsSinceEpoch());
+    };
+    // One record that names its file; the history then set aside as damaged
+    // would leave it without one.
+    const ItemPointer recorded = recordWithResult(QStringLiteral("/srv/recorded"), 1);
+    {
+        auto store = openStore();
+        store->addItem(recorded);
+        ASSERT_TRUE(store->saveChanges());
+    }
+    const QString lost = TALVENHistoryItem::UUIDString();
+    const QString fresh = TALVENHistoryItem::UUIDString();
+    const QString damaged = TALVENHistoryItem::UUIDString();
+    const QDateTime lostDate = writeTree(lost, "/home/u/Music \xff", 2500, 3600);
+    writeTree(fresh, "/home/u/fresh", 1, 5);
+    writeBytes(TALVENHistoryItem::scanFilePathForKey(folder(), damaged), "not an archive");
+    writeTree(QStringLiteral("scanhome"), "/home/u", 1, 3600);
+
+    auto store = openStore();
+    const std::size_t before = recorder_.calls().size();
+    EXPECT_EQ(store->takeBackOrphanedResults(std::chrono::seconds(60)), 1);
+
+    ASSERT_EQ(store->allItems().size(), 2u);
+    const ItemPointer back = store->itemForKey(lost);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->scanPath(), QString::fromUtf8("/home/u/Music \xff"));
+    EXPECT_EQ(back->scanTotal(), QStringLiteral("3.50 KB"));
+    EXPECT_EQ(back->scanDate(), lostDate);
+    EXPECT_EQ(keysOf(*recordsInFile(historyPath())), keysOf({recorded, back})) << "saved";
+    EXPECT_EQ(callsAfter(recorder_, before), std::vector<std::string>{"historyStoreUpdated"});
+    EXPECT_TRUE(QFileInfo::exists(TALVENHistoryItem::scanFilePathForKey(folder(), damaged))) << "left for the user";
+
+    // Once taken back, it is a record like any other; a second pass finds nothing.
+    EXPECT_EQ(store->takeBackOrphanedResults(std::chrono::seconds(60)), 0);
+    EXPECT_EQ(store->takeBackOrphanedResults(std::chrono::seconds(0)), 1) << "the new one, without the age rule";
+    EXPECT_NE(store->itemForKey(fresh), nullptr);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The history section over a real store in a temporary document folder: the
 // orders, removals that keep the order shown, delete all, the cells' actions
 // and keyboard, the cell loader, the 10.7 path, damaged and awkward records,
-// a long history, the dates in a few locales, and additions reported from a
-// background thread while the user sorts and deletes.
+// a long history, the dates in a few locales, additions reported from a
+// background thread while the user sorts and deletes, the stored sizes, and
+// the note for a damaged history and the records taken back.
 
 #include "history/TALVENHistoryViewController.h"
 
@@ -18,6 +19,7 @@
 #include "platform/NibLoader.h"
 #include "platform/TableView.h"
 #include "platform/Threads.h"
+#include "scan/VNTTreeArchive.h"
 
 #include "tests/support/qt/TALVENHistoryStoreTesting.h"
 #include "tests/support/std/TemporaryFolder.h"
@@ -30,6 +32,8 @@
 #include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
+
+#include <sys/time.h>
 
 #include <atomic>
 #include <memory>
@@ -258,6 +262,92 @@ TEST_F(HistorySectionTest, ordersAsTheUserAndTheStoreChangeIt)
         EXPECT_EQ(button("sortButton")->title(), c.sortTitle);
         EXPECT_EQ(section.sortByDateFlag(), c.sortTitle == QLatin1String("Sort by name"));
     }
+}
+
+// Each row tells what its stored result takes, the line under the table the
+// count and the sum, and both follow a deletion.
+TEST_F(HistorySectionTest, rowsAndTheLineUnderTheTableShowTheStoredSizes)
+{
+    const ItemPointer big = record("/big", 1);
+    const ItemPointer small = record("/small", 2);
+    const ItemPointer missing = record("/missing", 3);
+    {
+        QFile result(TALVENHistoryItem::scanFilePathForKey(folder(), big->scanKey()));
+        ASSERT_TRUE(result.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        result.write(QByteArray(2500000, 'r'));
+    }
+    ASSERT_TRUE(QFile::remove(TALVENHistoryItem::scanFilePathForKey(folder(), missing->scanKey())));
+    makeSection();
+    auto* total = qvariant_cast<QLabel*>(section_->property("storedTotalLabel"));
+    ASSERT_TRUE(total);
+
+    const std::pair<const char*, const char*> rows[] = {
+        {"/big", "2.50 MB stored"}, {"/small", "0.01 KB stored"}, {"/missing", "result missing"}};
+    for (const auto& [path, text] : rows) {
+        TALVENHistoryCellView* cell = cellShowing(QString::fromLatin1(path));
+        ASSERT_TRUE(cell && cell->storedSize()) << path;
+        EXPECT_EQ(cell->storedSize()->text(), QString::fromLatin1(text)) << path;
+    }
+    EXPECT_EQ(total->text(), QStringLiteral("3 recorded scans, 2.50 MB stored"));
+
+    cellShowing("/big")->deleteButton()->click();
+    settle();
+    EXPECT_EQ(total->text(), QStringLiteral("2 recorded scans, 0.01 KB stored"));
+    cellShowing("/small")->deleteButton()->click();
+    cellShowing("/missing")->deleteButton()->click();
+    settle();
+    EXPECT_EQ(total->text(), QString());
+}
+
+// A history that cannot be read is named in the note with the copy it was
+// kept as, and the result files its records named come back as rows.
+TEST_F(HistorySectionTest, aDamagedHistoryIsNamedInTheNoteAndItsResultsComeBack)
+{
+    store_.reset();
+    const QString key = TALVENHistoryItem::UUIDString();
+    auto root = VNTFileContainer::make("/home/u/Pictures", 0);
+    root->appendItem("a.jpg", 4000);
+    const QByteArray result = QFile::encodeName(TALVENHistoryItem::scanFilePathForKey(folder(), key));
+    ASSERT_TRUE(VNTTreeArchive::writeRootToFile(*root, result.toStdString()));
+    const timeval anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimes(result.constData(), anHourAgo), 0);
+    {
+        QFile damaged(folder() + QStringLiteral("/scanHistory.archive"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("\x89VNTA\r\n\x1a damaged");
+    }
+    store_ = TALVENHistoryStoreTesting::storeOnFolder(folder());
+    const QString aside = store_->unreadableArchivePath();
+    ASSERT_FALSE(aside.isEmpty());
+
+    TALVENHistoryViewController& section = makeSection();
+    auto* note = qvariant_cast<QLabel*>(section.property("noteLabel"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    // From the start; what was taken back may join it already.
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("The scan history could not be read; it was kept as %1.")
+                                            .arg(aside)))
+        << note->text().toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section.historyArray().size() == 1; }, kWaitMs));
+    EXPECT_EQ(paths(), std::vector<QString>{QStringLiteral("/home/u/Pictures")});
+    EXPECT_EQ(section.historyArray()[0]->scanTotal(), QStringLiteral("4.00 KB"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->text().contains(QLatin1String("taken back")); }, kWaitMs));
+    EXPECT_EQ(note->text(), QStringLiteral("The scan history could not be read; it was kept as %1. 1 scan was taken "
+                                           "back from its stored result.")
+                                .arg(aside));
+    EXPECT_EQ(TALVENHistoryStoreTesting::storeOnFolder(folder())->allItems().size(), 1u) << "and saved";
+}
+
+// Without anything to say the note takes no room.
+TEST_F(HistorySectionTest, aSoundHistoryHasNoNote)
+{
+    record("/a", 1);
+    TALVENHistoryViewController& section = makeSection();
+    auto* note = qvariant_cast<QLabel*>(section.property("noteLabel"));
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_TRUE(section.noteText().isEmpty());
 }
 
 TEST_F(HistorySectionTest, eachReSortScrollsToTheTop)

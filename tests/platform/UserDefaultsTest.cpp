@@ -198,6 +198,20 @@ TEST_F(UserDefaultsTest, ASecondUnreadableFileIsKeptBesideTheFirst)
     writeFile(file, second);
     { UserDefaults defaults(file); }
 
+    {
+        UserDefaults sound(file + QStringLiteral(".new"));
+        EXPECT_FALSE(sound.startedFromUnreadableFile());
+        EXPECT_TRUE(sound.unreadableFilePath().isEmpty());
+    }
+    QFile::remove(file);
+    writeFile(file, first);
+    {
+        // What the start-up message names.
+        UserDefaults defaults(file);
+        EXPECT_TRUE(defaults.startedFromUnreadableFile());
+        EXPECT_EQ(defaults.unreadableFilePath(), file + QStringLiteral(".unreadable-3"));
+    }
+
     for (const auto& [name, content] : {std::pair{QStringLiteral(".unreadable"), first},
                                         std::pair{QStringLiteral(".unreadable-2"), second}}) {
         QFile aside(file + name);

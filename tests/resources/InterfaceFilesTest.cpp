@@ -116,6 +116,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"facebookMenuItem", "windowController.openUrlFacebook"},
           {"twitterMenuItem", "windowController.openUrlTwitter"},
           {"googleMenuItem", "windowController.googleClicked"},
+          {"aboutMenuItem", "windowController.showAbout"},
           {"minimizeButton", "window.showMinimized"},
           {"zoomButton", "window.performZoom"},
           {"closeButton", "window.close"}},
@@ -174,7 +175,9 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"tableView", "TableView"},
           {"sortButton", "TALVENButton"},
           {"deleteButton", "TALVENButton"},
-          {"refreshButton", "TALVENButton"}},
+          {"refreshButton", "TALVENButton"},
+          {"noteLabel", "QLabel"},
+          {"storedTotalLabel", "QLabel"}},
          {{"sortButton", "sortClicked"}, {"deleteButton", "deleteAllClicked"}, {"refreshButton", "scanClicked"}},
          {}},
         {"TALVENFolderCell",
@@ -213,6 +216,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"scanPath", "QLabel"},
           {"scanTotal", "QLabel"},
           {"scanDate", "QLabel"},
+          {"storedSize", "QLabel"},
           {"deleteButton", "QToolButton"}},
          {{"imageView", "historyCellView.imageClicked"}, {"deleteButton", "historyCellView.deleteClicked"}},
          {{"historyCellView", "TALVENHistoryCell"}}},
@@ -732,6 +736,7 @@ public slots:
     RECORDED(openUrlFacebook)
     RECORDED(openUrlTwitter)
     RECORDED(googleClicked)
+    RECORDED(showAbout)
 };
 
 class StandInAppDelegate : public QObject {

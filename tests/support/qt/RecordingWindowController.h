@@ -16,6 +16,10 @@ public:
     void loadHistoryItem(const QString& key) override { record("loadHistoryItem " + key.toStdString()); }
     void scanClicked() override { record("scanClicked"); }
     void windowLoaded() override { record("windowLoaded"); }
+    void settingsFileUnreadable(const QString& keptAs) override
+    {
+        record("settingsFileUnreadable " + keptAs.toStdString());
+    }
 };
 
 } // namespace vantory::test

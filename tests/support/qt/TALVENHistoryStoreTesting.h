@@ -11,8 +11,10 @@
 
 class TALVENHistoryStoreTesting {
 public:
-    static std::unique_ptr<TALVENHistoryStore> storeOnFolder(const QString& folder)
+    // `defaults`, when given, holds the records' bookmarks and must outlive the store.
+    static std::unique_ptr<TALVENHistoryStore> storeOnFolder(const QString& folder, UserDefaults* defaults = nullptr)
     {
-        return std::unique_ptr<TALVENHistoryStore>(new TALVENHistoryStore(TALVENHistoryStore::OnFolder{}, folder));
+        return std::unique_ptr<TALVENHistoryStore>(
+            new TALVENHistoryStore(TALVENHistoryStore::OnFolder{}, folder, defaults));
     }
 };
