@@ -141,9 +141,39 @@ Figures renderOnce(const std::shared_ptr<VNTFileContainer>& root, QSize size, co
     return f;
 }
 
+// What a map that visits every entry (no culling, one thread, as a treemap
+// built over the whole tree after the scan does) pays at the least: one walk
+// reading every entry's size.
+double everyEntryWalkMs(const VNTFileContainer& root)
+{
+    const Clock::time_point start = Clock::now();
+    uint64_t sum = 0;
+    std::vector<const VNTFileContainer*> stack{&root};
+    while (!stack.empty()) {
+        const VNTFileContainer* folder = stack.back();
+        stack.pop_back();
+        for (const VNTFileItem* child : folder->subitems()) {
+            if (child->isContainer()) {
+                const auto* sub = static_cast<const VNTFileContainer*>(child);
+                sum += sub->itemSize();
+                stack.push_back(sub);
+            } else {
+                sum += child->itemSize();
+            }
+        }
+    }
+    const double ms = msSince(start);
+    if (sum == 1)
+        std::printf(" ");
+    return ms;
+}
+
 void measureRenders(const char* label, const std::shared_ptr<VNTFileContainer>& root, int runs)
 {
     const QFont font = QApplication::font();
+    double walk = 1e9;
+    for (int i = 0; i < 3; ++i)
+        walk = std::min(walk, everyEntryWalkMs(*root));
     for (QSize size : {QSize(1600, 1000), QSize(1280, 800), QSize(2560, 1600)}) {
         std::vector<Figures> all;
         for (int i = 0; i < runs; ++i)
@@ -173,6 +203,12 @@ void measureRenders(const char* label, const std::shared_ptr<VNTFileContainer>& 
     const double all = msSince(start);
     std::printf("%-10s 1600x1000  shading on 1 thread %.2f ms, on all cores %.2f ms (%.1fx)\n", label, one, all,
                 one / all);
+    Clock::time_point laid = Clock::now();
+    layout.layOut(*root, {.width = 1600, .height = 1000, .headerHeight = 17, .threads = 1});
+    const double oneThread = msSince(laid);
+    std::printf("%-10s 1600x1000  layout on 1 thread %.2f ms; a walk over every entry (the least a map without"
+                " culling pays) %.2f ms: %.1fx ours\n",
+                label, oneThread, walk, walk / oneThread);
 }
 
 // Processes events until `done`, and answers the longest single pass of the

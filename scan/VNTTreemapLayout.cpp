@@ -121,7 +121,12 @@ VNTTreemapLayout::Status VNTTreemapLayout::layOut(const VNTFileContainer& level,
         workers[i].number = i;
 
     // The level itself on this thread, so that its tiles come first.
-    Task top{&level, {0, 0, double(options_.width), double(options_.height)}, VNTTreemapTile::kNoTile, 0, {0, 0, 0, 0}};
+    Task top{&level,
+             {0, 0, double(options_.width), double(options_.height)},
+             VNTTreemapTile::kNoTile,
+             0,
+             {0, 0, 0, 0},
+             options_.ridgeHeight};
     addRidges(top.cushion, top.content, options_.ridgeHeight);
     Worker& first = workers[0];
     std::vector<Task> opened;
@@ -287,14 +292,18 @@ bool VNTTreemapLayout::layOutFolder(Worker& worker, const Task& task, std::vecto
     if (sum <= 0)
         return false;
     const double exactCut = sum * minimumArea / area;
-    auto small = std::stable_partition(entries.begin(), entries.end(),
-                                       [&](const Entry& e) { return double(e.size) >= exactCut; });
-    for (auto it = small; it != entries.end(); ++it) {
-        ++restCount;
-        restBytes = addSaturating(restBytes, it->size);
-        restSize += double(it->size);
+    // Those under the exact cut join the rest; the others keep their order.
+    std::size_t kept = 0;
+    for (const Entry& entry : entries) {
+        if (double(entry.size) >= exactCut) {
+            entries[kept++] = entry;
+        } else {
+            ++restCount;
+            restBytes = addSaturating(restBytes, entry.size);
+            restSize += double(entry.size);
+        }
     }
-    entries.erase(small, entries.end());
+    entries.resize(kept);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return a.size != b.size ? a.size > b.size : a.index < b.index;
     });
@@ -327,7 +336,7 @@ bool VNTTreemapLayout::layOutFolder(Worker& worker, const Task& task, std::vecto
     if (tiles.size() + count + 1 > kIndexMask)
         throw std::length_error("too many tiles for one worker");
     const uint32_t firstChild = static_cast<uint32_t>(tiles.size());
-    const double childRidge = options_.ridgeHeight * std::pow(double(options_.ridgeScale), double(task.depth + 1));
+    const double childRidge = task.ridge * options_.ridgeScale;
     auto makeTile = [&](const Rect& r, VNTTreemapTile::Kind kind) -> VNTTreemapTile& {
         VNTTreemapTile& tile = tiles.emplace_back();
         tile.x0 = pixel(r.x);
@@ -383,7 +392,8 @@ bool VNTTreemapLayout::layOutFolder(Worker& worker, const Task& task, std::vecto
                    {double(tile.x0), double(tile.contentTop), double(tile.width()), double(contentHeight)},
                    reference(worker.number, index),
                    task.depth + 1,
-                   {tile.cushion[0], tile.cushion[1], tile.cushion[2], tile.cushion[3]}};
+                   {tile.cushion[0], tile.cushion[1], tile.cushion[2], tile.cushion[3]},
+                   childRidge};
         tasks.push_back(child);
     }
     return true;

@@ -126,6 +126,7 @@ private:
         uint32_t tile; // the folder's own tile (a worker's reference), kNoTile for the level
         uint32_t depth;
         float cushion[4];
+        double ridge; // the height of the folder's own ridge
     };
     struct Entry {
         const VNTFileItem* item;
