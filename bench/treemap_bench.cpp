@@ -206,9 +206,10 @@ void measureRenders(const char* label, const std::shared_ptr<VNTFileContainer>& 
     Clock::time_point laid = Clock::now();
     layout.layOut(*root, {.width = 1600, .height = 1000, .headerHeight = 17, .threads = 1});
     const double oneThread = msSince(laid);
-    std::printf("%-10s 1600x1000  layout on 1 thread %.2f ms; a walk over every entry (the least a map without"
-                " culling pays) %.2f ms: %.1fx ours\n",
-                label, oneThread, walk, walk / oneThread);
+    std::printf("%-10s 1600x1000  layout on 1 thread %.2f ms for %zu tiles; a bare walk over all %llu entries"
+                " %.2f ms (a map without culling pays that walk plus a tile, a layout step and its pixels for each"
+                " entry)\n",
+                label, oneThread, layout.tiles().size(), (unsigned long long)countEntries(*root), walk);
 }
 
 // Processes events until `done`, and answers the longest single pass of the
