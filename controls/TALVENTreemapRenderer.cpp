@@ -176,6 +176,7 @@ TALVENTreemapFrame TALVENTreemapRenderer::render(const TALVENTreemapRequest& req
         return frame;
 
     start = Clock::now();
+    // 0xffRRGGBB words, one a pixel: what the shading writes.
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull()) {
         // No memory for the image: nothing to show rather than a crash.

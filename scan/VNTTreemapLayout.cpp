@@ -130,8 +130,12 @@ VNTTreemapLayout::Status VNTTreemapLayout::layOut(const VNTFileContainer& level,
     addRidges(top.cushion, top.content, options_.ridgeHeight);
     Worker& first = workers[0];
     std::vector<Task> opened;
-    if (!layOutFolder(first, top, opened))
-        return first.failed ? Status::Cancelled : Status::NothingToShow;
+    try {
+        if (!layOutFolder(first, top, opened))
+            return Status::NothingToShow;
+    } catch (const std::exception&) {
+        return Status::NothingToShow; // no memory for the level's tiles
+    }
     levelTiles_ = static_cast<uint32_t>(first.tiles.size());
 
     Queue queue;
@@ -151,11 +155,12 @@ VNTTreemapLayout::Status VNTTreemapLayout::layOut(const VNTFileContainer& level,
     work(first, queue, cancel);
     for (std::thread& helper : helpers)
         helper.join();
-    for (const Worker& worker : workers)
-        if (worker.failed)
-            return Status::Cancelled;
     if (cancel && cancel->load(std::memory_order_relaxed))
         return Status::Cancelled;
+    for (const Worker& worker : workers) {
+        if (worker.failed)
+            return Status::NothingToShow; // no memory for the tiles: no map rather than half of one
+    }
 
     // Join the lists, the first worker's (the level's tiles) in front.
     std::vector<uint32_t> offsets(threads, 0);
@@ -203,7 +208,6 @@ void VNTTreemapLayout::work(Worker& worker, Queue& queue, const std::atomic<bool
         std::size_t done = 0;
         while (!worker.stack.empty()) {
             if (cancel && cancel->load(std::memory_order_relaxed)) {
-                worker.failed = true;
                 std::lock_guard lock(queue.mutex);
                 queue.stop = true;
                 queue.changed.notify_all();

@@ -88,7 +88,7 @@ public:
 
     enum class Status {
         Laid,
-        NothingToShow, // no entries, no bytes, or no pixels
+        NothingToShow, // no entries, no bytes, no pixels, or no memory for the tiles
         Cancelled,
     };
 
