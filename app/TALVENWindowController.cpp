@@ -141,6 +141,9 @@ void TALVENWindowController::makeSections()
     hvc_ = new TALVENHomeViewController(this);
     avc_ = new TALVENScanViewController(this);
     lvc_ = new TALVENHistoryViewController(this);
+    // The line of entries a level leaves out opens the preferences that do it.
+    for (TALVENFolderSection* section : {static_cast<TALVENFolderSection*>(hvc_), static_cast<TALVENFolderSection*>(avc_)})
+        connect(section, &TALVENFolderSection::preferencesRequested, this, &TALVENWindowController::showPreferenceSheet);
     ViewController* sections[SectionCount] = {dvc_, hvc_, avc_, lvc_};
     for (int index = 0; index < SectionCount; ++index) {
         QWidget* view = sections[index]->view();

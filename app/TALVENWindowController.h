@@ -205,6 +205,8 @@ public:
 
 public slots:
     void showPreferenceSheet();
+    // File > Import…: the history section's file picker, its tab shown.
+    void importScan();
     void closePreferenceSheet();
     void HiddenItemMatrixChanged();
     void LargeFileMatrixChanged();

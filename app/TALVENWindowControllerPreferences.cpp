@@ -11,6 +11,10 @@
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
+
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,15 @@ void TALVENWindowController::showPreferenceSheet()
     if (!preferenceSheet_ || !appDelegate_)
         return;
 
+    // The controls follow their checked state, so setting them to the stored
+    // values would send their actions; nothing changes by showing the sheet.
+    std::vector<QSignalBlocker> quiet;
+    for (QObject* control : std::initializer_list<QObject*>{hiddenItemMatrix_, largeFileMatrix_,
+                                                            showNotificationCheck_, notificationSoundCheck_,
+                                                            diskGraphCheck_, folderGraphCheck_}) {
+        if (control)
+            quiet.emplace_back(control);
+    }
     setMatrixRow(hiddenItemMatrix_, appDelegate_->hiddenItemPreference());
     setMatrixRow(largeFileMatrix_, appDelegate_->largeFilePreference());
     if (showNotificationCheck_)
@@ -58,6 +71,7 @@ void TALVENWindowController::showPreferenceSheet()
         diskGraphCheck_->setChecked(appDelegate_->diskGraphColorPreference() != 0);
     if (folderGraphCheck_)
         folderGraphCheck_->setChecked(appDelegate_->folderGraphColorPreference() != 0);
+    quiet.clear();
 
     Sheet::beginSheet(preferenceSheet_, window_, [this](int returnCode) { didEndPreferenceSheet(returnCode); });
 }

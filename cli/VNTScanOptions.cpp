@@ -2,12 +2,14 @@
 #include "cli/VNTScanOptions.h"
 
 #include <charconv>
+#include <string_view>
 
 const char* VNTScanOptions::usage()
 {
     return "usage: vantory-scan [--threads N] [--disk-usage] [--json] [--top N] [--level SUBPATH]\n"
            "                    [--archive FILE] PATH\n"
            "       vantory-scan [--json] [--top N] [--level SUBPATH] [--archive FILE] --read FILE\n"
+           "       vantory-scan [--disk-usage] [--archive FILE] [...] --import-ncdu FILE\n"
            "       vantory-scan [--threads N] [--disk-usage] [--json] [--top N] [--level SUBPATH]\n"
            "                    [--folders] --compare OLD NEW\n"
            "\n"
@@ -23,7 +25,20 @@ const char* VNTScanOptions::usage()
            "  --top N         list only the N largest entries of the level\n"
            "  --level SUBPATH list the folder SUBPATH (names below the scanned folder,\n"
            "                  separated by \"/\") instead of the first level\n"
-           "  --archive FILE  also write the tree to the archive FILE\n"
+           "  --archive FILE  also write the tree to the archive FILE (\"-\": to standard\n"
+           "                  output, the report then going to standard error)\n"
+           "  --export-ncdu FILE\n"
+           "                  also write the tree as ncdu's JSON export (gzip-compressed\n"
+           "                  when FILE ends in .gz; \"-\": standard output), which\n"
+           "                  ncdu -f and gdu -f read\n"
+           "  --import-ncdu FILE\n"
+           "                  read the tree from an export of ncdu -o or gdu -o (plain or\n"
+           "                  gzip; \"-\": standard input) instead of scanning: its asize,\n"
+           "                  or with --disk-usage its dsize\n"
+           "  --prune-below BYTES\n"
+           "                  keep every folder, but gather each folder's files smaller\n"
+           "                  than BYTES (a number, or with kB, MB, GB, KiB, MiB, GiB)\n"
+           "                  into one entry \"N smaller files\"\n"
            "  --read FILE     read the tree from the archive FILE instead of scanning\n"
            "  --compare OLD NEW\n"
            "                  compare two results, each an archive FILE or a folder to\n"
@@ -99,6 +114,21 @@ std::optional<VNTScanOptions> VNTScanOptions::parse(const std::vector<std::strin
             if (!text)
                 return std::nullopt;
             options.archivePath = *text;
+        } else if (argument == "--import-ncdu" || argument == "--export-ncdu") {
+            const std::string* text = value(argument.c_str());
+            if (!text)
+                return std::nullopt;
+            (argument == "--import-ncdu" ? options.importNcduPath : options.exportNcduPath) = *text;
+        } else if (argument == "--prune-below") {
+            const std::string* text = value("--prune-below");
+            if (!text)
+                return std::nullopt;
+            const auto bytes = parseBytes(*text);
+            if (!bytes || *bytes == 0) {
+                error = "--prune-below needs a size above 0 such as 1048576, 1MB or 1MiB, not \"" + *text + "\"";
+                return std::nullopt;
+            }
+            options.pruneBelow = *bytes;
         } else if (argument == "--folders") {
             options.foldersOnly = true;
         } else if (argument == "--disk-usage") {
@@ -146,8 +176,9 @@ std::optional<VNTScanOptions> VNTScanOptions::parse(const std::vector<std::strin
     if (options.help || options.version)
         return options;
     if (options.compare) {
-        if (havePath || !options.readPath.empty() || !options.archivePath.empty()) {
-            error = "--compare takes no PATH, --read or --archive";
+        if (havePath || !options.readPath.empty() || !options.archivePath.empty() || !options.importNcduPath.empty() ||
+            !options.exportNcduPath.empty() || options.pruneBelow) {
+            error = "--compare takes no PATH, --read, --import-ncdu, --archive, --export-ncdu or --prune-below";
             return std::nullopt;
         }
         return options;
@@ -155,6 +186,17 @@ std::optional<VNTScanOptions> VNTScanOptions::parse(const std::vector<std::strin
     if (options.foldersOnly) {
         error = "--folders goes with --compare";
         return std::nullopt;
+    }
+    if (options.archivePath == "-" && options.exportNcduPath == "-") {
+        error = "--archive - and --export-ncdu - cannot both write to standard output";
+        return std::nullopt;
+    }
+    if (!options.importNcduPath.empty()) {
+        if (havePath || !options.readPath.empty()) {
+            error = "give one of PATH, --read FILE and --import-ncdu FILE";
+            return std::nullopt;
+        }
+        return options;
     }
     if (options.diskUsage && !options.readPath.empty()) {
         error = "--disk-usage measures a scan; a stored result keeps the measure it was made with";
@@ -165,4 +207,37 @@ std::optional<VNTScanOptions> VNTScanOptions::parse(const std::vector<std::strin
         return std::nullopt;
     }
     return options;
+}
+
+std::optional<uint64_t> VNTScanOptions::parseBytes(const std::string& text)
+{
+    uint64_t number = 0;
+    auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (code != std::errc() || end == text.data())
+        return std::nullopt;
+    const std::string_view unit(end, std::size_t(text.data() + text.size() - end));
+    struct Unit {
+        std::string_view name;
+        uint64_t factor;
+    };
+    static constexpr Unit kUnits[] = {
+        {"", 1},
+        {"B", 1},
+        {"kB", 1000ull},
+        {"MB", 1000ull * 1000},
+        {"GB", 1000ull * 1000 * 1000},
+        {"TB", 1000ull * 1000 * 1000 * 1000},
+        {"KiB", 1ull << 10},
+        {"MiB", 1ull << 20},
+        {"GiB", 1ull << 30},
+        {"TiB", 1ull << 40},
+    };
+    for (const Unit& u : kUnits) {
+        if (unit == u.name) {
+            if (number > UINT64_MAX / u.factor)
+                return std::nullopt;
+            return number * u.factor;
+        }
+    }
+    return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // The command line of vantory-scan, parsed.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,16 @@ struct VNTScanOptions {
     std::string compareOld;
     std::string compareNew;
     bool foldersOnly = false; // --folders: with --compare, list only the level's folders
+    std::string importNcduPath; // --import-ncdu: read ncdu's JSON export instead of scanning
+    std::string exportNcduPath; // --export-ncdu: also write the result as ncdu's JSON export
+    uint64_t pruneBelow = 0;    // --prune-below: gather each folder's files smaller than this
+
+    // Standard output carries a result file (--archive - or --export-ncdu -),
+    // so the report goes to standard error.
+    bool resultOnStandardOutput() const { return archivePath == "-" || exportNcduPath == "-"; }
+    // BYTES for --prune-below: a whole number, with kB, MB, GB, TB (powers of
+    // 1000) or KiB, MiB, GiB, TiB (powers of 1024) after it or not.
+    static std::optional<uint64_t> parseBytes(const std::string& text);
 
     // The options, or nothing with `error` saying what is wrong.
     static std::optional<VNTScanOptions> parse(const std::vector<std::string>& arguments, std::string& error);

@@ -206,7 +206,7 @@ void VNTScanReport::countEntries(const VNTFileContainer& root, uint64_t& files, 
                 ++folders;
                 stack.push_back(sub);
             } else {
-                ++files;
+                files += child->fileCount();
             }
         }
     }
@@ -293,7 +293,10 @@ std::string VNTScanReport::jsonText(const VNTFileContainer& tree) const
         first = false;
         appendNameKeys(out, "name", row.item->itemName());
         out += ",\"bytes\":" + number(row.bytes);
-        out += row.item->isContainer() ? ",\"isFolder\":true}" : ",\"isFolder\":false}";
+        out += row.item->isContainer() ? ",\"isFolder\":true" : ",\"isFolder\":false";
+        if (row.item->isGathered())
+            out += ",\"smallerFiles\":" + std::to_string(row.item->fileCount());
+        out += '}';
     }
     out += "]}\n";
     return out;

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "cli/VNTCompareReport.h"
+#include "cli/VNTResultFiles.h"
 #include "cli/VNTScanOptions.h"
 #include "cli/VNTScanReport.h"
 #include "scan/VNTThreadedScanner.h"
 #include "scan/VNTTreeArchive.h"
 #include "scan/VNTTreeDiff.h"
+#include "scan/VNTTreePruner.h"
 
 #include "VantoryBuildInfo.h"
 
@@ -160,15 +162,20 @@ int main(int argc, char** argv)
     }
     if (options->compare)
         return compare(*options);
+    // An archive is binary: it goes to a file or a pipe, not onto a terminal.
+    if (options->archivePath == "-" && isatty(STDOUT_FILENO)) {
+        fail("--archive -: standard output is a terminal; redirect it to a file or a pipe");
+        return 2;
+    }
 
     VNTScanReport report;
     report.top = options->top;
     std::shared_ptr<VNTFileContainer> root;
     const auto start = std::chrono::steady_clock::now();
-    if (!options->readPath.empty()) {
-        root = VNTTreeArchive::readRootFromFile(options->readPath, &error);
+    if (!options->readPath.empty() || !options->importNcduPath.empty()) {
+        root = VNTResultFiles::load(*options, error);
         if (!root)
-            return fail("cannot read archive " + options->readPath + ": " + error);
+            return fail(error);
         report.path = std::string(root->itemName());
         VNTScanReport::countEntries(*root, report.files, report.folders);
     } else {
@@ -177,18 +184,22 @@ int main(int argc, char** argv)
         VNTThreadedScanner scanner(options->threads, measureOf(*options));
         root = scanner.scanRootFolder(options->path);
         scanner.waitUntilFinished();
+        root->setScanHost(VNTResultFiles::hostName());
         const VNTScanProgress progress = scanner.progress();
         report.path = options->path;
         report.files = progress.files;
         report.folders = progress.folders;
         report.unreadableFolders = progress.unreadableFolders;
     }
+    // An import is pruned while it is read; anything else now.
+    if (options->pruneBelow && options->importNcduPath.empty())
+        root = VNTTreePruner::prune(*root, options->pruneBelow);
     report.seconds = secondsSince(start);
 
-    if (!options->archivePath.empty()) {
+    if (!options->archivePath.empty() || !options->exportNcduPath.empty()) {
         const auto writing = std::chrono::steady_clock::now();
-        if (!VNTTreeArchive::writeRootToFile(*root, options->archivePath, &error))
-            return fail("cannot write archive " + options->archivePath + ": " + error);
+        if (!VNTResultFiles::write(*root, *options, error))
+            return fail(error);
         report.archiveSeconds = secondsSince(writing);
     }
 
@@ -201,6 +212,7 @@ int main(int argc, char** argv)
     }
 
     const std::string text = options->json ? report.jsonText(*root) : report.tableText(*root);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    FILE* out = options->resultOnStandardOutput() ? stderr : stdout;
+    std::fwrite(text.data(), 1, text.size(), out);
+    return std::fflush(out) == 0 ? 0 : 1;
 }

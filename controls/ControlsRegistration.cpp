@@ -7,6 +7,7 @@
 #include "controls/TALVENButtonCell.h"
 #include "controls/TALVENProgressBar.h"
 #include "controls/TALVENTitleView.h"
+#include "platform/ImageView.h"
 #include "platform/NibLoader.h"
 
 void registerControlClasses()
@@ -17,5 +18,7 @@ void registerControlClasses()
     NibLoader::registerWidgetClass<TALVENButtonCell>(QStringLiteral("TALVENButtonCell"));
     NibLoader::registerWidgetClass<TALVENProgressBar>(QStringLiteral("TALVENProgressBar"));
     NibLoader::registerWidgetClass<TALVENTitleView>(QStringLiteral("TALVENTitleView"));
+    // Images drawn at the density of their screen.
+    ImageView::registerInterfaceClasses();
     installControlsAccessibility();
 }

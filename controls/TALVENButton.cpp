@@ -3,26 +3,57 @@
 #include "controls/TALVENButton.h"
 
 #include <QFile>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOptionButton>
+#include <QSvgRenderer>
+
+#include <utility>
 
 namespace {
 
 constexpr int kHorizontalPadding = 14;
 constexpr int kMinimumHeight = 24;
 
-// The background image for the button's screen density: the @2x file on a
-// high-density screen when there is one.
-QPixmap backgroundImage(const QString& name, qreal devicePixelRatio)
+// The background image for a button of `size` on a device of `ratio`: its
+// SVG (the PNG's name ending in .svg) drawn at the device's own pixels, so
+// that no width or density stretches a bitmap; without one, the PNG (its
+// @2x file on a dense device) that the painter stretches. The images are
+// kept per name, size and density: a window has a handful of buttons.
+QPixmap backgroundImage(const QString& name, const QSize& size, qreal ratio)
 {
     const QString base = QStringLiteral(":/") + name;
+    QString vector = base;
+    vector.replace(vector.size() - 4, 4, QStringLiteral(".svg"));
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    static QHash<QString, QPixmap> drawn;
+    const QString key = QStringLiteral("%1 %2x%3").arg(name).arg(pixels.width()).arg(pixels.height());
+    if (auto it = drawn.constFind(key); it != drawn.constEnd())
+        return it.value();
+    QSvgRenderer renderer(vector);
+    if (renderer.isValid() && !pixels.isEmpty()) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            renderer.render(&painter, QRectF(QPointF(), QSizeF(pixels)));
+        }
+        QPixmap pixmap = QPixmap::fromImage(std::move(image));
+        pixmap.setDevicePixelRatio(ratio);
+        if (drawn.size() >= 64)
+            drawn.clear();
+        drawn.insert(key, pixmap);
+        return pixmap;
+    }
+
     QPixmap pixmap;
-    if (devicePixelRatio > 1.0) {
+    if (ratio > 1.0) {
         QString dense = base;
-        dense.insert(dense.size() - 4, QStringLiteral("@2x"));
+        dense.insert(dense.size() - 4, ratio > 2.0 ? QStringLiteral("@3x") : QStringLiteral("@2x"));
         if (QFile::exists(dense) && pixmap.load(dense)) {
-            pixmap.setDevicePixelRatio(2.0);
+            pixmap.setDevicePixelRatio(ratio > 2.0 ? 3.0 : 2.0);
             return pixmap;
         }
     }
@@ -80,14 +111,14 @@ void TALVENButton::updateLayer(QPainter& painter) const
     if (!isEnabled())
         painter.setOpacity(0.45);
 
-    // The whole image is stretched over the button, as a layer whose
-    // stretchable centre is the unit rectangle.
+    // The whole image covers the button, as a layer whose stretchable
+    // centre is the unit rectangle.
     // The painter's device knows the density: a high-density backing store,
     // or an image rendered at twice the size.
     const qreal density = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
-    const QPixmap image = backgroundImage(layerImageName(), density);
+    const QPixmap image = backgroundImage(layerImageName(), bounds.size(), density);
     if (!image.isNull())
-        painter.drawPixmap(bounds, image);
+        painter.drawPixmap(QRectF(bounds), image, QRectF(image.rect()));
     else
         painter.fillRect(bounds, isDown() ? QColor(40, 40, 40) : QColor(70, 70, 70));
 

@@ -51,8 +51,9 @@ public:
     // pressed, "_vy_but.png" otherwise.
     QString layerImageName() const;
 
-    // Paints the image look: the background image stretched over the whole
-    // button, the title centred over it.
+    // Paints the image look: the background image over the whole button,
+    // drawn from its SVG at the painter's device pixels, the title centred
+    // over it.
     void updateLayer(QPainter& painter) const;
 
     QSize sizeHint() const override;

@@ -37,6 +37,22 @@ QRectF squareCappedStroke(float x0, float x1, qreal viewHeight)
     return QRectF(QPointF(left, top), QPointF(right, top + kLineWidth));
 }
 
+// The rectangle with its edges moved to the nearest edges of the device's
+// pixels, as the painter maps it there (density and position in the window
+// both): at 1.25 or 1.5 times an edge would otherwise fall inside a pixel and
+// show as a blended column or row. At 1 and 2 times whole units already lie
+// on pixel edges; only a fill's fractional end moves.
+QRectF onDevicePixels(const QPainter& painter, const QRectF& rect)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale)
+        return rect;
+    const QRectF device = toDevice.mapRect(rect);
+    const QRectF snapped(QPointF(std::round(device.left()), std::round(device.top())),
+                         QPointF(std::round(device.right()), std::round(device.bottom())));
+    return toDevice.inverted().mapRect(snapped);
+}
+
 } // namespace
 
 TALVENProgressBar::TALVENProgressBar(QWidget* parent)
@@ -108,7 +124,7 @@ void TALVENProgressBar::drawInContext(QPainter& painter) const
     painter.setPen(Qt::NoPen);
 
     const QColor track = bColor_.isValid() ? bColor_ : defaultTrackColor();
-    painter.fillRect(squareCappedStroke(kStrokeStart, w - 3.0f, h), track);
+    painter.fillRect(onDevicePixels(painter, squareCappedStroke(kStrokeStart, w - 3.0f, h)), track);
 
     const float p = barPercent_;
     if (double(p) > 0.005 && fColor_.isValid()) {
@@ -118,7 +134,7 @@ void TALVENProgressBar::drawInContext(QPainter& painter) const
         // before drawing: an infinite share (over an empty total) then
         // fills the view like any share above 1 instead of vanishing.
         const float end = std::min(w * p - 3.0f, float(width()));
-        painter.fillRect(squareCappedStroke(kStrokeStart, end, h), fColor_);
+        painter.fillRect(onDevicePixels(painter, squareCappedStroke(kStrokeStart, end, h)), fColor_);
     }
     painter.restore();
 }

@@ -6,6 +6,7 @@
 #include "drives/TALVENDriveObject.h"
 #include "platform/Alert.h"
 #include "platform/FileManager.h"
+#include "platform/ImageView.h"
 #include "platform/NibLoader.h"
 #include "platform/PlainText.h"
 #include "platform/SystemLog.h"
@@ -126,8 +127,12 @@ void TALVENDriveCellView::fill(const TALVENDriveObject& row, int32_t diskGraphCo
     }
     if (driveImage_) {
         const QIcon& icon = VolumeIcon::named(iconNameFor(row));
-        driveImage_->setPixmap(icon.pixmap(driveImage_->maximumSize().boundedTo(QSize(64, 64)),
-                                           driveImage_->devicePixelRatioF()));
+        const QSize size = driveImage_->maximumSize().boundedTo(QSize(64, 64));
+        // An ImageView makes the picture again on a screen of another density.
+        if (auto* view = qobject_cast<ImageView*>(driveImage_))
+            view->setImage(icon, size);
+        else
+            driveImage_->setPixmap(icon.pixmap(size, driveImage_->devicePixelRatioF()));
         driveImage_->setToolTip(PlainText::toolTip(QString::fromStdString(row.fileSystemTypeName())));
     }
 

@@ -38,8 +38,16 @@ void TALVENFolderCellView::setAllowsClickDrill(bool allowsClickDrill)
 void TALVENFolderCellView::updateAccessibleNames()
 {
     const QString name = PlainText::singleLine(fullName_);
-    // The row is read by its name (its labels alone would give the size).
-    setAccessibleName(name);
+    // The row is read by its name, then its size and share (its labels
+    // alone would give the size only).
+    QStringList facts{name};
+    for (const QString& fact : {sizeText_, shareText_}) {
+        if (!fact.isEmpty())
+            facts << fact;
+    }
+    setAccessibleName(facts.join(QStringLiteral(", ")));
+    if (folderGraph_)
+        folderGraph_->setAccessibleName(shareText_);
     const QString action = allowsClickDrill_ ? tr("Open the folder") : tr("Preview the file");
     if (iconImage_) {
         iconImage_->setAccessibleName(name.isEmpty() ? action : action + QLatin1Char(' ') + name);
@@ -48,6 +56,29 @@ void TALVENFolderCellView::updateAccessibleNames()
     if (folderName_) {
         folderName_->setAccessibleName(name);
         folderName_->setAccessibleDescription(allowsClickDrill_ ? tr("Opens the folder") : tr("Previews the file"));
+    }
+}
+
+void TALVENFolderCellView::setSizeAndShare(const QString& sizeText, const QString& shareText)
+{
+    sizeText_ = sizeText;
+    shareText_ = shareText;
+    if (folderSize_)
+        folderSize_->setText(sizeText);
+    updateAccessibleNames();
+}
+
+void TALVENFolderCellView::setButtonsInTabChain(bool inChain, QWidget* table)
+{
+    QWidget* previous = table;
+    for (QWidget* button : {static_cast<QWidget*>(folderName_), static_cast<QWidget*>(iconImage_)}) {
+        if (!button)
+            continue;
+        button->setFocusPolicy(inChain ? Qt::TabFocus : Qt::NoFocus);
+        if (inChain && previous) {
+            QWidget::setTabOrder(previous, button);
+            previous = button;
+        }
     }
 }
 
@@ -123,7 +154,9 @@ void TALVENFolderCellView::clickedName()
 
 void TALVENFolderCellView::clicked()
 {
-    if (!myViewController_)
+    // The second click of a double click that opened a folder lands on a
+    // row of the new level: it is left alone.
+    if (!myViewController_ || myViewController_->clickFollowsDrill())
         return;
     if (allowsClickDrill_)
         myViewController_->drillDownOneLevel(itemName());

@@ -72,6 +72,14 @@ public:
     // The owning section's folder path, "/", and itemName(); empty without
     // a section.
     std::string itemPath() const;
+    // The row's size text and share of the level ("42%"), which the row's
+    // accessible name reads after the name, as the drive rows do; the
+    // share bar is named by the share.
+    void setSizeAndShare(const QString& sizeText, const QString& shareText);
+    // With `inChain` the icon and name buttons take the keyboard focus from
+    // Tab and come right after `table` in the Tab chain (the selected row's
+    // cell); without, they take no focus (every other row's).
+    void setButtonsInTabChain(bool inChain, QWidget* table);
 
 public slots:
     // The icon's and the name's action: drill down or preview.
@@ -105,6 +113,8 @@ private:
     QString shownName_;
     // shownName_ as the button's text: "&" doubled.
     QString shownText_;
+    QString sizeText_;
+    QString shareText_;
     bool nameFitted_ = false;
     QPushButton* watchedName_ = nullptr;
 };

@@ -11,10 +11,14 @@
 #include "platform/UserDefaults.h"
 #include "folders/TALVENScanCellFiller.h"
 #include "platform/AppPreferences.h"
+#include "platform/PlainText.h"
+#include "platform/PreviewPanel.h"
 #include "platform/Threads.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPointer>
 #include <QTimer>
@@ -100,6 +104,7 @@ void TALVENFolderSection::setUpResultsPage(bool oldSystem)
     setShown(cancelButton_, false);
     setShown(scanProgress_, false);
     setShown(scanCountLabel_, false);
+    setShown(leftOutLine_, false);
     showNote(QString());
     setText(totalLabel_, QString());
 
@@ -146,6 +151,7 @@ bool TALVENFolderSection::startScan(std::shared_ptr<TALVENScanRecorder> recorder
 
     recorder_ = std::move(recorder);
     flags_->isScanRunningNow = true;
+    folderBeforeScan_ = scanFolder_;
     scanFolder_ = folder;
     // The level on screen keeps its own tree alive and stays browsable.
     releaseInBackground(std::move(scanResults_));
@@ -157,7 +163,7 @@ bool TALVENFolderSection::startScan(std::shared_ptr<TALVENScanRecorder> recorder
     setShown(cancelButton_, true);
     if (cancelButton_)
         cancelButton_->setEnabled(true);
-    setText(scanCountLabel_, progressText(VNTScanProgress{}));
+    showProgressLine(VNTScanProgress{});
     setShown(scanCountLabel_, true);
     if (progressTimer_)
         progressTimer_->start();
@@ -212,12 +218,30 @@ void TALVENFolderSection::scanStored(const TALVENScanRecorder::Outcome& outcome)
 
 void TALVENFolderSection::installCancelledScan(std::shared_ptr<VNTFileContainer> root)
 {
-    // The partial tree is kept as the newest root but never shown; the level
-    // shown before the scan goes too, so that a later refresh cannot bring
-    // its rows back under the cancelled folder's path.
+    // The partial tree is never shown. The result that was on screen before
+    // the scan (browsed meanwhile, perhaps) is the section's result again,
+    // at the level it is at.
+    releaseInBackground(std::move(root));
+    if (drillResults_) {
+        const VNTFileContainer* top = drillResults_.get();
+        while (top->parentContainer())
+            top = top->parentContainer();
+        releaseInBackground(std::move(scanResults_));
+        scanResults_ = std::shared_ptr<VNTFileContainer>(drillResults_, const_cast<VNTFileContainer*>(top));
+        scanFolder_ = folderBeforeScan_;
+        scanFinishedOrCancelled();
+        const bool below = drillResults_->parentContainer() != nullptr;
+        setShown(backButton_, below);
+        setShown(folderLabel_, !below);
+        flags_->lockDrillDown = false;
+        flags_->isScanRunningNow = false;
+        emit resultInstalled();
+        return;
+    }
+    // Nothing was on screen: the cancelled folder's path over an empty table.
     pending_.reset();
+    showLeftOut({});
     releaseInBackground(std::move(scanResults_));
-    scanResults_ = std::move(root);
     setLevel(nullptr);
     setRows({}, 0.0f);
     cancelledScanResults();
@@ -227,7 +251,7 @@ void TALVENFolderSection::installCancelledScan(std::shared_ptr<VNTFileContainer>
 void TALVENFolderSection::updateProgressLine()
 {
     if (recorder_)
-        setText(scanCountLabel_, progressText(recorder_->progress()));
+        showProgressLine(recorder_->progress());
     // The map of the first level grows with the walk, once a tick.
     if (recorder_ && map_ && map_->isShown()) {
         if (auto snapshot = recorder_->firstLevelSnapshot()) {
@@ -296,6 +320,19 @@ int TALVENFolderSection::rowNamed(const QByteArray& name) const
     return -1;
 }
 
+void TALVENFolderSection::showProgressLine(const VNTScanProgress& progress)
+{
+    if (!scanCountLabel_)
+        return;
+    const QString path = displayText(pathBytesOfURL(scanFolder_));
+    const QString counts = progressText(progress);
+    // The folder's path gives way first when the line is short of room.
+    PlainText::setFittedPathLabelText(scanCountLabel_, path, scanningPrefix(),
+                                      QStringLiteral("\u2026 ") + counts);
+    // A screen reader reads the whole line, not a fixed caption.
+    scanCountLabel_->setAccessibleName(scanningText(path, progress));
+}
+
 // --- Showing a level ----------------------------------------------------------
 
 void TALVENFolderSection::showResult(std::shared_ptr<VNTFileContainer> root, std::function<void()> shown)
@@ -310,6 +347,7 @@ void TALVENFolderSection::showResult(std::shared_ptr<VNTFileContainer> root, std
 void TALVENFolderSection::showNoResult(const std::string& pathBytes)
 {
     pending_.reset();
+    showLeftOut({});
     releaseInBackground(std::move(scanResults_));
     scanResults_.reset();
     setLevel(nullptr);
@@ -371,6 +409,7 @@ void TALVENFolderSection::requestLevel(std::shared_ptr<VNTFileContainer> level, 
 
 void TALVENFolderSection::installLevel(const LevelRequest& request, TALVENScanRows::Level rows)
 {
+    showLeftOut(rows.leftOut);
     setLevel(request.level);
     setRows(std::move(rows.rows), rows.total);
     std::string levelPath;
@@ -406,6 +445,20 @@ void TALVENFolderSection::setRows(TALVENFolderRows rows, float total)
     releaseInBackground(std::move(scanArray_));
     scanArray_ = std::move(rows);
     scanTotal_ = total;
+}
+
+void TALVENFolderSection::showLeftOut(const TALVENScanRows::LeftOut& leftOut)
+{
+    if (!leftOutLine_)
+        return;
+    const QString text = leftOutText(leftOut, compareLargeFile() == 0);
+    leftOutLine_->setText(text);
+    leftOutLine_->setVisible(!text.isEmpty());
+}
+
+void TALVENFolderSection::leftOutLineClicked()
+{
+    emit preferencesRequested();
 }
 
 void TALVENFolderSection::setLevel(std::shared_ptr<VNTFileContainer> level)
@@ -540,6 +593,7 @@ void TALVENFolderSection::drillDownOneLevel(const std::string& name)
     VNTFileContainer* child = TALVENScanRows::childContainerNamed(*drillResults_, name);
     if (!child)
         return;
+    noteDrill();
     requestLevel(std::shared_ptr<VNTFileContainer>(drillResults_, child),
                  TALVENScanRows::pathByAppending(drillDownPath_, name), LevelChange::Drill, true, {});
 }
@@ -580,7 +634,129 @@ QWidget* TALVENFolderSection::viewForTableColumn(TableView* table, int column, i
     }
     TALVENScanCellFiller::fill(*cell, *scanArray_[static_cast<std::size_t>(row)], scanTotal_,
                                preferences ? preferences->folderGraphColorPreference() : 0, this, trashPlace_);
+    cell->setButtonsInTabChain(row == table->selectedRow(), table);
     return cell;
+}
+
+// --- Keys ------------------------------------------------------------------------
+
+bool TALVENFolderSection::tableViewHandleKeyPress(TableView* table, QKeyEvent* event, const QString& searchString)
+{
+    (void)table;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool plain = modifiers == Qt::NoModifier;
+    const bool alt = modifiers == Qt::AltModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!plain)
+            return false;
+        openSelectedRow();
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        if (event->key() == Qt::Key_Right ? !plain : !alt)
+            return false;
+        // Right and Alt+Down open folders only; on a file they do nothing.
+        if (const int row = tableView_ ? tableView_->selectedRow() : -1;
+            row >= 0 && static_cast<std::size_t>(row) < scanArray_.size()
+            && scanArray_[static_cast<std::size_t>(row)]->folderIsDirectory())
+            openSelectedRow();
+        return true;
+    case Qt::Key_Backspace:
+    case Qt::Key_Up:
+        if (event->key() == Qt::Key_Backspace ? !plain : !alt)
+            return false;
+        drillUpOneLevel();
+        return true;
+    case Qt::Key_Space:
+        // In the middle of a typed name the space is a letter of it.
+        if (!plain || !searchString.isEmpty())
+            return false;
+        // Holding the bar down repeats the press; only the first one counts.
+        // An open panel showing the selected row (or with no row selected)
+        // closes; one showing anything else turns to the selected row.
+        if (!event->isAutoRepeat()) {
+            const bool open = PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible();
+            const std::optional<std::string> selected = selectedRowPath();
+            if (open && (!selected || previewedPath() == *selected))
+                PreviewPanel::sharedPreviewPanel()->orderOut();
+            else if (selected)
+                quickLookItem(*selected);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString TALVENFolderSection::typeSelectStringForRow(TableView* table, int row)
+{
+    (void)table;
+    if (row < 0 || static_cast<std::size_t>(row) >= scanArray_.size())
+        return QStringLiteral("");
+    return displayText(scanArray_[static_cast<std::size_t>(row)]->folderName());
+}
+
+void TALVENFolderSection::openSelectedRow()
+{
+    const int row = tableView_ ? tableView_->selectedRow() : -1;
+    if (row < 0 || static_cast<std::size_t>(row) >= scanArray_.size())
+        return;
+    const TALVENFolderObject& selected = *scanArray_[static_cast<std::size_t>(row)];
+    if (selected.folderIsDirectory())
+        drillDownOneLevel(selected.folderName());
+    else
+        quickLookItem(pathOfRow(selected));
+}
+
+std::string TALVENFolderSection::previewedPath()
+{
+    // The panel's item as its data source has it now; what the panel shows
+    // catches up when the event loop next turns.
+    PreviewPanel* panel = PreviewPanel::sharedPreviewPanel();
+    if (PreviewPanelDataSource* source = panel->dataSource())
+        return source->previewItemPathAtIndex(panel, panel->currentPreviewItemIndex());
+    return panel->currentPreviewItemPath();
+}
+
+std::optional<std::string> TALVENFolderSection::selectedRowPath() const
+{
+    const int row = tableView_ ? tableView_->selectedRow() : -1;
+    if (row < 0 || static_cast<std::size_t>(row) >= scanArray_.size())
+        return std::nullopt;
+    return pathOfRow(*scanArray_[static_cast<std::size_t>(row)]);
+}
+
+std::string TALVENFolderSection::pathOfRow(const TALVENFolderObject& row) const
+{
+    // As the cells form it: the level's path, "/", and the name.
+    return folderPath() + "/" + row.folderName();
+}
+
+void TALVENFolderSection::tableViewSelectionDidChange(TableView* table)
+{
+    (void)table;
+    updateRowButtonsReach();
+}
+
+void TALVENFolderSection::updateRowButtonsReach()
+{
+    if (!tableView_)
+        return;
+    const int selected = tableView_->selectedRow();
+    QWidget* focused = QApplication::focusWidget();
+    for (QWidget* view : tableView_->visibleViews()) {
+        auto* cell = qobject_cast<TALVENFolderCellView*>(view);
+        if (!cell)
+            continue;
+        const bool reach = tableView_->rowForView(cell) == selected;
+        // A button that leaves the chain while it has the keyboard hands it
+        // back to the table.
+        if (!reach && focused && cell->isAncestorOf(focused))
+            tableView_->setFocus(Qt::OtherFocusReason);
+        cell->setButtonsInTabChain(reach, tableView_);
+    }
 }
 
 // --- Helpers ----------------------------------------------------------------------
@@ -640,6 +816,16 @@ void TALVENFolderSection::releaseInBackground(TALVENFolderRows rows)
 
 // --- Texts ----------------------------------------------------------------------
 
+QString TALVENFolderSection::scanningPrefix()
+{
+    return QStringLiteral("Scanning ");
+}
+
+QString TALVENFolderSection::scanningText(const QString& path, const VNTScanProgress& progress)
+{
+    return scanningPrefix() + path + QStringLiteral("\u2026 ") + progressText(progress);
+}
+
 QString TALVENFolderSection::progressText(const VNTScanProgress& progress)
 {
     const QString items = QLocale().toString(static_cast<qulonglong>(progress.entries));
@@ -651,6 +837,29 @@ QString TALVENFolderSection::unreadableFoldersText(uint64_t count)
     if (count == 1)
         return QStringLiteral("1 folder could not be read.");
     return QStringLiteral("%1 folders could not be read.").arg(QLocale().toString(static_cast<qulonglong>(count)));
+}
+
+QString TALVENFolderSection::leftOutText(const TALVENScanRows::LeftOut& leftOut, bool noFilesListed)
+{
+    QStringList parts;
+    const QLocale locale;
+    if (leftOut.hiddenItems > 0) {
+        parts << QStringLiteral("%1 %2, %3")
+                     .arg(locale.toString(static_cast<qulonglong>(leftOut.hiddenItems)),
+                          leftOut.hiddenItems == 1 ? QStringLiteral("hidden item") : QStringLiteral("hidden items"),
+                          buildString(VNTNumber::fromUnsigned(leftOut.hiddenBytes)));
+    }
+    if (leftOut.smallFiles > 0) {
+        const QString one = noFilesListed ? QStringLiteral("file") : QStringLiteral("small file");
+        const QString many = noFilesListed ? QStringLiteral("files") : QStringLiteral("small files");
+        parts << QStringLiteral("%1 %2, %3")
+                     .arg(locale.toString(static_cast<qulonglong>(leftOut.smallFiles)),
+                          leftOut.smallFiles == 1 ? one : many,
+                          buildString(VNTNumber::fromUnsigned(leftOut.smallFileBytes)));
+    }
+    if (parts.isEmpty())
+        return QString();
+    return parts.join(QStringLiteral(", and ")) + QStringLiteral(", not listed");
 }
 
 QString TALVENFolderSection::unreadableResultText()

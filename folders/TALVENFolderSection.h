@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <QUrl>
 
@@ -51,6 +52,7 @@ class TALVENFolderSection : public TALVENViewController, public TableViewDataSou
     Q_PROPERTY(QProgressBar* scanProgress MEMBER scanProgress_)
     Q_PROPERTY(TableView* tableView MEMBER tableView_)
     Q_PROPERTY(QFrame* scrollView MEMBER scrollView_)
+    Q_PROPERTY(QPushButton* leftOutLine MEMBER leftOutLine_)
 
 public:
     // `cellIdentifier` is what the table pools the section's cells under;
@@ -94,10 +96,31 @@ public:
     int numberOfRowsInTableView(TableView* table) override;
     QWidget* viewForTableColumn(TableView* table, int column, int row) override;
 
-    // What the live line beside the progress indicator says, and the note
-    // under a result some of whose folders could not be read.
+    // The table's keys: Return, keypad Enter, Right and Alt+Down open the
+    // selected folder row, and Return and Enter preview a file row;
+    // Backspace and Alt+Up go up one level; the space bar previews the
+    // selected row, or closes the preview when it is open (a space typed
+    // into a name being type-selected stays part of the name).
+    bool tableViewHandleKeyPress(TableView* table, QKeyEvent* event, const QString& searchString) override;
+    // Type-select matches the rows' names, every row of the level.
+    QString typeSelectStringForRow(TableView* table, int row) override;
+    // The selected row's buttons join the Tab chain, right after the table.
+    void tableViewSelectionDidChange(TableView* table) override;
+    // Opens the selected row: drills into a folder, previews a file.
+    void openSelectedRow();
+
+    // What the live line beside the progress indicator says: the folder
+    // being scanned and what has been found so far ("Scanning /home/ann…
+    // 1,234 items, 2.50 MB"), the counts alone; and the note under a result
+    // some of whose folders could not be read.
+    static QString scanningText(const QString& path, const VNTScanProgress& progress);
     static QString progressText(const VNTScanProgress& progress);
     static QString unreadableFoldersText(uint64_t count);
+    // The line under the table of a level some of whose entries have no
+    // row: "3 hidden items, 14.70 GB, not listed", the files below the
+    // large-file limit counted apart ("small files"; "files" when no file
+    // is listed at all). Empty when nothing is left out.
+    static QString leftOutText(const TALVENScanRows::LeftOut& leftOut, bool noFilesListed);
     // The note shown in place of a stored result that cannot be read.
     static QString unreadableResultText();
     // The note when no thread could be had for a scan: it did not start,
@@ -111,6 +134,8 @@ public:
     static void setLargeLevelSize(std::size_t entries);
 
 public slots:
+    // The line of entries left out: asks for the preferences that leave them out.
+    void leftOutLineClicked();
     void cancelClicked();
     void sortClicked();
     void drillUpOneLevel();
@@ -122,6 +147,8 @@ signals:
     void resultStored();
     // The rows of a level built on a background thread have been swapped in.
     void levelShown();
+    // The user asked for the preferences that decide which entries are listed.
+    void preferencesRequested();
 
 protected:
     struct Flags {
@@ -171,8 +198,10 @@ protected:
     std::shared_ptr<TALVENScanRecorder> recorder_;
     std::shared_ptr<VNTFileContainer> scanResults_;
     std::shared_ptr<VNTFileContainer> drillResults_;
-    // The folder of the result on screen, or of the scan running.
+    // The folder of the result on screen, or of the scan running; and the
+    // one on screen before it began, which a cancellation brings back.
     QUrl scanFolder_;
+    QUrl folderBeforeScan_;
     std::optional<std::string> drillDownPath_;
 
     // Outlets: plain references into the view.
@@ -188,6 +217,7 @@ protected:
     QProgressBar* scanProgress_ = nullptr;
     TableView* tableView_ = nullptr;
     QFrame* scrollView_ = nullptr;
+    QPushButton* leftOutLine_ = nullptr;
 
 private:
     void setUpMap();
@@ -205,12 +235,22 @@ private:
     void installScanOutcome(TALVENScanRecorder::Outcome outcome);
     void installCancelledScan(std::shared_ptr<VNTFileContainer> root);
     void setRows(TALVENFolderRows rows, float total);
+    void showLeftOut(const TALVENScanRows::LeftOut& leftOut);
     void setLevel(std::shared_ptr<VNTFileContainer> level);
     void updateScanResults();
     void updateScanResultsDrillDown();
     void cancelledScanResults();
     void scanFinishedOrCancelled();
     void updateProgressLine();
+    void showProgressLine(const VNTScanProgress& progress);
+    static QString scanningPrefix();
+    void updateRowButtonsReach();
+    // The full path of a row of the level shown, and of the selected row
+    // (none when no row is selected).
+    std::string pathOfRow(const TALVENFolderObject& row) const;
+    std::optional<std::string> selectedRowPath() const;
+    // The path of the item the open preview panel is on.
+    static std::string previewedPath();
 
     QString cellIdentifier_;
     bool sortBySizeFlag_ = true;

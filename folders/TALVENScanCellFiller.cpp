@@ -5,6 +5,7 @@
 #include "controls/TALVENProgressBar.h"
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENViewController.h"
+#include "platform/ImageView.h"
 #include "platform/PlainText.h"
 
 #include <QHash>
@@ -21,7 +22,7 @@ const QIcon& iconNamed(const QString& name)
     static QHash<QString, QIcon> icons;
     auto it = icons.find(name);
     if (it == icons.end())
-        it = icons.insert(name, QIcon(QStringLiteral(":/") + name));
+        it = icons.insert(name, ImageView::iconAtEveryScale(QStringLiteral(":/") + name));
     return it.value();
 }
 
@@ -92,6 +93,11 @@ QString TALVENScanCellFiller::iconName(const TALVENFolderObject& row, TrashPlace
     return QStringLiteral("folder.png");
 }
 
+QString TALVENScanCellFiller::shareText(float share)
+{
+    return QStringLiteral("%1 of the folder").arg(TALVENProgressBar::toolTipForFraction(share).trimmed());
+}
+
 QString TALVENScanCellFiller::iconToolTip(const TALVENFolderObject& row)
 {
     return row.folderIsDirectory() ? QStringLiteral("Drill down") : QStringLiteral("Quick look");
@@ -104,10 +110,8 @@ void TALVENScanCellFiller::fill(TALVENFolderCellView& cell, const TALVENFolderOb
     // The rule looks at the whole name, not at what the button shows of it.
     if (QPushButton* name = cell.folderName())
         name->setToolTip(PlainText::toolTip(nameToolTip(TALVENViewController::displayText(row.folderName()))));
-    if (QLabel* size = cell.folderSize())
-        size->setText(QString::fromStdString(row.folderSizeAsString()));
-
     const float share = shareOfTotal(row, total);
+    cell.setSizeAndShare(QString::fromStdString(row.folderSizeAsString()), shareText(share));
     if (TALVENProgressBar* bar = cell.folderGraph()) {
         bar->setBarPercent(share);
         bar->setColorsBlue();

@@ -43,6 +43,8 @@ public:
     // "folder.png", "file.png", or for a trash folder "trash_full.png" when
     // it holds anything and "trash.png" when not.
     static QString iconName(const TALVENFolderObject& row, TrashPlace place = {});
+    // What a screen reader says of a share: "42% of the folder".
+    static QString shareText(float share);
     // "Drill down" for a folder, "Quick look" for a file.
     static QString iconToolTip(const TALVENFolderObject& row);
 

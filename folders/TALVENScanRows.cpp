@@ -38,6 +38,7 @@ namespace {
 struct Slice {
     TALVENFolderRows rows;
     uint64_t total = 0;
+    TALVENScanRows::LeftOut leftOut;
 };
 
 Slice buildSlice(VNTSubitems children, std::size_t begin, std::size_t end, uint64_t compareHiddenItem,
@@ -53,8 +54,16 @@ Slice buildSlice(VNTSubitems children, std::size_t begin, std::size_t end, uint6
         const uint64_t size = folder ? folder->valueOfSubitems() : child->itemSize();
         slice.total += size;
         const std::string_view name = child->itemName();
-        if (!TALVENScanRows::childGetsRow(name, folder != nullptr, size, compareHiddenItem, compareLargeFile))
+        if (!TALVENScanRows::childGetsRow(name, folder != nullptr, size, compareHiddenItem, compareLargeFile)) {
+            if (isHidden(name)) {
+                ++slice.leftOut.hiddenItems;
+                slice.leftOut.hiddenBytes += size;
+            } else {
+                ++slice.leftOut.smallFiles;
+                slice.leftOut.smallFileBytes += size;
+            }
             continue;
+        }
         slice.rows.push_back(std::make_unique<TALVENFolderObject>(std::string(name), std::string(name),
                                                                   VNTNumber::fromUnsigned(size), folder != nullptr));
     }
@@ -81,6 +90,7 @@ TALVENScanRows::Level TALVENScanRows::populate(const VNTFileContainer& level, ui
         Slice all = buildSlice(children, 0, children.size(), compareHiddenItem, compareLargeFile);
         result.rows = std::move(all.rows);
         result.exactTotal = all.total;
+        result.leftOut = all.leftOut;
     } else {
         // A finished tree may be read by several threads at once. Each
         // slice keeps its children's order, and the slices are joined in
@@ -118,6 +128,10 @@ TALVENScanRows::Level TALVENScanRows::populate(const VNTFileContainer& level, ui
         result.rows.reserve(count);
         for (Slice& part : parts) {
             result.exactTotal += part.total;
+            result.leftOut.hiddenItems += part.leftOut.hiddenItems;
+            result.leftOut.hiddenBytes += part.leftOut.hiddenBytes;
+            result.leftOut.smallFiles += part.leftOut.smallFiles;
+            result.leftOut.smallFileBytes += part.leftOut.smallFileBytes;
             std::move(part.rows.begin(), part.rows.end(), std::back_inserter(result.rows));
         }
     }

@@ -23,10 +23,20 @@ class TALVENScanRows {
 public:
     TALVENScanRows() = delete;
 
+    // Children that get no row, counted apart: hidden items (names
+    // beginning with "."), and the other files, below the large-file limit.
+    struct LeftOut {
+        uint64_t hiddenItems = 0;
+        uint64_t hiddenBytes = 0;
+        uint64_t smallFiles = 0;
+        uint64_t smallFileBytes = 0;
+    };
+
     struct Level {
         TALVENFolderRows rows;                  // largest first
         uint64_t exactTotal = 0;                // every child's size, with a row or not
         float total = 0.0f;                     // exactTotal as the labels and bars use it
+        LeftOut leftOut;
     };
 
     // One row per child that passes the thresholds, in the child's listing

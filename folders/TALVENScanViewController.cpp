@@ -179,9 +179,10 @@ void TALVENScanViewController::installLoadedResult(uint64_t generation, std::sha
         return;
     }
 
-    showResult(std::move(root), [this] {
+    const QString note = originText(record->scanHost(), root->prunedBelow());
+    showResult(std::move(root), [this, note] {
         scanFolder_ = URLOfPathBytes(*drillDownPath_);
-        showNote(QString());
+        showNote(note);
         emit resultInstalled();
     });
 }
@@ -196,6 +197,17 @@ void TALVENScanViewController::quickLookItem(const std::string& path)
 QString TALVENScanViewController::notRecordedText(const QString& reason)
 {
     return QStringLiteral("The scan could not be recorded: %1").arg(reason);
+}
+
+QString TALVENScanViewController::originText(const QString& host, uint64_t prunedBelow)
+{
+    QStringList parts;
+    if (!host.isEmpty())
+        parts << QStringLiteral("Scanned on %1.").arg(host);
+    if (prunedBelow)
+        parts << QStringLiteral("Pruned: files under %1 are one entry per folder.")
+                     .arg(buildString(VNTNumber::fromDouble(double(prunedBelow))));
+    return parts.join(QLatin1Char(' '));
 }
 
 QString TALVENScanViewController::noThreadForLoadText()

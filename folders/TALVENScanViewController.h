@@ -58,6 +58,9 @@ public:
     // The note when no thread could be had to load a recorded scan; what
     // was on screen stays.
     static QString noThreadForLoadText();
+    // The note over a loaded result from another machine or a pruned one;
+    // empty for neither.
+    static QString originText(const QString& host, uint64_t prunedBelow);
 
 public slots:
     // Asks for a folder in a sheet and, on OK, scans it.

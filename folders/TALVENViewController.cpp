@@ -6,9 +6,9 @@
 #include "platform/AppPreferences.h"
 #include "platform/DateFormatter.h"
 #include "platform/PlainText.h"
-#include "platform/PreviewPanel.h"
 #include "scan/VNTSizeText.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
 
@@ -61,8 +61,10 @@ TALVENViewController::~TALVENViewController() = default;
 void TALVENViewController::setFolderPath(const std::string& pathBytes)
 {
     folderPath_ = pathBytes;
+    // A long path is shortened in the middle, its last component (the
+    // folder on screen) kept whole; the tooltip says the whole path.
     if (folderNameField_)
-        PlainText::setLabelText(folderNameField_, displayText(pathBytes));
+        PlainText::setFittedPathLabelText(folderNameField_, displayText(pathBytes));
 }
 
 std::string TALVENViewController::folderPath() const
@@ -71,7 +73,8 @@ std::string TALVENViewController::folderPath() const
         return {};
     const QString text = folderNameField_->text();
     // The bytes hold only while the field shows what they were set with.
-    if (!folderPath_.empty() && text == PlainText::singleLine(displayText(folderPath_)))
+    if (!folderPath_.empty() && PlainText::showsFittedText(folderNameField_)
+        && PlainText::fittedLabelText(folderNameField_) == displayText(folderPath_))
         return folderPath_;
     const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -85,6 +88,16 @@ void TALVENViewController::drillDownOneLevel(const std::string& name)
 void TALVENViewController::quickLookItem(const std::string& path)
 {
     (void)path;
+}
+
+void TALVENViewController::noteDrill()
+{
+    sinceClickDrill_.start();
+}
+
+bool TALVENViewController::clickFollowsDrill() const
+{
+    return sinceClickDrill_.isValid() && sinceClickDrill_.elapsed() < QApplication::doubleClickInterval();
 }
 
 uint64_t TALVENViewController::hiddenItemThreshold(int32_t preference)
@@ -160,7 +173,9 @@ QString TALVENViewController::displayText(const std::string& bytes)
 bool TALVENViewController::shouldTypeSelectForEvent(TableView* table, QKeyEvent* event, const QString& searchString)
 {
     (void)table;
+    (void)event;
     (void)searchString;
-    PreviewPanel::handleSpaceBar(event);
+    // The space bar that previews is the section's (its key handler has
+    // had it first); one that reaches here is part of a typed name.
     return true;
 }

@@ -10,6 +10,7 @@
 #include "scan/VNTNumber.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -28,15 +29,17 @@ public:
     explicit TALVENViewController(const QString& nibName, QObject* parent = nullptr);
     ~TALVENViewController() override;
 
-    // Shows the full path of the folder level on screen; an outlet, not owned.
+    // Shows the path of the folder level on screen, shortened in the middle
+    // when it is too long, the whole path in its tooltip; an outlet, not owned.
     QLabel* folderNameField() const { return folderNameField_; }
     void setFolderNameField(QLabel* field) { folderNameField_ = field; }
 
     // The shown folder's path as bytes, exactly as on disk. Sets the field's
     // text to the path's display form as well.
     void setFolderPath(const std::string& pathBytes);
-    // The bytes given to setFolderPath while the field still shows them;
-    // when the field's text has been set some other way since, that text.
+    // The bytes given to setFolderPath while the field still shows them
+    // (shortened or not); when the field's text has been set some other
+    // way since, that text.
     // Empty without a field. Item paths are this, "/", and the item's name.
     std::string folderPath() const;
 
@@ -44,6 +47,11 @@ public:
     // preview it; both bytes. The sections replace these; here they do nothing.
     virtual void drillDownOneLevel(const std::string& name);
     virtual void quickLookItem(const std::string& path);
+
+    // True within the double-click interval after a drill: a click on a
+    // row then is the rest of a double click, whose row belongs to the new
+    // level, and the cells ignore it.
+    bool clickFollowsDrill() const;
 
     // Byte thresholds for hidden items (names beginning with ".") and for the
     // other files, read from the installed preferences afresh
@@ -67,11 +75,16 @@ public:
     // How a name or path in bytes is shown: UTF-8, anything else replaced.
     static QString displayText(const std::string& bytes);
 
-    // The space bar opens the preview panel, or closes it when it is open;
-    // other keys are left alone. Always true, so type-select goes on.
+    // Always true, so type-select goes on; the space bar that previews is
+    // handled by the sections' tableViewHandleKeyPress before this.
     bool shouldTypeSelectForEvent(TableView* table, QKeyEvent* event, const QString& searchString) override;
+
+protected:
+    // A new level has been asked for by a drill: the interval starts.
+    void noteDrill();
 
 private:
     QPointer<QLabel> folderNameField_;
+    QElapsedTimer sinceClickDrill_;
     std::string folderPath_;
 };

@@ -109,6 +109,8 @@ void TALVENHistoryItem::encodeWithCoder(VNTKeyedArchiver& coder) const
         coder.encodeDate("scanDate", archiveDateOf(scanDate_));
     else
         coder.encodeNull("scanDate");
+    if (!scanHost_.isEmpty())
+        coder.encodeText("scanHost", scanHost_.toUtf8().toStdString());
 }
 
 std::shared_ptr<TALVENHistoryItem> TALVENHistoryItem::decodeWithCoder(const VNTKeyedUnarchiver& coder)
@@ -119,7 +121,18 @@ std::shared_ptr<TALVENHistoryItem> TALVENHistoryItem::decodeWithCoder(const VNTK
     item->scanKey_ = textOf(coder, "scanKey");
     if (const std::optional<VNTArchiveDate> date = coder.decodeDate("scanDate"))
         item->scanDate_ = dateOf(*date);
+    item->scanHost_ = textOf(coder, "scanHost");
     return item;
+}
+
+QString TALVENHistoryItem::displayPath() const
+{
+    return scanHost_.isEmpty() ? scanPath_ : scanHost_ + QLatin1Char(':') + scanPath_;
+}
+
+bool TALVENHistoryItem::isSameFolder(const TALVENHistoryItem& other) const
+{
+    return scanHost_ == other.scanHost_ && scanPath_ == other.scanPath_;
 }
 
 QString TALVENHistoryItem::scanFilePath() const
@@ -168,6 +181,9 @@ QString TALVENHistoryItem::description() const
     const QString date = scanDate_.isValid()
                              ? scanDate_.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"))
                              : QStringLiteral("(null)");
-    return QStringLiteral("\nPATH: %1\nTOTL: %2\nUUID: %3\nDATE: %4")
-        .arg(orNull(scanPath_), orNull(scanTotal_), orNull(scanKey_), date);
+    QString text = QStringLiteral("\nPATH: %1\nTOTL: %2\nUUID: %3\nDATE: %4")
+                       .arg(orNull(scanPath_), orNull(scanTotal_), orNull(scanKey_), date);
+    if (!scanHost_.isEmpty())
+        text += QStringLiteral("\nHOST: ") + scanHost_;
+    return text;
 }

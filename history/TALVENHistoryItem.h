@@ -38,9 +38,21 @@ public:
     void setScanTotal(QString total) { scanTotal_ = std::move(total); }
     void setScanKey(QString key) { scanKey_ = std::move(key); }
     void setScanDate(QDateTime date) { scanDate_ = std::move(date); }
+    // The machine the folder is on, for a result made elsewhere (imported);
+    // empty for this machine's own scans.
+    QString scanHost() const { return scanHost_; }
+    void setScanHost(QString host) { scanHost_ = std::move(host); }
+
+    // The folder as the history shows it: "HOST:PATH" for a result from
+    // another machine, else the path.
+    QString displayPath() const;
+    // Whether two records are of one folder, the same path on the same
+    // machine: only such records are compared with each other.
+    bool isSameFolder(const TALVENHistoryItem& other) const;
 
     // Writes the keys "scanPath", "scanTotal", "scanKey" (text) and
     // "scanDate" (a date), in that order; an empty field is written as null.
+    // "scanHost" (text) follows only for a record from another machine.
     void encodeWithCoder(VNTKeyedArchiver& coder) const;
     // A record from the values of the object being decoded; a key that is
     // absent or of another kind leaves its field empty.
@@ -70,4 +82,5 @@ private:
     QString scanTotal_;
     QString scanKey_;
     QDateTime scanDate_;
+    QString scanHost_;
 };

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QFileInfo>
 #include <QtDebug>
 
@@ -416,6 +417,10 @@ int TALVENHistoryStore::takeBackOrphanedResults(std::chrono::seconds minimumAge)
             VNTSizeText(VNTNumber::fromDouble(static_cast<double>(root->valueOfSubitems())), kVNTLabelSizeMarkers)));
         item->setScanKey(key);
         item->setScanDate(info.lastModified());
+        // An imported result of another machine says which one.
+        const QString host = QString::fromStdString(root->scanHost());
+        if (!host.isEmpty() && host != QSysInfo::machineHostName())
+            item->setScanHost(host);
         found.push_back(std::move(item));
     }
     int added = 0;

@@ -3,15 +3,23 @@
 #include "history/TALVENHistoryViewController.h"
 
 #include "history/TALVENHistoryCellView.h"
+#include "history/TALVENHistoryImporter.h"
 #include "history/TALVENHistoryRequests.h"
 #include "history/TALVENHistoryStore.h"
+#include "platform/Alert.h"
 #include "platform/AppPreferences.h"
 #include "platform/DateFormatter.h"
+#include "platform/OpenPanel.h"
 #include "platform/Threads.h"
 #include "scan/VNTNumber.h"
 #include "scan/VNTSizeText.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -57,6 +65,11 @@ void TALVENHistoryViewController::awakeFromNib()
         if (!oldSystem())
             tableView_->registerNib(kCellNib, kCellIdentifier);
         tableView_->setDataSource(this);
+        // Result files dropped on the list are imported.
+        tableView_->setAcceptDrops(true);
+        tableView_->installEventFilter(this);
+        if (QWidget* viewport = tableView_->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport")))
+            viewport->installEventFilter(this);
     }
     if (oldSystem()) {
         for (TALVENButton* button : {refreshButton_, sortButton_, deleteButton_}) {
@@ -302,7 +315,7 @@ QWidget* TALVENHistoryViewController::viewForTableColumn(TableView* table, int c
         image->setToolTip(QStringLiteral("Load scan"));
         image->setAccessibleName(QStringLiteral("Load scan"));
     }
-    cell->setPathText(item.scanPath());
+    cell->setPathText(item.displayPath());
     if (QLabel* total = cell->scanTotal()) {
         total->setTextFormat(Qt::PlainText);
         total->setText(item.scanTotal());
@@ -322,4 +335,92 @@ QWidget* TALVENHistoryViewController::viewForTableColumn(TableView* table, int c
 QString TALVENHistoryViewController::dateText(const QDateTime& date)
 {
     return DateFormatter::mediumDateShortTime(date);
+}
+
+// --- Imports -------------------------------------------------------------------
+
+void TALVENHistoryViewController::importFromPanel()
+{
+    OpenPanel panel = OpenPanel::openPanel();
+    panel.setCanChooseFiles(true);
+    panel.setCanChooseDirectories(false);
+    panel.setAllowsMultipleSelection(true);
+    panel.setPrompt(QStringLiteral("Import"));
+    panel.setMessage(QStringLiteral("Import an ncdu or gdu export, or a stored result"));
+    QWidget* window = view() ? view()->window() : nullptr;
+    QPointer<TALVENHistoryViewController> self(this);
+    panel.beginSheetModalForWindow(window, [self, panel](bool ok) {
+        if (!ok || !self)
+            return;
+        QStringList files;
+        for (const QUrl& url : panel.URLs())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+        self->importFiles(files);
+    });
+}
+
+void TALVENHistoryViewController::importFiles(const QStringList& files)
+{
+    // The result files live beside the history file.
+    const QString folder = QFileInfo(store_.itemArchivePath()).absolutePath();
+    const QString host = TALVENHistoryImporter::localHostName();
+    QPointer<TALVENHistoryViewController> self(this);
+    for (const QString& file : files) {
+        const bool started = runInBackground([self, file, folder, host] {
+            TALVENHistoryImporter::Result result = TALVENHistoryImporter::importFile(file, folder, host);
+            runOnMainThread([self, result = std::move(result)] {
+                if (self)
+                    self->importDone(result.record, result.error);
+            });
+        });
+        if (!started)
+            importDone(nullptr, QStringLiteral("%1 cannot be imported: the system refused a new thread.").arg(file));
+    }
+}
+
+void TALVENHistoryViewController::importDone(const ItemPointer& record, QString error)
+{
+    if (record) {
+        store_.addItem(record);
+        if (const TALVENHistoryStore::SaveResult saved = store_.saveChanges(); !saved)
+            error = QStringLiteral("The imported record could not be saved: %1").arg(saved.error());
+        loadHistory();
+    }
+    if (!error.isEmpty()) {
+        Alert alert;
+        alert.setAlertStyle(Alert::Warning);
+        alert.setMessageText(QStringLiteral("The file could not be imported."));
+        alert.setInformativeText(error);
+        alert.beginSheetModalForWindow(view() ? view()->window() : nullptr, [](int) {});
+    }
+    emit importFinished(error);
+}
+
+bool TALVENHistoryViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto localFiles = [](const QMimeData* data) {
+        QStringList files;
+        if (data && data->hasUrls())
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+                    files << url.toLocalFile();
+        return files;
+    };
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!localFiles(drag->mimeData()).isEmpty()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    } else if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList files = localFiles(drop->mimeData());
+        if (!files.isEmpty()) {
+            drop->acceptProposedAction();
+            importFiles(files);
+            return true;
+        }
+    }
+    return ViewController::eventFilter(watched, event);
 }

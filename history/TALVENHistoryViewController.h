@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -85,6 +86,14 @@ public:
     // The note shown now; empty when none.
     QString noteText() const { return note_; }
 
+    // Imports each file (an ncdu or gdu export, or a stored result such as
+    // one piped from another machine) as a new record, off the main thread;
+    // a file that cannot be imported is named in an alert on the window.
+    // importFinished follows each file. Main thread.
+    void importFiles(const QStringList& files);
+    // The file picker for importFiles, a sheet on the window.
+    void importFromPanel();
+
 public slots:
     void sortClicked();
     void deleteAllClicked();
@@ -94,8 +103,15 @@ public slots:
 signals:
     // A delete all has ended and its rows are gone.
     void deleteAllFinished();
+    // An import has ended: its record was added, or `error` says why not.
+    void importFinished(const QString& error);
+
+protected:
+    // Files dropped on the list are imported.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void importDone(const ItemPointer& record, QString error);
     void loadHistory();
     void removeRow(const QString& key);
     void loadHistoryDelete();

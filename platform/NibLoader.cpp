@@ -243,12 +243,21 @@ private:
             if (sender)
                 invoke(target, slot, sender.data());
         };
-        if (auto* button = qobject_cast<QAbstractButton*>(control))
+        // A check box or radio button follows its checked state however it
+        // changes: a click, the keyboard, or the accessibility bus's Toggle,
+        // which calls toggle() and sends no click.
+        if (auto* button = qobject_cast<QAbstractButton*>(control); button && button->isCheckable())
+            QObject::connect(button, &QAbstractButton::toggled, target, call);
+        else if (button)
             QObject::connect(button, &QAbstractButton::clicked, target, call);
         else if (auto* menuAction = qobject_cast<QAction*>(control))
             QObject::connect(menuAction, &QAction::triggered, target, call);
         else if (auto* group = qobject_cast<QButtonGroup*>(control))
-            QObject::connect(group, &QButtonGroup::buttonClicked, target, call);
+            // Once for each button that comes on, whatever turned it on.
+            QObject::connect(group, &QButtonGroup::buttonToggled, target, [call](QAbstractButton*, bool checked) {
+                if (checked)
+                    call();
+            });
         else if (auto* combo = qobject_cast<QComboBox*>(control))
             QObject::connect(combo, &QComboBox::activated, target, call);
         else if (auto* field = qobject_cast<QLineEdit*>(control))

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QVariant>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -62,13 +63,34 @@ bool breaksLine(QChar c)
     return c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
-void refit(QLabel* label)
+const char* const kPathProperty = "vantoryFittedPath";
+const char* const kBeforePathProperty = "vantoryFittedBeforePath";
+const char* const kAfterPathProperty = "vantoryFittedAfterPath";
+
+// What a fitted label shows at its present width, and its tooltip.
+std::pair<QString, QString> fittedTextAndToolTip(const QLabel* label)
 {
+    const QFontMetrics metrics = label->fontMetrics();
+    const int width = label->contentsRect().width();
+    const QVariant pathValue = label->property(kPathProperty);
+    if (pathValue.isValid()) {
+        const QString path = PlainText::singleLine(pathValue.toString());
+        const QString before = PlainText::singleLine(label->property(kBeforePathProperty).toString());
+        const QString after = PlainText::singleLine(label->property(kAfterPathProperty).toString());
+        const int room = width <= 0 ? 0 : std::max(1, width - metrics.horizontalAdvance(before + after));
+        return {before + PlainText::elidedPath(path, metrics, room) + after, PlainText::toolTip(pathValue.toString())};
+    }
     const QString full = PlainText::fittedLabelText(label);
     const QString line = PlainText::singleLine(full);
-    const QString shown = PlainText::elided(line, label->fontMetrics(), label->contentsRect().width());
+    const QString shown = PlainText::elided(line, metrics, width);
+    return {shown, shown == line ? QString() : PlainText::toolTip(full)};
+}
+
+void refit(QLabel* label)
+{
+    const auto [shown, toolTip] = fittedTextAndToolTip(label);
     label->setText(shown);
-    label->setToolTip(shown == line ? QString() : PlainText::toolTip(full));
+    label->setToolTip(toolTip);
 }
 
 // Refits a label whenever its width changes; one for the process.
@@ -89,6 +111,22 @@ public:
         return false;
     }
 };
+
+// Makes `label` a fitted label (once) showing `text`, shortened to its width.
+void fitLabel(QLabel* label, const QString& text)
+{
+    if (!label->property(kFullTextProperty).isValid()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(false);
+        QSizePolicy policy = label->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        label->setSizePolicy(policy);
+        label->setMinimumWidth(0);
+        label->installEventFilter(&FittingFilter::shared());
+    }
+    label->setProperty(kFullTextProperty, text.isNull() ? QString(QLatin1String("")) : text);
+    refit(label);
+}
 
 } // namespace
 
@@ -202,17 +240,45 @@ void PlainText::setFittedLabelText(QLabel* label, const QString& text)
 {
     if (!label)
         return;
-    if (!label->property(kFullTextProperty).isValid()) {
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(false);
-        QSizePolicy policy = label->sizePolicy();
-        policy.setHorizontalPolicy(QSizePolicy::Ignored);
-        label->setSizePolicy(policy);
-        label->setMinimumWidth(0);
-        label->installEventFilter(&FittingFilter::shared());
+    // A plain text: no path of an earlier call is shortened any more.
+    label->setProperty(kPathProperty, QVariant());
+    fitLabel(label, text);
+}
+
+QString PlainText::elidedPath(const QString& path, const QFontMetrics& metrics, int width)
+{
+    if (width <= 0 || metrics.horizontalAdvance(path) <= width)
+        return path;
+    // The last component with the slash before it; a trailing slash is part of it.
+    qsizetype cut = path.size() > 1 ? path.lastIndexOf(QLatin1Char('/'), path.size() - 2) : -1;
+    if (cut <= 0)
+        return elided(path, metrics, width);
+    const QString head = path.left(cut);
+    const QString tail = path.mid(cut);
+    const QString ellipsis(QChar(0x2026));
+    const int tailWidth = metrics.horizontalAdvance(tail);
+    if (tailWidth + metrics.horizontalAdvance(ellipsis) > width) {
+        // Not even the last component fits: it is shortened too, after "…".
+        const QString shortTail = metrics.elidedText(tail, Qt::ElideMiddle, width - metrics.horizontalAdvance(ellipsis));
+        return ellipsis + (shortTail.isEmpty() ? tail : shortTail);
     }
-    label->setProperty(kFullTextProperty, text.isNull() ? QString(QLatin1String("")) : text);
-    refit(label);
+    const QString shortHead = metrics.elidedText(head, Qt::ElideMiddle, width - tailWidth);
+    return (shortHead.isEmpty() ? ellipsis : shortHead) + tail;
+}
+
+void PlainText::setFittedPathLabelText(QLabel* label, const QString& path, const QString& before, const QString& after)
+{
+    if (!label)
+        return;
+    label->setProperty(kPathProperty, path.isNull() ? QString(QLatin1String("")) : path);
+    label->setProperty(kBeforePathProperty, before);
+    label->setProperty(kAfterPathProperty, after);
+    fitLabel(label, before + path + after);
+}
+
+bool PlainText::showsFittedText(const QLabel* label)
+{
+    return label && label->property(kFullTextProperty).isValid() && label->text() == fittedTextAndToolTip(label).first;
 }
 
 QString PlainText::fittedLabelText(const QLabel* label)

@@ -48,4 +48,18 @@ public:
     static void setFittedLabelText(QLabel* label, const QString& text);
     // The text setFittedLabelText() was given last (null when never).
     static QString fittedLabelText(const QLabel* label);
+
+    // `path` shortened in the middle to `width` pixels so that its last
+    // component stays whole: the folders before it give way first, and the
+    // last component itself only when nothing else is left to shorten.
+    static QString elidedPath(const QString& path, const QFontMetrics& metrics, int width);
+    // A fitted label (as above) that shows `path` between two fixed texts,
+    // such as "Scanning " and "… 12 items": only the path is shortened, as
+    // elidedPath() does, and the tooltip always says the whole path.
+    // fittedLabelText() then answers the three texts together.
+    static void setFittedPathLabelText(QLabel* label, const QString& path, const QString& before = QString(),
+                                       const QString& after = QString());
+    // Whether the label shows what its fitted text gives at its present
+    // width, rather than a text set on it some other way since.
+    static bool showsFittedText(const QLabel* label);
 };

@@ -1,6 +1,7 @@
 // The shared preview panel: its window, its pages, paging and the hand-over
 // of control along the responder chain.
 
+#include "platform/ImageView.h"
 #include "platform/PreviewPanel.h"
 
 #include "platform/FileManager.h"
@@ -218,10 +219,13 @@ PreviewPanel::PreviewPanel() : QWidget(nullptr, Qt::Tool)
     previousButton_->setObjectName(QStringLiteral("previousButton"));
     previousButton_->setIcon(QIcon::fromTheme(QStringLiteral("go-previous"), style()->standardIcon(QStyle::SP_ArrowLeft)));
     previousButton_->setToolTip(tr("Previous item"));
+    // An icon alone says nothing to a screen reader.
+    previousButton_->setAccessibleName(tr("Previous item"));
     nextButton_ = new QToolButton(this);
     nextButton_->setObjectName(QStringLiteral("nextButton"));
     nextButton_->setIcon(QIcon::fromTheme(QStringLiteral("go-next"), style()->standardIcon(QStyle::SP_ArrowRight)));
     nextButton_->setToolTip(tr("Next item"));
+    nextButton_->setAccessibleName(tr("Next item"));
     for (QToolButton* button : {previousButton_, nextButton_}) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoRaise(true);
@@ -534,7 +538,7 @@ void PreviewPanel::showInfo(const PreviewContent& content)
     QIcon icon = fallback;
     if (const QMimeType type = QMimeDatabase().mimeTypeForName(content.typeName()); type.isValid())
         icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
-    infoIcon_->setPixmap(icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
+    infoIcon_->setPixmap(ImageView::pixmapAt(icon, QSize(kIconSize, kIconSize), devicePixelRatioF()));
     shownName_ = content.name().isEmpty() ? shownItem_.toString() : content.name();
     fitName();
 

@@ -302,6 +302,11 @@ void TableView::keyPressEvent(QKeyEvent* event)
     ensureLoaded();
     if (searchTimer_.isValid() && searchTimer_.elapsed() > QApplication::keyboardInputInterval())
         searchString_.clear();
+    if (delegate_ && delegate_->tableViewHandleKeyPress(this, event, searchString_)) {
+        searchString_.clear();
+        event->accept();
+        return;
+    }
 
     const bool typeSelectGoesOn = !delegate_ || delegate_->shouldTypeSelectForEvent(this, event, searchString_);
 

@@ -16,7 +16,19 @@ public:
     // The selected row changed, by a click, a key or selectRowIndexes().
     virtual void tableViewSelectionDidChange(TableView* table) { (void)table; }
 
-    // Asked for every key press before the table acts on it, with the
+    // Asked first for every key press, with the type-select text typed so
+    // far (empty once the typing pause has passed). True when the delegate
+    // has acted on it (opening a row, going back, a preview): the table then
+    // does nothing more with it, neither navigation nor type-select.
+    virtual bool tableViewHandleKeyPress(TableView* table, QKeyEvent* event, const QString& searchString)
+    {
+        (void)table;
+        (void)event;
+        (void)searchString;
+        return false;
+    }
+
+    // Asked for every key press the delegate has not handled, with the
     // type-select text typed so far. Navigation keys work whatever the answer;
     // for a printable key, false stops type-select from using it.
     virtual bool shouldTypeSelectForEvent(TableView* table, QKeyEvent* event, const QString& searchString)

@@ -27,6 +27,10 @@ const QIcon& VolumeIcon::named(const QString& name)
                 paths << folder;
         }
         QIcon::setThemeSearchPaths(paths);
+        // A platform that names no theme at all (offscreen) looks up none,
+        // not even the fallback; freedesktop's default theme is hicolor.
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(QStringLiteral("hicolor"));
         QIcon::setFallbackThemeName(adwaita);
         icon = QIcon::fromTheme(name);
     }

@@ -147,6 +147,11 @@ std::vector<std::string> TALVENQuicklookController::previewListForPath(const std
 void TALVENQuicklookController::quickLookItems(const std::string& path)
 {
     qlArray_ = previewListForPath(path);
+    // A folder asked for leads, ahead of the files beside it: the panel
+    // shows its facts rather than a file the user did not pick.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        qlArray_.insert(qlArray_.begin(), path);
     PreviewPanel* panel = PreviewPanel::sharedPreviewPanel();
     if (panel->isVisible())
         panel->makeKeyWindow();

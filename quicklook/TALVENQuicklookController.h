@@ -50,7 +50,8 @@ public:
     // scanned folder through the bookmark stored under the scan's key; when
     // there is none, shows nothing.
     void quickLookItem(const std::string& path, const QString& scanKey);
-    // Lists the folder, puts `path` first and shows the panel on it.
+    // Lists the folder, puts `path` first (also when it is a folder, which
+    // the listing leaves out) and shows the panel on it.
     void quickLookItems(const std::string& path);
 
     // The panel's items for `path`: the files of its folder in listing order

@@ -73,6 +73,33 @@ void VNTFileContainer::setSizeMeasure(VNTSizeMeasure measure)
     storage().setSizeMeasure(measure);
 }
 
+const std::string& VNTFileContainer::scanHost() const
+{
+    return storage().scanHost();
+}
+
+void VNTFileContainer::setScanHost(std::string host)
+{
+    storage().setScanHost(std::move(host));
+}
+
+uint64_t VNTFileContainer::prunedBelow() const
+{
+    return storage().prunedBelow();
+}
+
+void VNTFileContainer::setPrunedBelow(uint64_t bytes)
+{
+    storage().setPrunedBelow(bytes);
+}
+
+VNTFileItem* VNTFileContainer::appendGathered(uint64_t count, uint64_t size)
+{
+    VNTFileItem* item = appendItem(gatheredName(count), size);
+    item->flags_ |= kGatheredFlag;
+    return item;
+}
+
 bool VNTFileContainer::totalIsCurrent(uint32_t stamp) const
 {
     return totalStamp_.load(std::memory_order_acquire) == stamp;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "scan/VNTFileItem.h"
@@ -67,6 +68,16 @@ public:
     // tree, not per node). FileSize unless set.
     VNTSizeMeasure sizeMeasure() const;
     void setSizeMeasure(VNTSizeMeasure measure);
+
+    // The whole tree's origin and pruning (VNTTreeStorage::scanHost, prunedBelow).
+    const std::string& scanHost() const;
+    void setScanHost(std::string host);
+    uint64_t prunedBelow() const;
+    void setPrunedBelow(uint64_t bytes);
+
+    // Appends a file node standing for `count` smaller files of `size` bytes
+    // in all, named "N smaller files" (VNTFileItem::isGathered).
+    VNTFileItem* appendGathered(uint64_t count, uint64_t size);
 
 private:
     friend class VNTTreeStorage;

@@ -53,6 +53,45 @@ void VNTFileItem::setItemSize(uint64_t size)
     storage().noteChange();
 }
 
+const VNTFileIdentity* VNTFileItem::fileIdentity() const
+{
+    return (flags_ & kIdentityFlag) ? storage().fileIdentity(this) : nullptr;
+}
+
+void VNTFileItem::setFileIdentity(const VNTFileIdentity& identity)
+{
+    if (isContainer())
+        return;
+    storage().setFileIdentity(this, identity);
+    flags_ |= kIdentityFlag;
+}
+
+uint64_t VNTFileItem::fileCount() const
+{
+    if (!isGathered())
+        return 1;
+    uint64_t count = 0;
+    for (const char c : itemName()) {
+        if (c < '0' || c > '9')
+            break;
+        count = count * 10 + uint64_t(c - '0');
+    }
+    return count;
+}
+
+std::string VNTFileItem::gatheredName(uint64_t count)
+{
+    return std::to_string(count) + " smaller files";
+}
+
+bool VNTFileItem::markGathered(uint64_t count)
+{
+    if (isContainer() || itemName() != gatheredName(count))
+        return false;
+    flags_ |= kGatheredFlag;
+    return true;
+}
+
 VNTFileContainer* VNTFileItem::asContainer()
 {
     return isContainer() ? static_cast<VNTFileContainer*>(this) : nullptr;

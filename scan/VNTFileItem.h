@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "scan/VNTFileIdentity.h"
 #include "scan/VNTNumber.h"
 
 class VNTFileContainer;
@@ -55,6 +56,20 @@ public:
     VNTFileContainer* asContainer();
     const VNTFileContainer* asContainer() const;
 
+    // The file's device, inode and link count when the tree counts it as one
+    // link of several (kept for files only); nullptr otherwise.
+    const VNTFileIdentity* fileIdentity() const;
+    void setFileIdentity(const VNTFileIdentity& identity);
+
+    // A file node that stands for several small files gathered together when
+    // the tree was pruned: its name is "N smaller files", its size their total.
+    bool isGathered() const { return (flags_ & kGatheredFlag) != 0; }
+    // How many files it stands for: N for a gathered node, else 1.
+    uint64_t fileCount() const;
+    static std::string gatheredName(uint64_t count);
+    // Makes this file node a gathered one of `count` files, if it is named so.
+    bool markGathered(uint64_t count);
+
     // "ITEM <name> size:<size text>" for a file; a folder describes its whole subtree.
     std::string description() const;
 
@@ -66,6 +81,8 @@ protected:
     static constexpr uint8_t kContainerFlag = 1;
     static constexpr uint8_t kLongNameFlag = 2;
     static constexpr uint8_t kSizePendingFlag = 4; // the scanner reads this file's size later
+    static constexpr uint8_t kIdentityFlag = 8;    // the tree's side table holds its identity
+    static constexpr uint8_t kGatheredFlag = 16;   // "N smaller files"
 
     VNTFileItem(uint64_t size, uint8_t flags) : nameLength_(0), flags_(flags) { storeSize(size); }
     ~VNTFileItem() = default;
@@ -78,6 +95,7 @@ protected:
 private:
     friend class VNTTreeStorage;
     friend class VNTScanWalker;
+    friend class VNTFileContainer;
 
     unsigned char size_[8];
     uint8_t nameLength_;

@@ -44,6 +44,7 @@ struct VNTHardLink {
     VNTFileItem* item;
     VNTFileContainer* container; // the folder that lists it
     uint64_t size;
+    uint64_t linkCount;
 };
 
 struct VNTScanState {

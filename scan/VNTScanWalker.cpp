@@ -110,7 +110,7 @@ uint64_t VNTScanWalker::measuredSize(const struct stat& st, VNTFileItem* item, V
     const uint64_t size = blocksOf(st);
     if (st.st_nlink <= 1 || !S_ISREG(st.st_mode))
         return size;
-    hardLinks_.push_back({uint64_t(st.st_dev), uint64_t(st.st_ino), item, container, size});
+    hardLinks_.push_back({uint64_t(st.st_dev), uint64_t(st.st_ino), item, container, size, uint64_t(st.st_nlink)});
     return 0;
 }
 
@@ -528,6 +528,13 @@ void VNTScanWalker::settleHardLinks()
                     winner = i;
                 }
             }
+        }
+        // Every link keeps which file it is, so an export or a later pass
+        // over the tree counts the file once as well.
+        for (std::size_t i = first; i < end; ++i) {
+            const VNTHardLink& each = links[i];
+            if (each.item)
+                each.item->setFileIdentity({each.device, each.inode, each.linkCount, each.size});
         }
         const VNTHardLink& link = links[winner];
         link.item->storeSize(link.size);

@@ -28,11 +28,30 @@ constexpr std::string_view kItemSize = "itemSize";
 constexpr std::string_view kSubitems = "subitems";
 constexpr std::string_view kParentContainer = "parentContainer";
 constexpr std::string_view kSizeMeasure = "sizeMeasure";
+constexpr std::string_view kScanHost = "scanHost";
+constexpr std::string_view kPrunedBelow = "prunedBelow";
+constexpr std::string_view kHardLink = "hardLink";
+constexpr std::string_view kSmallerFiles = "smallerFiles";
 
 void writeNodeFields(VNTKeyedArchiver& a, const VNTFileItem& node)
 {
     a.encodeText(kItemName, node.itemName());
     a.encodeUnsigned(kItemSize, node.itemSize());
+}
+
+void writeFileFields(VNTKeyedArchiver& a, const VNTFileItem& file)
+{
+    writeNodeFields(a, file);
+    if (const VNTFileIdentity* identity = file.fileIdentity()) {
+        a.beginArray(kHardLink, 4);
+        a.encodeUnsigned({}, identity->device);
+        a.encodeUnsigned({}, identity->inode);
+        a.encodeUnsigned({}, identity->linkCount);
+        a.encodeUnsigned({}, identity->size);
+        a.endArray();
+    }
+    if (file.isGathered())
+        a.encodeUnsigned(kSmallerFiles, file.fileCount());
 }
 
 bool writeTree(const VNTFileContainer& root, VNTKeyedArchiver& a)
@@ -46,6 +65,10 @@ bool writeTree(const VNTFileContainer& root, VNTKeyedArchiver& a)
     stack.push_back({&root, a.beginObject({}, kContainerClass), 0});
     writeNodeFields(a, root);
     a.encodeText(kSizeMeasure, VNTSizeMeasureName(root.sizeMeasure()));
+    if (!root.scanHost().empty())
+        a.encodeText(kScanHost, root.scanHost());
+    if (root.prunedBelow())
+        a.encodeUnsigned(kPrunedBelow, root.prunedBelow());
     a.beginArray(kSubitems, root.subitems().size());
     while (!stack.empty() && !a.failed()) {
         Frame& frame = stack.back();
@@ -68,7 +91,7 @@ bool writeTree(const VNTFileContainer& root, VNTKeyedArchiver& a)
             stack.push_back({folder, number, 0});
         } else {
             a.beginObject({}, kItemClass);
-            writeNodeFields(a, *child);
+            writeFileFields(a, *child);
             a.endObject();
         }
     }
@@ -83,16 +106,16 @@ public:
     std::shared_ptr<VNTFileContainer> read();
 
 private:
-    enum class Key : uint8_t { Other, Name, Size, Subitems, Parent, Measure };
+    enum class Key : uint8_t { Other, Name, Size, Subitems, Parent, Measure, Host, Pruned, HardLink, Smaller };
     enum class Kind : uint8_t { Unknown, Item, Container };
-    static constexpr uint8_t bit(Key k) { return uint8_t(1u << static_cast<unsigned>(k)); }
+    static constexpr uint16_t bit(Key k) { return uint16_t(1u << static_cast<unsigned>(k)); }
 
     struct Frame {
         VNTFileContainer* container;
         uint64_t number;
         uint64_t remaining;   // children still to read while inSubitems
         bool inSubitems;
-        uint8_t seen;         // keys met so far
+        uint16_t seen;        // keys met so far
         bool hasPendingKey;   // a key read ahead by beginNode
         uint32_t pendingKey;
     };
@@ -100,7 +123,8 @@ private:
     Key keyOf(uint32_t index);
     Kind kindOf(uint32_t index);
     bool beginNode(VNTFileContainer* parent);
-    bool readKeyValue(Frame* frame, VNTFileItem* node, uint64_t number, uint32_t key, uint8_t& seen);
+    bool readKeyValue(Frame* frame, VNTFileItem* node, uint64_t number, uint32_t key, uint16_t& seen);
+    bool readFileKey(VNTFileItem* file, uint64_t number, Key key, VNTArchiveReader::Tag tag);
     bool readName(std::string& name, uint64_t number);
     bool readSize(uint64_t& size, uint64_t number);
     std::string where(uint64_t number) const { return "object " + std::to_string(number); }
@@ -124,6 +148,10 @@ TreeReader::Key TreeReader::keyOf(uint32_t index)
                         : name == kSubitems         ? Key::Subitems
                         : name == kParentContainer  ? Key::Parent
                         : name == kSizeMeasure      ? Key::Measure
+                        : name == kScanHost         ? Key::Host
+                        : name == kPrunedBelow      ? Key::Pruned
+                        : name == kHardLink         ? Key::HardLink
+                        : name == kSmallerFiles     ? Key::Smaller
                                                     : Key::Other);
     }
     return keys_[index];
@@ -179,7 +207,7 @@ bool TreeReader::beginNode(VNTFileContainer* parent)
 
     name_.clear();
     uint64_t size = 0;
-    uint8_t seen = 0;
+    uint16_t seen = 0;
     uint32_t key = 0;
     bool atEnd = false;
     for (;;) {
@@ -228,7 +256,38 @@ bool TreeReader::beginNode(VNTFileContainer* parent)
 
 // One keyed value of a node after its leading name and size. `frame` is the
 // node's own frame when it is a folder.
-bool TreeReader::readKeyValue(Frame* frame, VNTFileItem* node, uint64_t number, uint32_t key, uint8_t& seen)
+// The keys only a file node has: its hard-link identity and, for a gathered
+// node, how many files it stands for.
+bool TreeReader::readFileKey(VNTFileItem* file, uint64_t number, Key key, Tag tag)
+{
+    if (key == Key::HardLink) {
+        uint64_t count = 0;
+        if (tag != Tag::Array || !r_.readArrayCount(count) || count != 4)
+            return !r_.failed() ? r_.fail("the hardLink of " + where(number) + " is not an array of 4 numbers") : false;
+        uint64_t values[4];
+        for (uint64_t& value : values) {
+            if (!r_.readTag(tag))
+                return false;
+            if (tag != Tag::Unsigned)
+                return r_.fail("the hardLink of " + where(number) + " holds a value that is not an unsigned number");
+            if (!r_.readUnsignedBody(value))
+                return false;
+        }
+        file->setFileIdentity({values[0], values[1], values[2], values[3]});
+        return true;
+    }
+    if (tag != Tag::Unsigned)
+        return r_.fail("the smallerFiles of " + where(number) + " is not an unsigned number");
+    uint64_t count = 0;
+    if (!r_.readUnsignedBody(count))
+        return false;
+    if (!file->markGathered(count))
+        return r_.fail(where(number) + " stands for " + std::to_string(count) + " smaller files but is named \"" +
+                       std::string(file->itemName()) + "\"");
+    return true;
+}
+
+bool TreeReader::readKeyValue(Frame* frame, VNTFileItem* node, uint64_t number, uint32_t key, uint16_t& seen)
 {
     const Key k = keyOf(key);
     if (k != Key::Other) {
@@ -267,7 +326,28 @@ bool TreeReader::readKeyValue(Frame* frame, VNTFileItem* node, uint64_t number, 
         frame->container->setSizeMeasure(*measure);
         return true;
     }
-    if (!frame || k == Key::Other || k == Key::Measure)
+    if (frame && stack_.size() == 1 && (k == Key::Host || k == Key::Pruned)) {
+        if (k == Key::Host) {
+            if (tag != Tag::Text)
+                return r_.fail("the scanHost of " + where(number) + " is not a text");
+            std::string_view host;
+            if (!r_.readStringBody(host, scratch_))
+                return false;
+            frame->container->setScanHost(std::string(host));
+            return true;
+        }
+        uint64_t below = 0;
+        if (tag != Tag::Unsigned)
+            return r_.fail("the prunedBelow of " + where(number) + " is not an unsigned number");
+        if (!r_.readUnsignedBody(below))
+            return false;
+        frame->container->setPrunedBelow(below);
+        return true;
+    }
+    if (!frame && (k == Key::HardLink || k == Key::Smaller))
+        return readFileKey(node, number, k, tag);
+    if (!frame || k == Key::Other || k == Key::Measure || k == Key::Host || k == Key::Pruned || k == Key::HardLink ||
+        k == Key::Smaller)
         return r_.skipValue(tag);
     if (k == Key::Subitems) {
         if (tag != Tag::Array)

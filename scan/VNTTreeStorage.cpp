@@ -155,6 +155,19 @@ void VNTTreeStorage::setLongName(const VNTFileItem* node, std::string_view name)
     longNames_[node].assign(name.data(), name.size());
 }
 
+const VNTFileIdentity* VNTTreeStorage::fileIdentity(const VNTFileItem* node) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = identities_.find(node);
+    return it == identities_.end() ? nullptr : &it->second;
+}
+
+void VNTTreeStorage::setFileIdentity(const VNTFileItem* node, const VNTFileIdentity& identity)
+{
+    std::lock_guard lock(mutex_);
+    identities_[node] = identity;
+}
+
 std::size_t VNTTreeStorage::bytesReserved() const
 {
     std::lock_guard lock(mutex_);

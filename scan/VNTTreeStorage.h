@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scan/VNTFileIdentity.h"
 #include "scan/VNTSizeMeasure.h"
 
 class VNTFileItem;
@@ -64,6 +65,10 @@ public:
     std::string_view longName(const VNTFileItem* node) const;
     void setLongName(const VNTFileItem* node, std::string_view name);
 
+    // The side table of hard-link identities (VNTFileItem::fileIdentity).
+    const VNTFileIdentity* fileIdentity(const VNTFileItem* node) const;
+    void setFileIdentity(const VNTFileItem* node, const VNTFileIdentity& identity);
+
     // Cached totals carry the change count they were made at; a change to any
     // size or list makes them all stale at once.
     uint32_t changeCount() const { return changeCount_.load(std::memory_order_acquire); }
@@ -83,6 +88,13 @@ public:
     VNTSizeMeasure sizeMeasure() const { return sizeMeasure_; }
     void setSizeMeasure(VNTSizeMeasure measure) { sizeMeasure_ = measure; }
 
+    // The machine the tree was scanned on, when it was recorded; empty when not known.
+    const std::string& scanHost() const { return scanHost_; }
+    void setScanHost(std::string host) { scanHost_ = std::move(host); }
+    // The size below which files were gathered per folder; 0 for a whole tree.
+    uint64_t prunedBelow() const { return prunedBelow_; }
+    void setPrunedBelow(uint64_t bytes) { prunedBelow_ = bytes; }
+
 private:
     char* newChunk();
 
@@ -91,6 +103,9 @@ private:
     std::vector<void*> largeLists_;
     std::size_t largeBytes_ = 0;
     std::unordered_map<const VNTFileItem*, std::string> longNames_;
+    std::unordered_map<const VNTFileItem*, VNTFileIdentity> identities_;
+    std::string scanHost_;
+    uint64_t prunedBelow_ = 0;
     std::atomic<uint32_t> changeCount_{1};
     std::atomic<bool> totalsTaken_{false};
     VNTSizeMeasure sizeMeasure_ = VNTSizeMeasure::FileSize;

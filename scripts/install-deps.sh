@@ -9,11 +9,15 @@ packages=(
   # Qt 6: Widgets, DBus, Test (qt6-base-dev), UiTools (qt6-tools-dev), Svg
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev
   libgl-dev libqt6opengl6-dev libxkbcommon-dev
+  # ncdu's JSON export: a streaming JSON reader and gzip
+  rapidjson-dev zlib1g-dev
   # date formatting in the user's locale
   libicu-dev
   # tests
   googletest libgtest-dev libgmock-dev dbus dbus-x11 xvfb xauth imagemagick
   at-spi2-core python3-pyatspi
+  # the same window tests on Wayland: a headless compositor and Qt's platform
+  weston qt6-wayland
   # the scanner's mount tests make a btrfs image with a nested subvolume
   btrfs-progs
   # fuzzing the archive reader

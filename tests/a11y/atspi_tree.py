@@ -3,7 +3,7 @@
 
 Usage: atspi_tree.py APP_NAME [--expect ROLE:NAME ...] [--selected NAME]
                      [--table-rows N] [--keys KEYS --window TITLE]
-                     [--timeout SECONDS]
+                     [--press ROLE:NAME] [--timeout SECONDS]
 
 Waits for APP_NAME to appear on the accessibility bus, prints its tree (one
 line per object: role, name, states of interest) and exits 0 when every
@@ -11,7 +11,10 @@ line per object: role, name, states of interest) and exits 0 when every
 --selected object and a table of --table-rows rows were found, 1 when something is missing, 77 when the
 accessibility bus cannot be reached. With --keys, the keys (in xdotool's
 words, such as ctrl+comma) go to the window titled TITLE once the application
-is there, and the tree is read after what they open has come up.
+is there, and the tree is read after what they open has come up. With
+--press, the first object of that role whose name contains NAME (a menu item)
+is activated through its AT-SPI action instead: the way in where no X server
+takes synthetic keys (Wayland).
 """
 
 import argparse
@@ -59,6 +62,35 @@ def walk(node, depth, lines, limit=2000):
         walk(node.getChildAtIndex(index), depth + 1, lines, limit)
 
 
+def find(node, role, text, limit=5000):
+    pending = [node]
+    seen = 0
+    while pending and seen < limit:
+        current = pending.pop(0)
+        seen += 1
+        if current is None:
+            continue
+        if current.getRoleName() == role and text in (current.name or ""):
+            return current
+        pending.extend(current.getChildAtIndex(i) for i in range(current.childCount))
+    return None
+
+
+def press(app, pair, timeout):
+    role, _, text = pair.partition(":")
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        target = find(app, role, text)
+        if target is not None:
+            action = target.queryAction()
+            for index in range(action.nActions):
+                if action.getName(index) in ("press", "click", "activate", "toggle"):
+                    return action.doAction(index)
+            return action.nActions > 0 and action.doAction(0)
+        time.sleep(0.2)
+    return False
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("app")
@@ -67,6 +99,7 @@ def main():
     parser.add_argument("--table-rows", type=int)
     parser.add_argument("--keys")
     parser.add_argument("--window", default="")
+    parser.add_argument("--press")
     parser.add_argument("--timeout", type=float, default=20.0)
     args = parser.parse_args()
     if args.keys and not shutil.which("xdotool"):
@@ -88,6 +121,11 @@ def main():
                                "windowfocus", "--sync", "key", args.keys], timeout=args.timeout)
         if sent.returncode != 0:
             print(f"FAIL: the keys {args.keys!r} could not be sent to {args.window!r}")
+            return 1
+        time.sleep(2)
+    if args.press:
+        if not press(app, args.press, args.timeout):
+            print(f"FAIL: nothing of role:name {args.press!r} could be pressed")
             return 1
         time.sleep(2)
 

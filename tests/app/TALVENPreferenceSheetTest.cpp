@@ -8,6 +8,7 @@
 #include "folders/TALVENViewController.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
@@ -125,9 +126,27 @@ struct ActionCase {
     QStringList rebuilds;       // the refresh calls made
 };
 
-class PreferenceActionTest : public PreferenceSheetTest, public ::testing::WithParamInterface<ActionCase> {};
+// How the control is worked: a click on its indicator, or the action a
+// screen reader, voice control or switch access sends (Toggle for a check box
+// or radio button, which calls toggle() and makes no click).
+enum class Activation { Click, AccessibleAction };
+
+class PreferenceActionTest : public PreferenceSheetTest, public ::testing::WithParamInterface<ActionCase> {
+protected:
+    void checkControl(Activation how);
+};
 
 TEST_P(PreferenceActionTest, setsTheDelegateWritesTheKeyAndRebuildsItsTables)
+{
+    checkControl(Activation::Click);
+}
+
+TEST_P(PreferenceActionTest, theAccessibleToggleDoesTheSameAsAClick)
+{
+    checkControl(Activation::AccessibleAction);
+}
+
+void PreferenceActionTest::checkControl(Activation how)
 {
     const ActionCase& c = GetParam();
     UserDefaults::standardUserDefaults().setInteger(c.before, QString::fromLatin1(c.key));
@@ -155,8 +174,16 @@ TEST_P(PreferenceActionTest, setsTheDelegateWritesTheKeyAndRebuildsItsTables)
     auto* button = control<QAbstractButton>(c.control);
     ASSERT_TRUE(button) << c.control;
     ASSERT_TRUE(button->isEnabled());
-    // On the indicator: a check box takes clicks on its box and caption only.
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    if (how == Activation::Click) {
+        // On the indicator: a check box takes clicks on its box and caption only.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    } else {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(accessible && accessible->actionInterface());
+        const QStringList actions = accessible->actionInterface()->actionNames();
+        ASSERT_TRUE(actions.contains(QAccessibleActionInterface::toggleAction())) << actions.join(QLatin1Char(',')).toStdString();
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    }
 
     EXPECT_EQ(valueOf(), c.expected);
     EXPECT_EQ(storedDefault(c.key), storedInteger(c.expected)) << "written and synchronised";
@@ -167,6 +194,16 @@ TEST_P(PreferenceActionTest, setsTheDelegateWritesTheKeyAndRebuildsItsTables)
         EXPECT_EQ(rebuild.storedValue, storedInteger(c.expected)) << "written before the rebuild";
     }
     EXPECT_TRUE(controller->preferenceSheet()->isVisible()) << "a change does not close the sheet";
+    controller->closePreferenceSheet();
+
+    // The next showing sets the control from the new value, and sends nothing.
+    spy->rebuilds.clear();
+    ASSERT_TRUE(showSheet());
+    // A radio button stands for its own value; a check box for on or off.
+    const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+    EXPECT_EQ(button->isChecked(), radio || c.expected != 0);
+    EXPECT_EQ(valueOf(), c.expected);
+    EXPECT_EQ(spy->calls(), QStringList()) << "showing the sheet changes no preference";
     controller->closePreferenceSheet();
 }
 
@@ -222,7 +259,11 @@ TEST_P(StoredValueTest, theSheetTurnsOnTheStoredRowsAndKeepsValuesNoRowStandsFor
     launchWithSpy();
     // A second showing after another row was on shows the stored rows again.
     ASSERT_TRUE(showSheet());
-    controller->hiddenItemMatrix()->buttons()[1]->setChecked(true);
+    {
+        // Turned on without its action, so nothing is stored.
+        const QSignalBlocker quiet(controller->hiddenItemMatrix());
+        controller->hiddenItemMatrix()->buttons()[1]->setChecked(true);
+    }
     controller->closePreferenceSheet();
     ASSERT_TRUE(showSheet());
 

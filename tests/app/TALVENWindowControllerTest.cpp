@@ -550,8 +550,14 @@ TEST_F(MainWindowTest, holdingTheSpaceBarInAnyTableOpensThePanelOnce)
     };
     const Case cases[] = {
         {"sidebar", realController->outlineTable()},
-        {"folder scan", sectionTable(realController->scanViewController())},
     };
+    // A folder table previews its selected row (TALVENFolderSectionKeysTest);
+    // with none selected (no result yet) the space bar opens nothing.
+    TableView* folders = sectionTable(realController->scanViewController());
+    ASSERT_TRUE(folders);
+    PreviewPanel::sharedPreviewPanel()->orderOut();
+    QTest::keyClick(folders, Qt::Key_Space);
+    EXPECT_FALSE(PreviewPanel::sharedPreviewPanel()->isVisible());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.table);
@@ -597,7 +603,7 @@ TEST_F(MainWindowTest, everyMenuAndMenuItemHasALetterOfItsOwn)
             itemLetters.insert(itemLetter[0].toCombined());
         }
     }
-    EXPECT_EQ(titleLetters.size(), 4);
+    EXPECT_EQ(titleLetters.size(), 5);
 }
 
 // Keyboard only: Alt and a title's letter open its menu, an item's letter
@@ -617,8 +623,13 @@ TEST_F(MainWindowTest, everyMenuItemCanBeChosenFromTheKeyboard)
     };
 
     // One item end to end: Alt+G, D starts the disk utility.
-    QTest::keyClick(window, letterOf(bar->actions().at(2)), Qt::AltModifier);
-    QMenu* go = bar->actions().at(2)->menu();
+    QAction* goTitle = nullptr;
+    for (QAction* title : bar->actions())
+        if (title->menu() && title->menu()->objectName() == QLatin1String("goMenu"))
+            goTitle = title;
+    ASSERT_TRUE(goTitle);
+    QTest::keyClick(window, letterOf(goTitle), Qt::AltModifier);
+    QMenu* go = goTitle->menu();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == go; }));
     QTest::keyClick(go, Qt::Key_D);
     defaults.removeObjectForKey(QStringLiteral("diskUtilityCommand"));

@@ -1,11 +1,12 @@
 // The row icons and button backgrounds in the resources: every image at its
-// own size and at twice that size, and the button drawn from the dense
-// image on a high-density device.
+// own size and at two and three times that size, and the button drawn from
+// its SVG at the device's pixels on a high-density device.
 
 #include "controls/TALVENButton.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QSvgRenderer>
 
 #include <gtest/gtest.h>
 
@@ -28,38 +29,52 @@ QImage argb(const QImage& image)
 
 } // namespace
 
-TEST(ControlImages, EachImageComesAtOneAndTwoTimesItsSize)
+TEST(ControlImages, EachImageComesAtOneTwoAndThreeTimesItsSize)
 {
     for (const Image& image : kImages) {
         SCOPED_TRACE(image.name);
         const QString base = QStringLiteral(":/%1").arg(QLatin1String(image.name));
         const QImage normal(base + QStringLiteral(".png"));
         const QImage dense(base + QStringLiteral("@2x.png"));
+        const QImage denser(base + QStringLiteral("@3x.png"));
         ASSERT_FALSE(normal.isNull());
         ASSERT_FALSE(dense.isNull());
+        ASSERT_FALSE(denser.isNull());
         EXPECT_EQ(normal.size(), image.size);
         EXPECT_EQ(dense.size(), image.size * 2);
+        EXPECT_EQ(denser.size(), image.size * 3);
         EXPECT_TRUE(normal.hasAlphaChannel());
         // Transparent around the drawing, so the rows and bars show through.
         EXPECT_EQ(normal.pixelColor(0, 0).alpha(), 0);
     }
 }
 
-TEST(ControlImages, ButtonUsesTheDenseImageOnADenseDevice)
+// Wider than its image and on a dense device, the button is drawn from the
+// SVG at the device's pixels: what a bitmap stretched 1.5 times would blur.
+TEST(ControlImages, ButtonIsDrawnFromItsSvgAtTheDevicePixels)
 {
     TALVENButton button;
-    button.resize(100, 26);
+    button.resize(150, 26);
     button.setTitle(QString());
 
-    QImage rendered(QSize(200, 52), QImage::Format_ARGB32_Premultiplied);
-    rendered.setDevicePixelRatio(2.0);
-    rendered.fill(Qt::transparent);
-    {
-        QPainter painter(&rendered);
-        button.updateLayer(painter);
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QSize pixels = (QSizeF(button.size()) * ratio).toSize();
+        QImage rendered(pixels, QImage::Format_ARGB32_Premultiplied);
+        rendered.setDevicePixelRatio(ratio);
+        rendered.fill(Qt::transparent);
+        {
+            QPainter painter(&rendered);
+            button.updateLayer(painter);
+        }
+        rendered.setDevicePixelRatio(1.0);
+
+        QImage expected(pixels, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            QSvgRenderer(QStringLiteral(":/_vy_but.svg")).render(&painter, QRectF(QPointF(), QSizeF(pixels)));
+        }
+        EXPECT_EQ(argb(rendered), argb(expected));
     }
-    // At the image's own size nothing is stretched, so every pixel is the
-    // dense file's.
-    rendered.setDevicePixelRatio(1.0);
-    EXPECT_EQ(argb(rendered), argb(QImage(QStringLiteral(":/_vy_but@2x.png"))));
 }

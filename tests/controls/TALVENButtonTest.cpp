@@ -8,8 +8,8 @@
 #include <QAccessibleActionInterface>
 #include <QImage>
 #include <QPainter>
-#include <QPixmap>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,16 +24,18 @@ QImage render(QWidget& widget)
     return image;
 }
 
-// The named image stretched over a button of this size.
+// The named image over a button of this size, as the button draws it: from
+// the image's SVG source at the button's own pixels.
 QImage stretched(const QString& name, const QSize& size)
 {
-    const QPixmap pixmap(QStringLiteral(":/") + name);
-    EXPECT_FALSE(pixmap.isNull()) << name.toStdString();
+    QString vector = QStringLiteral(":/") + name;
+    vector.replace(vector.size() - 4, 4, QStringLiteral(".svg"));
+    QSvgRenderer renderer(vector);
+    EXPECT_TRUE(renderer.isValid()) << vector.toStdString();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawPixmap(QRect(QPoint(), size), pixmap);
+    renderer.render(&painter, QRectF(QPointF(), QSizeF(size)));
     return image;
 }
 

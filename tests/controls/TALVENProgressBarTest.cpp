@@ -179,6 +179,47 @@ TEST(TALVENProgressBar, SchemesPaintTheirColoursOverTheTrack)
     }
 }
 
+// At 1.25, 1.5 and 2 times, and where the bar's place in the window falls
+// inside a device pixel, every edge lies on a pixel edge: each pixel of the
+// bar's middle row is wholly fill, wholly track or empty, none a blend.
+TEST(TALVENProgressBar, EdgesLieOnDevicePixelsAtEveryScale)
+{
+    TALVENProgressBar bar(QRect(0, 0, 104, 20));
+    bar.setColorsOrange();
+    bar.setBarPercent(0.3337f);   // the fill ends inside a unit
+    const QColor fill = bar.fColor();
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+        for (const qreal offset : {0.0, 3.0, 0.5}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", offset " << offset);
+            const QSize pixels = (QSizeF(110, 20) * ratio).toSize();
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                painter.translate(offset, 0);
+                bar.drawInContext(painter);
+            }
+            int filled = 0;
+            int track = 0;
+            const int y = int(image.height() - 10 * ratio);
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const bool isFill = near(c, fill, 1);
+                const bool isTrack = near(c, bar.bColor(), 1);
+                filled += isFill;
+                track += isTrack;
+                ASSERT_TRUE(isFill || isTrack || c.alpha() == 0) << "x = " << x << ": "
+                                                                 << c.name(QColor::HexArgb).toStdString();
+            }
+            // The fill runs from 2 to 100 * p + 2 units, each end moved by
+            // at most half a device pixel.
+            EXPECT_NEAR(filled / ratio, 100 * 0.3337, 1.0 / ratio + 1e-9);
+            EXPECT_NEAR((filled + track) / ratio, 100, 1.0 / ratio + 1e-9);
+        }
+    }
+}
+
 TEST(TALVENProgressBar, PaintingTheWidgetDrawsTheSameBar)
 {
     TALVENProgressBar bar(QRect(0, 0, 150, 24));

@@ -127,8 +127,9 @@ protected:
             return false;
         if (cancelAtOnce)
             section.cancelClicked();
+        // A cancelled scan stores nothing.
         return QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs)
-               && QTest::qWaitFor([&] { return stored.count() > 0 || !section.drillResults(); }, kWaitMs);
+               && (cancelAtOnce || QTest::qWaitFor([&] { return stored.count() > 0; }, kWaitMs));
     }
 
     QString alertText(TALVENHomeViewController& section)
@@ -315,7 +316,7 @@ TEST_F(TALVENHomeViewControllerTest, scansStoresBrowsesAndShowsTheStoredResultAt
     EXPECT_EQ(outlet<TALVENButton>(again, "sortButton")->title().toStdString(), "Sort by name");
 }
 
-TEST_F(TALVENHomeViewControllerTest, aCancelledScanLeavesTheStoredFileAndClearsTheLevel)
+TEST_F(TALVENHomeViewControllerTest, aCancelledScanLeavesTheStoredFileAndShowsTheLastResultAgain)
 {
     storeHomeBookmark(home_.path());
     TALVENHomeViewController& section = makeSection();
@@ -323,24 +324,29 @@ TEST_F(TALVENHomeViewControllerTest, aCancelledScanLeavesTheStoredFileAndClearsT
     const QString archive = TALVENHomeViewController::itemArchivePath();
     const QByteArray before = fileBytes(archive);
     ASSERT_FALSE(before.isEmpty());
+    const std::vector<std::string> rows = rowNames(section);
+    const std::string total = text(section, "totalLabel");
+    const std::string date = text(section, "dateLabel");
     for (int i = 0; i < 2000; ++i)
         home_.writeFile("many/f" + std::to_string(i), 10);
 
     ASSERT_TRUE(scan(section, /*cancelAtOnce=*/true));
     EXPECT_EQ(fileBytes(archive), before);
-    EXPECT_TRUE(section.scanArray().empty());
-    EXPECT_FALSE(section.drillResults()) << "a refresh cannot bring the earlier level back";
-    EXPECT_EQ(text(section, "totalLabel"), "");
-    EXPECT_EQ(text(section, "dateLabel"), "");
+    // The last completed result, not the cancelled one's part, nor nothing.
+    EXPECT_EQ(rowNames(section), rows);
+    EXPECT_TRUE(section.drillResults());
+    EXPECT_EQ(section.scanResults().get(), section.drillResults().get());
+    EXPECT_EQ(text(section, "totalLabel"), total);
+    EXPECT_EQ(text(section, "dateLabel"), date);
     EXPECT_EQ(text(section, "folderNameField"), home_.path());
     EXPECT_EQ(Bookmark::accessCount(section.homeFolder()), 0);
     if (server_) {
         ASSERT_TRUE(server_->waitForNotifications(2));
         EXPECT_EQ(server_->notifications().back().body.toStdString(), "Home folders scan canceled");
     }
-    // With no level shown a refresh leaves the rows empty and the labels as they are.
+    // A refresh builds that result's rows again.
     section.refreshTable();
-    EXPECT_TRUE(section.scanArray().empty());
+    EXPECT_EQ(rowNames(section), rows);
     EXPECT_EQ(text(section, "folderNameField"), home_.path());
 }
 

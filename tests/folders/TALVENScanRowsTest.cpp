@@ -101,7 +101,8 @@ TEST(TALVENScanRows, populateCountsEveryChildAndSortsLargestFirst)
 }
 
 // A level big enough to be built in slices gives what one pass over the
-// children gives: the same rows, order and total.
+// children gives: the same rows, order and total, and the same count of the
+// entries left out.
 TEST(TALVENScanRows, aLargeLevelBuiltInSlicesMatchesOnePass)
 {
     auto root = VNTFileContainer::make("/big", 0);
@@ -116,17 +117,31 @@ TEST(TALVENScanRows, aLargeLevelBuiltInSlicesMatchesOnePass)
 
     TALVENFolderRows expected;
     uint64_t total = 0;
+    TALVENScanRows::LeftOut leftOut;
     for (const VNTFileItem* child : root->subitems()) {
         const VNTFileContainer* folder = child->asContainer();
         const uint64_t size = folder ? folder->valueOfSubitems() : child->itemSize();
         total += size;
-        if (TALVENScanRows::childGetsRow(child->itemName(), folder != nullptr, size, 1000, 1))
+        if (TALVENScanRows::childGetsRow(child->itemName(), folder != nullptr, size, 1000, 1)) {
             addRow(expected, std::string(child->itemName()), std::string(child->itemName()),
                    VNTNumber::fromUnsigned(size), folder != nullptr);
+        } else if (child->itemName().front() == '.') {
+            ++leftOut.hiddenItems;
+            leftOut.hiddenBytes += size;
+        } else {
+            ++leftOut.smallFiles;
+            leftOut.smallFileBytes += size;
+        }
     }
     TALVENDiskObject::sortRows(expected, "SizeLevel", false);
     EXPECT_EQ(level.exactTotal, total);
     EXPECT_EQ(namesOf(level.rows), namesOf(expected));
+    ASSERT_GT(leftOut.hiddenItems, 0u);
+    ASSERT_GT(leftOut.smallFiles, 0u);
+    EXPECT_EQ(level.leftOut.hiddenItems, leftOut.hiddenItems);
+    EXPECT_EQ(level.leftOut.hiddenBytes, leftOut.hiddenBytes);
+    EXPECT_EQ(level.leftOut.smallFiles, leftOut.smallFiles);
+    EXPECT_EQ(level.leftOut.smallFileBytes, leftOut.smallFileBytes);
 }
 
 // In a child process as an unprivileged user whose process limit is already

@@ -104,9 +104,13 @@ protected:
         if (whileRunning)
             whileRunning();
         // A completed result is shown first and recorded after; a
-        // cancelled one leaves no level and is not recorded.
+        // cancelled one is not recorded, and leaves the result before it
+        // (under its own folder) or no level at all.
+        const QUrl scanned = QUrl::fromLocalFile(QString::fromStdString(folder));
         return QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs)
-               && QTest::qWaitFor([&] { return stored.count() > 0 || !section.drillResults(); }, kWaitMs);
+               && QTest::qWaitFor([&] {
+                      return stored.count() > 0 || !section.drillResults() || section.scanFolder() != scanned;
+                  }, kWaitMs);
     }
 
     QTemporaryDir storeFolder_;
@@ -156,7 +160,7 @@ TEST_F(TALVENScanSectionPathsTest, aDismissedOpenPanelStartsNothing)
 
 // The scan walks into a folder whose listing waits for the test, so it cannot
 // end before Cancel, whatever the machine's speed.
-TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsNothingAndRecordsNothing)
+TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsTheLastResultAgainAndRecordsNothing)
 {
     TemporaryFolder small;
     makeSmallTree(small);
@@ -173,6 +177,9 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsNothingAndRecordsNothing)
     if (server_) {
         ASSERT_TRUE(server_->waitForNotifications(1));
     }
+    const std::string total = text(outlet<QLabel>(section, "totalLabel"));
+    const std::string date = text(outlet<QLabel>(section, "dateLabel"));
+    const QString key = section.uuid();
 
     // While it runs: Scan and Sort give way to Cancel, the indicator and the
     // live line; the previous result can still be browsed.
@@ -185,14 +192,19 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsNothingAndRecordsNothing)
         EXPECT_TRUE(outlet<QWidget>(section, "cancelButton")->isEnabled());
         EXPECT_TRUE(shown(outlet<QWidget>(section, "scanProgress")));
         EXPECT_TRUE(shown(outlet<QWidget>(section, "scanCountLabel")));
-        // The live line counts the 4,294,967,294 bytes listed so far.
+        // The live line names the folder being scanned and counts the
+        // 4,294,967,294 bytes listed so far; a screen reader reads it whole.
         const QLabel* live = outlet<QLabel>(section, "scanCountLabel");
         EXPECT_TRUE(QTest::qWaitFor([&] { return live->text().endsWith(QStringLiteral(", 4.29 GB")); }, kWaitMs))
             << text(live);
+        EXPECT_EQ(text(live), "Scanning " + tree.path() + "\u2026 2 items, 4.29 GB");
+        EXPECT_EQ(live->accessibleName(), live->text());
+        EXPECT_GE(live->contentsRect().width(), live->fontMetrics().horizontalAdvance(live->text()))
+            << "the line has the room of the buttons the scan hides";
+        // The previous result stays on screen under its own path.
+        EXPECT_EQ(text(section.folderNameField()), small.path());
         section.drillDownOneLevel("Sub");
         EXPECT_EQ(rowNames(section), (std::vector<std::string>{"inner.txt", "Deeper"}));
-        section.drillUpOneLevel();
-        EXPECT_EQ(rowNames(section), (std::vector<std::string>{"big.bin", "Sub"}));
         section.cancelClicked();
         tree.releaseHeld();
     });
@@ -202,12 +214,14 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsNothingAndRecordsNothing)
     EXPECT_FALSE(shown(outlet<QWidget>(section, "scanCountLabel")));
     EXPECT_TRUE(shown(outlet<QWidget>(section, "scanButton")));
     EXPECT_FALSE(section.isScanRunningNow());
-    EXPECT_TRUE(section.scanArray().empty());
-    EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), "");
-    EXPECT_EQ(text(outlet<QLabel>(section, "dateLabel")), "");
-    EXPECT_EQ(text(section.folderNameField()), tree.path());
-    EXPECT_FALSE(section.drillDownPath());
-    EXPECT_FALSE(section.drillResults()) << "the earlier level goes with the cancellation";
+    // The last completed result again, at the level it was browsed to.
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"inner.txt", "Deeper"}));
+    EXPECT_EQ(text(section.folderNameField()), small.path() + "/Sub");
+    EXPECT_EQ(section.drillDownPath(), small.path() + "/Sub");
+    EXPECT_TRUE(shown(outlet<QWidget>(section, "backButton")));
+    EXPECT_EQ(text(outlet<QLabel>(section, "dateLabel")), date);
+    EXPECT_EQ(section.uuid(), key);
+    EXPECT_EQ(section.scanFolder().toLocalFile().toStdString(), small.path());
     EXPECT_EQ(store_->allItems().size(), 1u) << "nothing recorded";
     if (server_) {
         ASSERT_TRUE(server_->waitForNotifications(2));
@@ -215,12 +229,15 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsNothingAndRecordsNothing)
         EXPECT_EQ(server_->notifications().back().body.toStdString(), "Scan canceled");
     }
 
-    // A preference change after the cancellation brings no old rows back,
-    // and there is nothing to drill into.
+    // It is the section's result: up to its top, and a preference change
+    // rebuilds its rows.
+    section.drillUpOneLevel();
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"big.bin", "Sub"}));
+    EXPECT_EQ(text(outlet<QLabel>(section, "totalLabel")), total);
+    EXPECT_FALSE(shown(outlet<QWidget>(section, "backButton")));
     section.refreshTable();
-    EXPECT_TRUE(section.scanArray().empty());
-    section.drillDownOneLevel("Sub");
-    EXPECT_TRUE(section.scanArray().empty());
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"big.bin", "Sub"}));
+    EXPECT_EQ(section.scanResults().get(), section.drillResults().get());
 }
 
 // While a folder of the first level is still being walked, the map shows the

@@ -9,6 +9,7 @@
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENFolderMap.h"
 #include "folders/TALVENScanViewController.h"
+#include "history/TALVENHistoryImporter.h"
 #include "history/TALVENHistoryStore.h"
 #include "platform/Bookmark.h"
 #include "platform/DocumentDirectory.h"
@@ -25,6 +26,7 @@
 #include "tests/support/std/TemporaryFolder.h"
 #include "tests/support/std/ThreadlessChild.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -90,9 +92,13 @@ protected:
         if (whileRunning)
             whileRunning();
         // A completed result is shown first and recorded after; a
-        // cancelled one leaves no level and is not recorded.
+        // cancelled one is not recorded, and leaves the result before it
+        // (under its own folder) or no level at all.
+        const QUrl scanned = QUrl::fromLocalFile(QString::fromStdString(folder));
         return QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs)
-               && QTest::qWaitFor([&] { return stored.count() > 0 || !section.drillResults(); }, kWaitMs);
+               && QTest::qWaitFor([&] {
+                      return stored.count() > 0 || !section.drillResults() || section.scanFolder() != scanned;
+                  }, kWaitMs);
     }
 
     bool waitForStartLoad(TALVENScanViewController& section)
@@ -329,6 +335,31 @@ TEST_F(TALVENScanViewControllerTest, loadingARecordShowsItsTopLevelAndItsDate)
     EXPECT_EQ(top->itemPath(), "//x") << "the folder path, a slash and the name";
 }
 
+// A pruned result piped from another machine and imported: it loads like any
+// record, its gathered files are one row, and the note says where it was
+// scanned and that it is pruned.
+TEST_F(TALVENScanViewControllerTest, anImportedServerResultSaysWhereItIsFromAndThatItIsPruned)
+{
+    TemporaryFolder files;
+    auto root = VNTFileContainer::make("/srv", 0);
+    root->setScanHost("fileserver-2");
+    root->setPrunedBelow(1000000);
+    root->appendItem("big.iso", 5000000);
+    root->appendGathered(40, 123456);
+    ASSERT_TRUE(VNTTreeArchive::writeRootToFile(*root, files.file("piped.archive")));
+    const auto imported = TALVENHistoryImporter::importFile(QString::fromStdString(files.file("piped.archive")),
+                                                            documentDirectory(), QStringLiteral("this-desktop"));
+    ASSERT_TRUE(imported.record) << imported.error.toStdString();
+    store_->addItem(imported.record);
+
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(waitForStartLoad(section));
+    EXPECT_EQ(rowNames(section), (std::vector<std::string>{"big.iso", "40 smaller files"}));
+    EXPECT_TRUE(shown(outlet<QWidget>(section, "noteLabel")));
+    EXPECT_EQ(text(outlet<QLabel>(section, "noteLabel")),
+              "Scanned on fileserver-2. Pruned: files under 1.00 MB are one entry per folder.");
+}
+
 // Names are bytes: a folder and a file whose names are not UTF-8 keep their
 // exact bytes through the rows, the drill path and the cells' item paths.
 TEST_F(TALVENScanViewControllerTest, namesThatAreNotUtf8KeepTheirBytes)
@@ -352,7 +383,9 @@ TEST_F(TALVENScanViewControllerTest, namesThatAreNotUtf8KeepTheirBytes)
     TALVENFolderCellView* inner = cellAt(section, 0);
     ASSERT_TRUE(inner);
     EXPECT_EQ(inner->itemPath(), folder.path() + "/" + odd + "/" + file);
-    // The preview lists the real folder through those bytes.
+    // The preview lists the real folder through those bytes (a click after
+    // the double-click interval: one within it is the rest of the drill's).
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     inner->clickedName();
     const auto& items = TALVENQuicklookController::sharedStore().qlArray();
     ASSERT_EQ(items.size(), 1u);

@@ -181,47 +181,17 @@ TEST(TALVENViewControllerPath, keepsTheFolderPathBytesWhileTheFieldShowsThem)
     EXPECT_EQ(controller.folderPath(), "/home/ren\xc3\xa9");
 }
 
-TEST(TALVENViewControllerSpaceBar, togglesThePreviewPanelAndAlwaysLetsTypeSelectGoOn)
+// The space bar that previews belongs to the sections' key handler; a space
+// that reaches type-select is a letter of a typed name and opens nothing.
+TEST(TALVENViewControllerSpaceBar, aSpaceInATypedNameLetsTypeSelectGoOnAndOpensNothing)
 {
     TALVENViewController controller(QStringLiteral("NoSuchFile"));
     TableView table;
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-
     if (PreviewPanel::sharedPreviewPanelExists())
         PreviewPanel::sharedPreviewPanel()->orderOut();
-    const bool existedBefore = PreviewPanel::sharedPreviewPanelExists();
-
-    EXPECT_TRUE(controller.shouldTypeSelectForEvent(&table, &letter, QString()));
-    EXPECT_EQ(PreviewPanel::sharedPreviewPanelExists(), existedBefore) << "another key made the panel";
-
-    EXPECT_TRUE(controller.shouldTypeSelectForEvent(&table, &space, QString()));
-    ASSERT_TRUE(PreviewPanel::sharedPreviewPanelExists());
-    EXPECT_TRUE(PreviewPanel::sharedPreviewPanel()->isVisible());
-
-    EXPECT_TRUE(controller.shouldTypeSelectForEvent(&table, &letter, QStringLiteral("a")));
-    EXPECT_TRUE(PreviewPanel::sharedPreviewPanel()->isVisible()) << "another key closed the panel";
-
-    EXPECT_TRUE(controller.shouldTypeSelectForEvent(&table, &space, QString()));
-    EXPECT_FALSE(PreviewPanel::sharedPreviewPanel()->isVisible());
-
-    EXPECT_TRUE(controller.shouldTypeSelectForEvent(&table, &space, QString()));
-    EXPECT_TRUE(PreviewPanel::sharedPreviewPanel()->isVisible());
-    PreviewPanel::sharedPreviewPanel()->orderOut();
-}
-
-TEST(TALVENViewControllerSpaceBar, reachesTheControllerThroughTheTablesKeyPresses)
-{
-    TALVENViewController controller(QStringLiteral("NoSuchFile"));
-    TableView table;
-    table.setDelegate(&controller);
-    if (PreviewPanel::sharedPreviewPanelExists())
-        PreviewPanel::sharedPreviewPanel()->orderOut();
-    QTest::keyClick(&table, Qt::Key_Space);
-    ASSERT_TRUE(PreviewPanel::sharedPreviewPanelExists());
-    EXPECT_TRUE(PreviewPanel::sharedPreviewPanel()->isVisible());
-    QTest::keyClick(&table, Qt::Key_Space);
-    EXPECT_FALSE(PreviewPanel::sharedPreviewPanel()->isVisible());
+    EXPECT_TRUE(controller.shouldTypeSelectForEvent(&table, &space, QStringLiteral("my")));
+    EXPECT_FALSE(PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible());
 }
 
 } // namespace

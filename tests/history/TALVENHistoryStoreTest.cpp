@@ -9,6 +9,7 @@
 #include "history/TALVENHistoryListener.h"
 #include "platform/DocumentDirectory.h"
 #include "platform/UserDefaults.h"
+#include "scan/VNTArchiveFormat.h"
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
 #include "scan/VNTTreeArchive.h"
@@ -349,7 +350,7 @@ TEST_F(TALVENHistoryStoreTest, UnreadableHistoryIsKeptAsideAndNeverSavedOver)
     }
     const QByteArray good = *contentsOf(historyPath());
     QByteArray laterVersion = good;
-    laterVersion[8] = 2;
+    laterVersion[8] = char(VNTArchiveFormat::kVersion + 1);
     const std::string textRoot =
         VNTKeyedArchiver::archiveRootToBytes([](VNTKeyedArchiver& a) { a.encodeText("", "not a list"); });
     const std::string foreignEntry = VNTKeyedArchiver::archiveRootToBytes([](VNTKeyedArchiver& a) {

@@ -53,6 +53,48 @@ TEST(PlainText, textForms)
 
 // A control character's mark is its picture where a font can draw it, else
 // the replacement mark, never a box; other characters are themselves.
+// A path gives way in its folders first: the last component stays whole
+// while it fits, and is shortened itself only when nothing else is left.
+TEST(PlainText, aPathIsShortenedInItsFoldersAndKeepsItsLastComponent)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        const char* name;
+        QString path;
+        int width;
+        QString mustEndWith;   // empty: the whole path
+    };
+    const QString longPath = QStringLiteral("/home/someone/projects/a-long-folder-name/another-one/Final folder");
+    const int tailWidth = metrics.horizontalAdvance(QStringLiteral("/Final folder"));
+    const Case cases[] = {
+        {"fits", longPath, metrics.horizontalAdvance(longPath), QString()},
+        {"no width known", longPath, 0, QString()},
+        {"the folders give way", longPath, tailWidth + metrics.horizontalAdvance(QStringLiteral("/home/so…")),
+         QStringLiteral("/Final folder")},
+        {"only the last component has room", longPath, tailWidth + metrics.horizontalAdvance(ellipsis),
+         ellipsis + QStringLiteral("/Final folder")},
+        {"a trailing slash stays with its name", QStringLiteral("/a/very/long/path/of/folders/last/"),
+         metrics.horizontalAdvance(QStringLiteral("/a/v…/last/")), QStringLiteral("/last/")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = PlainText::elidedPath(c.path, metrics, c.width);
+        if (c.mustEndWith.isEmpty()) {
+            EXPECT_EQ(shown, c.path);
+            continue;
+        }
+        EXPECT_TRUE(shown.endsWith(c.mustEndWith)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(ellipsis)) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width) << shown.toStdString();
+    }
+    // Too narrow for the last component: it is shortened too, after "…", within the width.
+    const int narrow = tailWidth / 2;
+    const QString shown = PlainText::elidedPath(longPath, metrics, narrow);
+    EXPECT_TRUE(shown.startsWith(ellipsis)) << shown.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(shown), narrow) << shown.toStdString();
+}
+
 TEST(PlainText, controlCharactersGetAMarkThatCanBeSeen)
 {
     for (char16_t code : {u'\n', u'\t', u'\r', char16_t(0x1b), char16_t(0x7f)}) {

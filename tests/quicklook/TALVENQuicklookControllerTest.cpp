@@ -306,10 +306,19 @@ TEST_F(QuicklookControllerTest, keyedRequestsHoldOneScanFolderAtATime)
 TEST_F(QuicklookControllerTest, anEmptyFolderShowsThePanelWithNoItem)
 {
     tmp_.makeFolder("empty/sub");
-    ASSERT_TRUE(shown([&] { controller().quickLookItem(tmp_.file("empty/sub")); }));
+    ASSERT_TRUE(shown([&] { controller().quickLookItem(tmp_.file("empty/nothing.txt")); }));
     EXPECT_TRUE(panel_->isVisible());
     EXPECT_EQ(controller().numberOfPreviewItemsInPreviewPanel(panel_), 0);
     EXPECT_TRUE(panel_->currentPreviewItem().isEmpty());
+}
+
+TEST_F(QuicklookControllerTest, aFolderAskedForLeadsAheadOfTheFilesBesideIt)
+{
+    tmp_.makeFolder("level/sub");
+    tmp_.writeFile("level/a.txt", 3);
+    ASSERT_TRUE(shown([&] { controller().quickLookItem(tmp_.file("level/sub")); }));
+    EXPECT_EQ(controller().qlArray(), (std::vector<std::string>{tmp_.file("level/sub"), tmp_.file("level/a.txt")}));
+    EXPECT_EQ(panel_->currentPreviewItemPath(), tmp_.file("level/sub"));
 }
 
 TEST_F(QuicklookControllerTest, answersThePanelWithBytesAndEncodedUrlsAndClaimsOnlyKeyPresses)

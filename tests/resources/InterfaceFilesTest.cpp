@@ -47,6 +47,7 @@ const std::map<QString, QString> kCustomClasses = {
     {"TALVENFolderCellView", "TableCellView"},
     {"TALVENDriveCellView", "TableCellView"},
     {"TALVENHistoryCellView", "TableCellView"},
+    {"ImageView", "QLabel"},
 };
 
 struct Outlet {
@@ -77,7 +78,7 @@ std::vector<Outlet> folderSectionOutlets()
     return {{"folderNameField", "QLabel"}, {"folderLabel", "QLabel"},     {"totalLabel", "QLabel"},
             {"dateLabel", "QLabel"},       {"scanButton", "TALVENButton"}, {"cancelButton", "TALVENButton"},
             {"sortButton", "TALVENButton"}, {"backButton", "TALVENButton"}, {"scanProgress", "QProgressBar"},
-            {"tableView", "TableView"},    {"scrollView", "QFrame"}};
+            {"tableView", "TableView"},    {"scrollView", "QFrame"},       {"leftOutLine", "QPushButton"}};
 }
 
 template <class T>
@@ -106,6 +107,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
          {{"preferencesMenuItem", "windowController.showPreferenceSheet"},
           {"storeMenuItem", "windowController.openInAppStore"},
           {"quitMenuItem", "windowController.terminate"},
+          {"importMenuItem", "windowController.importScan"},
           {"fullscreenMenuItem", "window.toggleFullScreen"},
           {"diskUtilityMenuItem", "windowController.openDiskUtility"},
           {"filesMenuItem", "windowController.openFinder"},
@@ -146,7 +148,8 @@ const std::vector<InterfaceFile>& interfaceFiles()
          {{"scanButton", "scanButtonPressed"},
           {"cancelButton", "cancelClicked"},
           {"sortButton", "sortClicked"},
-          {"backButton", "drillUpOneLevel"}},
+          {"backButton", "drillUpOneLevel"},
+          {"leftOutLine", "leftOutLineClicked"}},
          {}},
         {"TALVENHomeViewController",
          "QWidget",
@@ -156,7 +159,8 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"scanButton", "scanClicked"},
           {"cancelButton", "cancelClicked"},
           {"sortButton", "sortClicked"},
-          {"backButton", "drillUpOneLevel"}},
+          {"backButton", "drillUpOneLevel"},
+          {"leftOutLine", "leftOutLineClicked"}},
          {}},
         {"TALVENDriveViewController",
          "QWidget",
@@ -202,7 +206,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"driveUsed", "QLabel"},
           {"driveTotal", "QLabel"},
           {"driveGraph", "TALVENProgressBar"},
-          {"driveImage", "QLabel"},
+          {"driveImage", "ImageView"},
           {"ejectButton", "QToolButton"},
           {"ejectLabel", "QLabel"}},
          {{"ejectButton", "driveCellView.ejectDrive"},
@@ -704,6 +708,7 @@ public slots:
     RECORDED(cancelClicked)
     RECORDED(sortClicked)
     RECORDED(drillUpOneLevel)
+    RECORDED(leftOutLineClicked)
     RECORDED(continueClicked)
     RECORDED(refreshClicked)
     RECORDED(launchClicked)
@@ -727,6 +732,7 @@ public slots:
     RECORDED(showPreferenceSheet)
     RECORDED(openInAppStore)
     RECORDED(terminate)
+    RECORDED(importScan)
     RECORDED(openDiskUtility)
     RECORDED(openFinder)
     RECORDED(openSystemPreferences)

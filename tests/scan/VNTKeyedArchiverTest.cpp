@@ -351,13 +351,13 @@ TEST(VNTKeyedUnarchiver, BrokenFilesSayWhatIsWrong)
     struct Case {
         const char* name;
         std::string bytes;
-        const char* errorPart;
+        std::string errorPart;
     };
     const Case cases[] = {
         {"empty", "", "empty"},
         {"many keys, one twice", manyKeys.file(), "\"k5\" appears twice"},
         {"bad magic", "X" + good.substr(1), "magic"},
-        {"newer version", withU32(8, 2), "newer than the supported version 1"},
+        {"newer version", withU32(8, VNTArchiveFormat::kVersion + 1), "newer than the supported version " + std::to_string(VNTArchiveFormat::kVersion)},
         {"version zero", withU32(8, 0), "version 0"},
         {"flags", withU32(12, 1), "flags"},
         {"payload byte changed", [&] { std::string b = good; b[good.size() - 20] ^= 1; return b; }(), "checksum"},

@@ -222,7 +222,7 @@ TEST(VNTTreeArchive, HostileTreeFilesAreRefusedWithTheirFault)
     struct Case {
         const char* name;
         std::string bytes;
-        const char* errorPart;
+        std::string errorPart;
     };
     const Case cases[] = {
         {"greedy nested counts", greedyNesting.file(), "more than the rest of the file can hold"},
@@ -337,8 +337,9 @@ TEST(VNTTreeArchive, HostileTreeFilesAreRefusedWithTheirFault)
              .tag(Tag::Text).varint(uint64_t{1} << 29).raw("abc").file(),
          "runs past the end"},
         {"deep nesting without an end", deepNesting.file(), "ends in the middle of a value"},
-        {"newer version", ArchivePayloadBuilder::frame(ArchivePayloadBuilder().tag(Tag::Null).payload(), 2),
-         "format version 2"},
+        {"newer version",
+         ArchivePayloadBuilder::frame(ArchivePayloadBuilder().tag(Tag::Null).payload(), VNTArchiveFormat::kVersion + 1),
+         "format version " + std::to_string(VNTArchiveFormat::kVersion + 1)},
         {"not an archive", "[1, 2, {\"name\": \"/home/user\", \"asize\": 4096}]\n", "magic"},
     };
     for (const auto& c : cases) {
