@@ -547,6 +547,9 @@ TEST_F(TALVENScanViewControllerTest, withoutAThreadALoadIsRefusedWithANote)
     ASSERT_TRUE(scan(section, folder.path()));
     ASSERT_EQ(store_->allItems().size(), 1u);
     const QString key = store_->allItems().front()->scanKey();
+    // The map draws the result's labels on a thread of its own; a fork while
+    // it holds the font lock would leave the child waiting for them forever.
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
 
     vantory::test::TemporaryFolder reachable;
     ::chmod(reachable.path().c_str(), 0755);
@@ -575,6 +578,8 @@ TEST_F(TALVENScanViewControllerTest, withoutAThreadAScanDoesNotStartAndSaysSo)
     ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
     ASSERT_TRUE(scan(section, folder.path()));
     const QString key = section.uuid();
+    // No map render may be running when the process forks (see above).
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
 
     vantory::test::TemporaryFolder reachable;
     ::chmod(reachable.path().c_str(), 0755);
