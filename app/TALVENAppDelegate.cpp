@@ -85,24 +85,44 @@ void TALVENAppDelegate::readPreferences()
     }
 }
 
-void TALVENAppDelegate::showCompletedNotification(const QString& message)
+namespace {
+
+const QString kSectionKey = QStringLiteral("section");
+const QString kScanKeyKey = QStringLiteral("scanKey");
+const QString kHomeSection = QStringLiteral("home");
+const QString kFolderSection = QStringLiteral("folder");
+
+QVariantMap userInfoFor(const TALVENScanNotifier::ScanEnd& scan)
 {
-    showNotification(QStringLiteral("Scan Completed"), message);
+    return {{kSectionKey, scan.homeFolder ? kHomeSection : kFolderSection}, {kScanKeyKey, scan.scanKey}};
 }
 
-void TALVENAppDelegate::showCanceledNotification(const QString& message)
+} // namespace
+
+QString TALVENAppDelegate::messageFor(const ScanEnd& scan, bool cancelled)
 {
-    showNotification(QStringLiteral("Scan Canceled"), message);
+    return cancelled ? QStringLiteral("%1 \u2014 stopped at %2").arg(scan.folder, scan.total)
+                     : QStringLiteral("%1 \u2014 %2").arg(scan.folder, scan.total);
 }
 
-void TALVENAppDelegate::showNotification(const QString& title, const QString& message)
+void TALVENAppDelegate::showCompletedNotification(const ScanEnd& scan)
+{
+    showNotification(QStringLiteral("Scan Completed"), messageFor(scan, false), userInfoFor(scan));
+}
+
+void TALVENAppDelegate::showCanceledNotification(const ScanEnd& scan)
+{
+    showNotification(QStringLiteral("Scan Canceled"), messageFor(scan, true), userInfoFor(scan));
+}
+
+void TALVENAppDelegate::showNotification(const QString& title, const QString& message, const QVariantMap& userInfo)
 {
     // The oldest system never gets a notification, whatever the preferences say.
     if (run10p7Mode_)
         return;
     if (showNotificationPreference() == 0)
         return;
-    center_.deliverNotification(title, message, notificationSoundPreference() != 0);
+    center_.deliverNotification(UserNotification{title, message, notificationSoundPreference() != 0, userInfo, {}});
 }
 
 void TALVENAppDelegate::historyStoreUpdated()
@@ -151,4 +171,14 @@ bool TALVENAppDelegate::shouldPresentNotification(UserNotificationCenter&, const
 {
     // Shown even while the application is in front.
     return true;
+}
+
+void TALVENAppDelegate::didActivateNotification(UserNotificationCenter&, const UserNotification& notification)
+{
+    const QString section = notification.userInfo.value(kSectionKey).toString();
+    if (section != kHomeSection && section != kFolderSection)
+        return;
+    if (auto* controller = windowController())
+        controller->showScanResult(section == kHomeSection, notification.userInfo.value(kScanKeyKey).toString(),
+                                   notification.activationToken);
 }

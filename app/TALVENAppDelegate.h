@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <atomic>
 #include <cstdint>
@@ -64,10 +65,14 @@ public:
     TALVENWindowControllerCalls* windowController() const { return windowController_.load(); }
     void setWindowController(TALVENWindowControllerCalls* controller) { windowController_.store(controller); }
 
-    // Called from scanning threads when a folder scan ends.
-    void showCompletedNotification(const QString& message) override;
-    void showCanceledNotification(const QString& message) override;
-    void showNotification(const QString& title, const QString& message);
+    // Called from scanning threads when a folder scan ends: "Scan
+    // Completed" or "Scan Canceled" over the folder and its total, leading
+    // back to that result when clicked.
+    void showCompletedNotification(const ScanEnd& scan) override;
+    void showCanceledNotification(const ScanEnd& scan) override;
+    void showNotification(const QString& title, const QString& message, const QVariantMap& userInfo = {});
+    // The notification's text for a scan's end.
+    static QString messageFor(const ScanEnd& scan, bool cancelled);
 
     // Handed unchanged to the window controller; nothing happens without one.
     void historyStoreUpdated() override;
@@ -81,6 +86,8 @@ public:
     void applicationWillTerminate() {}
 
     bool shouldPresentNotification(UserNotificationCenter& center, const UserNotification& notification) override;
+    // A click on a scan's notification: the window controller shows that result.
+    void didActivateNotification(UserNotificationCenter& center, const UserNotification& notification) override;
 
 private:
     void readPreferences();

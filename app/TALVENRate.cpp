@@ -8,6 +8,7 @@
 
 #include "VantoryBuildInfo.h"
 
+#include <QEvent>
 #include <QRegularExpression>
 
 namespace {
@@ -51,13 +52,39 @@ TALVENRate::TALVENRate(const QString& appId, UserDefaults& defaults, QObject* pa
     // The writes are left for the user defaults to save later.
 }
 
-void TALVENRate::checkRateAndReview()
+void TALVENRate::checkRateAndReview(QWidget* window)
 {
-    if (mRunCount >= 3 && mRunCount <= 8)
-        rateAndReviewAlert();
+    if (mRunCount < 3 || mRunCount > 8)
+        return;
+    if (!window || window->isVisible()) {
+        rateAndReviewAlert(window);
+        return;
+    }
+    // Asked while the window is being set up: the question comes over it
+    // once it is on screen, never alone before it.
+    waitingFor_ = window;
+    window->installEventFilter(this);
 }
 
-void TALVENRate::rateAndReviewAlert()
+bool TALVENRate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == waitingFor_ && event->type() == QEvent::Show) {
+        waitingFor_->removeEventFilter(this);
+        // After the show has gone through, so that the window is mapped
+        // and painted under the alert.
+        QMetaObject::invokeMethod(
+            this,
+            [this, window = waitingFor_] {
+                if (window)
+                    rateAndReviewAlert(window);
+            },
+            Qt::QueuedConnection);
+        waitingFor_ = nullptr;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TALVENRate::rateAndReviewAlert(QWidget* window)
 {
     Alert alert;
     alert.setMessageText(QStringLiteral("%1 - Rate and Review").arg(mAppName));
@@ -65,14 +92,28 @@ void TALVENRate::rateAndReviewAlert()
         QStringLiteral("If you enjoy using %1 please take a moment to rate and review. Thank you.").arg(mAppName));
     alert.addButtonWithTitle(QStringLiteral("Yes"));
     alert.addButtonWithTitle(QStringLiteral("Not now"));
+    alert.setEscapeButtonIndex(1);
     alert.setAlertStyle(Alert::Informational);
 
-    const int answer = alertRunner() ? alertRunner()(alert) : alert.runModal();
-    if (answer == Alert::FirstButtonReturn) {
+    if (alertRunner()) {
+        answered(alertRunner()(alert));
+        return;
+    }
+    QPointer<TALVENRate> self = this;
+    alert.beginModalOverWindow(window, [self](int returnCode) {
+        if (self)
+            self->answered(returnCode);
+    });
+}
+
+void TALVENRate::answered(int returnCode)
+{
+    if (returnCode == Alert::FirstButtonReturn) {
         setRunCount(kAnsweredYes);
         doRateAndReview();
     } else {
-        // "Not now", and an alert closed without an answer, ask again later.
+        // "Not now", Escape, the close button, and an alert closed by code
+        // all ask again later.
         setRunCount(0);
     }
 }

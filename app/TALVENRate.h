@@ -1,11 +1,14 @@
 // The rate-and-review prompt: counts the launches of this version and, from
 // the fourth one on until answered, asks once per launch in an
-// application-modal alert. Main thread only.
+// application-modal alert over the main window, once that window is up.
+// Main thread only.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -25,10 +28,13 @@ public:
     explicit TALVENRate(const QString& appId, QObject* parent = nullptr);
     TALVENRate(const QString& appId, UserDefaults& defaults, QObject* parent = nullptr);
 
-    // Shows the alert when the count lies from 3 to 8.
-    void checkRateAndReview();
-    // Shows the alert and acts on the answer.
-    void rateAndReviewAlert();
+    // Shows the alert when the count lies from 3 to 8: over `window` as
+    // soon as it is on screen (at once when it already is), or on its own
+    // for a null window.
+    void checkRateAndReview(QWidget* window = nullptr);
+    // Shows the alert over `window` and acts on the answer when it comes;
+    // Escape and the alert's close button answer "Not now".
+    void rateAndReviewAlert(QWidget* window = nullptr);
     // Opens the application's store page.
     void doRateAndReview();
 
@@ -53,8 +59,15 @@ public:
     using AlertRunner = std::function<int(const Alert& alert)>;
     static void setAlertRunner(AlertRunner runner);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void answered(int returnCode);
+
     UserDefaults& defaults_;
+    // The window the alert waits for, until it is shown.
+    QPointer<QWidget> waitingFor_;
     int32_t mRunCount = 0;
     QString mAppName;
     QString mAppId;

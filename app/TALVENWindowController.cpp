@@ -12,6 +12,7 @@
 #include "history/TALVENHistoryViewController.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
+#include "platform/Launcher.h"
 #include "platform/PreviewPanel.h"
 #include "platform/TableCellView.h"
 #include "platform/UserDefaults.h"
@@ -91,10 +92,11 @@ void TALVENWindowController::awakeFromNib()
         outlineTable_->selectRowIndexes(Drives, false);
     }
     hideEmptyLinks();
+    updateApplicationItems();
     setUpMenuKeys();
 
     rateAndReview_ = new TALVENRate(appStoreIdentifier(UserDefaults::standardUserDefaults()), this);
-    rateAndReview_->checkRateAndReview();
+    rateAndReview_->checkRateAndReview(window_);
 }
 
 void TALVENWindowController::dressWindow()
@@ -137,7 +139,13 @@ void TALVENWindowController::dressWindow()
 void TALVENWindowController::makeSections()
 {
     dvc_ = new TALVENDriveViewController(this);
-    dvc_->setPreferences({[this] { return appDelegate_ && appDelegate_->run10p7Mode(); }, [this] { return appDelegate_ ? appDelegate_->diskGraphColorPreference() : 1; }});
+    dvc_->setPreferences({[this] { return appDelegate_ && appDelegate_->run10p7Mode(); },
+                          [this] { return appDelegate_ ? appDelegate_->diskGraphColorPreference() : 1; },
+                          [] {
+                              return Launcher::availabilityOfApplication(QStringLiteral("Disk Utility.app"),
+                                                                         UserDefaults::standardUserDefaults(),
+                                                                         Launcher::Desktop::current());
+                          }});
     hvc_ = new TALVENHomeViewController(this);
     avc_ = new TALVENScanViewController(this);
     lvc_ = new TALVENHistoryViewController(this);
@@ -272,6 +280,20 @@ void TALVENWindowController::scanClicked()
     }
     selectSection(FolderScan);
     startScanInScanSection();
+}
+
+void TALVENWindowController::showScanResult(bool homeFolder, const QString& scanKey, const QString& activationToken)
+{
+    activateWithFolders({}, activationToken);
+    if (homeFolder) {
+        selectSection(HomeFolder);
+        return;
+    }
+    selectSection(FolderScan);
+    // The section may show another record by now; a scan running there
+    // keeps its place (its own result comes next).
+    if (!scanKey.isEmpty() && avc_ && avc_->uuid() != scanKey && !isFolderScanRunning())
+        loadHistoryItemInScanSection(scanKey);
 }
 
 QString TALVENWindowController::settingsFileUnreadableText(const QString& keptAs)

@@ -50,7 +50,8 @@ class TALVENWindowController : public QObject,
     Q_OBJECT
     Q_CLASSINFO("outlets:MainWindow",
                 "window splitView outlineTable tabView fullscreenMenuItem appDelegate storeMenuItem helpMenuItem "
-                "supportMenuItem websiteMenuItem facebookMenuItem twitterMenuItem googleMenuItem")
+                "supportMenuItem websiteMenuItem facebookMenuItem twitterMenuItem googleMenuItem "
+                "diskUtilityMenuItem filesMenuItem systemSettingsMenuItem")
     Q_CLASSINFO("outlets:VantoryPreferences",
                 "preferenceSheet hiddenItemMatrix largeFileMatrix showNotificationCheck notificationSoundCheck "
                 "diskGraphCheck folderGraphCheck")
@@ -67,6 +68,9 @@ class TALVENWindowController : public QObject,
     Q_PROPERTY(QAction* facebookMenuItem MEMBER facebookMenuItem_)
     Q_PROPERTY(QAction* twitterMenuItem MEMBER twitterMenuItem_)
     Q_PROPERTY(QAction* googleMenuItem MEMBER googleMenuItem_)
+    Q_PROPERTY(QAction* diskUtilityMenuItem MEMBER diskUtilityMenuItem_)
+    Q_PROPERTY(QAction* filesMenuItem MEMBER filesMenuItem_)
+    Q_PROPERTY(QAction* systemSettingsMenuItem MEMBER systemSettingsMenuItem_)
     Q_PROPERTY(QDialog* preferenceSheet MEMBER preferenceSheet_)
     Q_PROPERTY(QButtonGroup* hiddenItemMatrix MEMBER hiddenItemMatrix_)
     Q_PROPERTY(QButtonGroup* largeFileMatrix MEMBER largeFileMatrix_)
@@ -95,6 +99,7 @@ public:
     void loadHistoryItem(const QString& key) override;
     void scanClicked() override;
     void windowLoaded() override;
+    void showScanResult(bool homeFolder, const QString& scanKey, const QString& activationToken) override;
     // The message that the settings file could not be read and where it was kept.
     void settingsFileUnreadable(const QString& keptAs) override;
     static QString settingsFileUnreadableText(const QString& keptAs);
@@ -266,6 +271,10 @@ private:
     void connectMapMenuItem();
     void placeDividerOnOldSystems();
     void hideEmptyLinks();
+    // Go > Disk Utility, Files and System Settings: disabled, saying what to
+    // install, while no such application is installed. Asked again each
+    // time the menu opens.
+    void updateApplicationItems();
     void setUpMenuKeys();
     void openLink(const QString& key);
     // Folders dragged over and dropped on the window; true when it took the event.
@@ -288,6 +297,9 @@ private:
     QAction* facebookMenuItem_ = nullptr;
     QAction* twitterMenuItem_ = nullptr;
     QAction* googleMenuItem_ = nullptr;
+    QAction* diskUtilityMenuItem_ = nullptr;
+    QAction* filesMenuItem_ = nullptr;
+    QAction* systemSettingsMenuItem_ = nullptr;
 
     // Made and owned here (the title view through the window).
     QPointer<TALVENTitleView> titleview_;

@@ -16,6 +16,11 @@ public:
     virtual void scanClicked() = 0;
     // Sent once after launching on the older systems (10.7, 10.8).
     virtual void windowLoaded() = 0;
+    // The user clicked a scan's notification: the window comes to the front
+    // (with the server's activation token, when it sent one) on that result:
+    // the home folder's, or the folder scan of the record `scanKey` (none
+    // for a cancelled one). Main thread.
+    virtual void showScanResult(bool homeFolder, const QString& scanKey, const QString& activationToken) = 0;
     // Sent once after launching when the settings file could not be read
     // and the settings started anew; `keptAs` is where the file was kept
     // (empty when it could not be moved aside).

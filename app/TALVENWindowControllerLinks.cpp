@@ -5,8 +5,10 @@
 #include "app/TALVENWindowController.h"
 
 #include "app/TALVENRate.h"
+#include "platform/Alert.h"
 #include "platform/InstalledFiles.h"
 #include "platform/Launcher.h"
+#include "platform/PlainText.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -72,6 +74,35 @@ QUrl TALVENWindowController::helpPageUrl(const UserDefaults& defaults)
         return QUrl();
     }
     return QUrl::fromLocalFile(manual);
+}
+
+void TALVENWindowController::updateApplicationItems()
+{
+    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const Launcher::Desktop desktop = Launcher::Desktop::current();
+    const std::pair<QAction*, const char*> items[] = {
+        {diskUtilityMenuItem_, "Disk Utility.app"}, {filesMenuItem_, "Finder.app"},
+        {systemSettingsMenuItem_, "System Preferences.app"},
+    };
+    for (const auto& [item, name] : items) {
+        if (!item)
+            continue;
+        const Launcher::Availability tool =
+            Launcher::availabilityOfApplication(QString::fromLatin1(name), defaults, desktop);
+        item->setEnabled(tool.installed);
+        item->setToolTip(tool.installed ? QString() : PlainText::toolTip(tool.missing));
+        item->setStatusTip(tool.missing);
+        // Menus show the tooltips of their items only when asked to; the
+        // menu is looked at again when it opens.
+        for (QObject* shownIn : item->associatedObjects()) {
+            auto* menu = qobject_cast<QMenu*>(shownIn);
+            if (!menu || menu->property("vantoryChecksItems").toBool())
+                continue;
+            menu->setToolTipsVisible(true);
+            menu->setProperty("vantoryChecksItems", true);
+            connect(menu, &QMenu::aboutToShow, this, &TALVENWindowController::updateApplicationItems);
+        }
+    }
 }
 
 void TALVENWindowController::hideEmptyLinks()
@@ -153,8 +184,16 @@ void TALVENWindowController::openInAppStore()
 void TALVENWindowController::openWebHelp()
 {
     const QUrl page = helpPageUrl(UserDefaults::standardUserDefaults());
-    if (!page.isEmpty())
-        Launcher::openUrl(page);
+    if (page.isEmpty())
+        return;
+    const Launcher::Availability browser = Launcher::availabilityOfUrl(page, Launcher::Desktop::current());
+    if (!browser.installed) {
+        Alert::showMessage(window_, QStringLiteral("The help cannot be shown. %1").arg(browser.missing));
+        return;
+    }
+    if (!Launcher::openUrl(page))
+        Alert::showMessage(window_, QStringLiteral("The help cannot be shown: no program could be started to open %1.")
+                        .arg(page.toDisplayString()));
 }
 
 void TALVENWindowController::openUrlWebsite()

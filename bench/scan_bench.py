@@ -14,7 +14,7 @@ the sum of the regular files' logical sizes found by an independent walk
 (os.scandir, links not followed: a link to a file counts nothing, a link to a
 folder is an empty folder) and, for generated trees, the manifest's
 file_bytes_apparent. With --disk-usage its total must equal du -s -x -B1's
-(a tree without entries named "Volumes"). du, ncdu and gdu are speed peers.
+du, ncdu and gdu are speed peers.
 
 The trees and the tools folder (gen_tree.py, floor.c) are arguments; keep
 generated trees outside the repository.
@@ -75,8 +75,6 @@ def independent_walk(root):
         except OSError:
             continue
         for e in entries:
-            if e.name == "Volumes":
-                continue
             try:
                 if e.is_symlink():
                     if e.is_dir(follow_symlinks=True):

@@ -15,16 +15,15 @@ std::string sizeText(uint64_t bytes)
     return VNTSizeText(VNTNumber::fromUnsigned(bytes), kVNTRowSizeMarkers);
 }
 
-uint64_t magnitude(int64_t change)
+// The change in bytes: its sign, then its magnitude (at most 2^64 - 1).
+std::string signedNumber(VNTSizeChange change)
 {
-    return change < 0 ? uint64_t(0) - uint64_t(change) : uint64_t(change);
+    return (change.negative ? "-" : "") + VNTScanReport::number(change.magnitude);
 }
 
-std::string signedNumber(int64_t value)
+std::string countOrUnknown(std::optional<uint64_t> count, const char* unknown)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%" PRId64, value);
-    return text;
+    return count ? VNTScanReport::number(*count) : std::string(unknown);
 }
 
 uint64_t totalOf(const VNTFileContainer* folder)
@@ -39,7 +38,7 @@ void appendGrowthList(std::string& out, const char* title, const std::vector<VNT
         out += "  (none)\n";
     for (const VNTTreeDiff::Growth& growth : list) {
         char line[64];
-        std::snprintf(line, sizeof line, "  %12s  ", VNTCompareReport::changeText(growth.change).c_str());
+        std::snprintf(line, sizeof line, "  %12s  ", VNTCompareReport::changeText({growth.change, false}).c_str());
         out += line;
         out += VNTScanReport::terminalText(growth.path);
         out += '\n';
@@ -54,17 +53,17 @@ void appendGrowthJson(std::string& out, const char* key, const std::vector<VNTTr
     for (std::size_t i = 0; i < list.size(); ++i) {
         out += i ? ",{" : "{";
         VNTScanReport::appendNameKeys(out, "path", list[i].path);
-        out += ",\"change\":" + signedNumber(list[i].change) + "}";
+        out += ",\"change\":" + VNTScanReport::number(list[i].change) + "}";
     }
     out += ']';
 }
 
 } // namespace
 
-std::string VNTCompareReport::changeText(int64_t change)
+std::string VNTCompareReport::changeText(VNTSizeChange change)
 {
-    const std::string text = sizeText(magnitude(change));
-    return change > 0 ? "+" + text : change < 0 ? "-" + text : text;
+    const std::string text = sizeText(change.magnitude);
+    return change.magnitude == 0 ? text : (change.negative ? "-" : "+") + text;
 }
 
 std::vector<VNTTreeDiff::Entry> VNTCompareReport::sortedEntries() const
@@ -74,7 +73,7 @@ std::vector<VNTTreeDiff::Entry> VNTCompareReport::sortedEntries() const
         std::erase_if(entries, [](const VNTTreeDiff::Entry& entry) { return !entry.isFolder; });
     // Stable: entries of equal change stay in name order, as compareLevel gives them.
     std::stable_sort(entries.begin(), entries.end(), [](const VNTTreeDiff::Entry& a, const VNTTreeDiff::Entry& b) {
-        return magnitude(a.change()) > magnitude(b.change());
+        return a.change().magnitude > b.change().magnitude;
     });
     if (top && entries.size() > *top)
         entries.resize(*top);
@@ -85,10 +84,10 @@ std::string VNTCompareReport::tableText(const VNTTreeDiff& diff) const
 {
     std::string out;
     char line[160];
-    std::snprintf(line, sizeof line, "%12s  %12s  %12s  %-6s  %s\n", "OLD", "NEW", "CHANGE", "STATE", "NAME");
+    std::snprintf(line, sizeof line, "%12s  %12s  %12s  %-10s  %s\n", "OLD", "NEW", "CHANGE", "STATE", "NAME");
     out += line;
     for (const VNTTreeDiff::Entry& entry : sortedEntries()) {
-        std::snprintf(line, sizeof line, "%12s  %12s  %12s  %-6s  ",
+        std::snprintf(line, sizeof line, "%12s  %12s  %12s  %-10s  ",
                       entry.oldItem ? sizeText(entry.oldSize).c_str() : "-",
                       entry.newItem ? sizeText(entry.newSize).c_str() : "-", changeText(entry.change()).c_str(),
                       std::string(VNTTreeDiff::stateName(entry.state)).c_str());
@@ -103,14 +102,19 @@ std::string VNTCompareReport::tableText(const VNTTreeDiff& diff) const
     out += "\n";
     out += "Old:        " + VNTScanReport::terminalText(oldPath) + " (" + sizeText(oldTotal) + ")\n";
     out += "New:        " + VNTScanReport::terminalText(newPath) + " (" + sizeText(newTotal) + ")\n";
-    if (oldPath != newPath)
+    if (!sameFolder)
         out += "Note:       the two results are of different folders\n";
     if (levelPath)
         out += "Level:      " + VNTScanReport::terminalText(*levelPath) + " (" + sizeText(totalOf(oldLevel)) + " to " +
                sizeText(totalOf(newLevel)) + ")\n";
     out += std::string("Measure:    ") +
            (diff.newRoot().sizeMeasure() == VNTSizeMeasure::DiskUsage ? "disk usage" : "file size") + "\n";
-    const int64_t change = static_cast<int64_t>(newTotal - oldTotal);
+    out += "Unreadable: " + countOrUnknown(diff.oldRoot().unreadableFolders(), "unknown") + " old, " +
+           countOrUnknown(diff.newRoot().unreadableFolders(), "unknown") + " new" +
+           (diff.oldRoot().unreadableFolders().value_or(0) || diff.newRoot().unreadableFolders().value_or(0)
+                ? " (their entries are marked \"unreadable\": what changed there is not known)\n"
+                : "\n");
+    const VNTSizeChange change = VNTSizeChange::between(oldTotal, newTotal);
     out += "Change:     " + changeText(change) + " (" + signedNumber(change) + " bytes)\n";
     out += "\n";
     appendGrowthList(out, "Folders whose own files grew most:\n", diff.ownGrowth());
@@ -124,10 +128,12 @@ std::string VNTCompareReport::jsonText(const VNTTreeDiff& diff) const
 {
     std::string out = "{\"old\":{";
     VNTScanReport::appendNameKeys(out, "path", oldPath);
-    out += ",\"total\":" + VNTScanReport::number(diff.oldRoot().valueOfSubitems()) + "},\"new\":{";
+    out += ",\"total\":" + VNTScanReport::number(diff.oldRoot().valueOfSubitems()) +
+           ",\"unreadable\":" + countOrUnknown(diff.oldRoot().unreadableFolders(), "null") + "},\"new\":{";
     VNTScanReport::appendNameKeys(out, "path", newPath);
-    out += ",\"total\":" + VNTScanReport::number(diff.newRoot().valueOfSubitems()) + "}";
-    out += std::string(",\"sameFolder\":") + (oldPath == newPath ? "true" : "false");
+    out += ",\"total\":" + VNTScanReport::number(diff.newRoot().valueOfSubitems()) +
+           ",\"unreadable\":" + countOrUnknown(diff.newRoot().unreadableFolders(), "null") + "}";
+    out += std::string(",\"sameFolder\":") + (sameFolder ? "true" : "false");
     out += ",\"measure\":\"" + std::string(VNTSizeMeasureName(diff.newRoot().sizeMeasure())) + "\"";
     if (levelPath) {
         out += ',';

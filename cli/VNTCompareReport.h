@@ -12,6 +12,7 @@
 struct VNTCompareReport {
     std::string oldPath;  // the folders the two results are of
     std::string newPath;
+    bool sameFolder = true; // whether they are one folder (resolved, or by identity)
     const VNTFileContainer* oldLevel = nullptr; // the level compared; null where absent
     const VNTFileContainer* newLevel = nullptr;
     std::optional<std::string> levelPath;       // --level as given
@@ -26,5 +27,5 @@ struct VNTCompareReport {
     // The level's entries, largest change (either way) first, then by name.
     std::vector<VNTTreeDiff::Entry> sortedEntries() const;
     // "+1.00 KB", "-0.50 KB", "0.00 KB".
-    static std::string changeText(int64_t change);
+    static std::string changeText(VNTSizeChange change);
 };

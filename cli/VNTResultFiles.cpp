@@ -38,8 +38,7 @@ bool VNTResultFiles::write(const VNTFileContainer& root, const VNTScanOptions& o
             return false;
         }
     } else if (!options.archivePath.empty() && !VNTTreeArchive::writeRootToFile(root, options.archivePath, &error)) {
-        error = "cannot write archive " + options.archivePath + ": " + error;
-        return false;
+        return false; // "cannot save PATH: reason"
     }
     if (!options.exportNcduPath.empty()) {
         VNTNcduWriter::Options write;
@@ -48,7 +47,9 @@ bool VNTResultFiles::write(const VNTFileContainer& root, const VNTScanOptions& o
         const std::string& path = options.exportNcduPath;
         write.gzip = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
         if (!VNTNcduWriter::writeFile(root, path, write, &error)) {
-            error = "cannot write ncdu export " + path + ": " + error;
+            // A file's error names it already ("cannot save PATH: reason").
+            if (path == "-")
+                error = "cannot write the ncdu export to standard output: " + error;
             return false;
         }
     }

@@ -18,9 +18,13 @@ const char* VNTScanOptions::usage()
            "and the time taken.\n"
            "\n"
            "  --threads N     scan with N threads (default: one per core)\n"
-           "  --disk-usage    measure the space the files take on disk (blocks, as du\n"
-           "                  counts them: a file of several links once, folders' own\n"
-           "                  blocks too) instead of their lengths\n"
+           "  --disk-usage    measure the space the files take on disk (blocks, as\n"
+           "                  du -x counts them: a file of several links once, folders'\n"
+           "                  own blocks too) instead of their lengths. Unlike du -x,\n"
+           "                  the walk keeps to the folder's mount, not its device: a\n"
+           "                  bind mount below it is left out even of the same file\n"
+           "                  system, and a btrfs subvolume that is not mounted is\n"
+           "                  walked\n"
            "  --json          print one JSON object instead of the table\n"
            "  --top N         list only the N largest entries of the level\n"
            "  --level SUBPATH list the folder SUBPATH (names below the scanned folder,\n"
@@ -43,7 +47,8 @@ const char* VNTScanOptions::usage()
            "  --compare OLD NEW\n"
            "                  compare two results, each an archive FILE or a folder to\n"
            "                  scan now: the level's entries by the size of their change\n"
-           "                  (old, new, change, state: new, gone, grown, shrunk, same),\n"
+           "                  (old, new, change, state: new, gone, grown, shrunk, same,\n"
+           "                  unreadable), and each side's count of unreadable folders,\n"
            "                  the folders whose own files grew most and the folders\n"
            "                  that grew most with the growth spread over their entries\n"
            "  --folders       with --compare, list only the level's folders\n"
@@ -53,9 +58,12 @@ const char* VNTScanOptions::usage()
            "In JSON, names are UTF-8 text; a name that is not valid UTF-8 shows each\n"
            "invalid byte as U+FFFD in \"name\" and gives its exact bytes in hex in\n"
            "\"nameHex\" (likewise \"path\" and \"pathHex\"). In the table, control\n"
-           "characters and bytes that are not UTF-8 show as \\xNN, a backslash as \\\\.\n"
+           "characters, characters that show nothing or reorder the text (direction\n"
+           "overrides, zero-width characters, the BOM) and bytes that are not UTF-8\n"
+           "show as \\xNN, a backslash as \\\\.\n"
            "Exit status: 0 done, 1 the folder, an archive or the --level folder could\n"
-           "not be read, found or written, 2 bad arguments.\n";
+           "not be read, found or written (the report of a scan whose --archive failed\n"
+           "is printed first), or the output could not be written, 2 bad arguments.\n";
 }
 
 std::optional<VNTScanOptions> VNTScanOptions::parse(const std::vector<std::string>& arguments, std::string& error)

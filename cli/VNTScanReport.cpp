@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "scan/VNTSaturatingSum.h"
 #include "scan/VNTSizeText.h"
 
 namespace {
@@ -125,6 +126,35 @@ std::string VNTScanReport::hex(std::string_view bytes)
     return out;
 }
 
+namespace {
+
+// The code point of a valid UTF-8 sequence of `length` bytes.
+char32_t codePointOf(std::string_view sequence, std::size_t length)
+{
+    const auto byte = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(sequence[i])); };
+    switch (length) {
+    case 1: return byte(0);
+    case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+    case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    default: return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+    }
+}
+
+// Characters that show nothing of their own, or reorder or break the text
+// around them, so that a name holding them could pass for another: the C1
+// controls, the soft hyphen, the zero-width characters and joiners, the
+// direction marks, embeddings, overrides and isolates, the line and
+// paragraph separators, the invisible operators, the byte order mark and
+// the interlinear annotation marks.
+bool isDeceptive(char32_t c)
+{
+    return (c >= 0x80 && c <= 0x9F) || c == 0xAD || c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) ||
+           c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+} // namespace
+
 std::string VNTScanReport::terminalText(std::string_view bytes)
 {
     std::string out;
@@ -137,15 +167,14 @@ std::string VNTScanReport::terminalText(std::string_view bytes)
     for (std::size_t i = 0; i < bytes.size();) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         const std::size_t length = utf8SequenceLength(bytes.substr(i));
-        // U+0080..U+009F, encoded C2 80..C2 9F, are the C1 controls (CSI among them).
-        const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0;
         if (length == 0 || c < 0x20 || c == 0x7F) {
             escape(c);
             ++i;
-        } else if (c1) {
-            escape(c);
-            escape(static_cast<unsigned char>(bytes[i + 1]));
-            i += 2;
+        } else if (length > 1 && isDeceptive(codePointOf(bytes.substr(i), length))) {
+            // Every byte of it, as for the C1 controls (CSI among them).
+            for (std::size_t k = 0; k < length; ++k)
+                escape(static_cast<unsigned char>(bytes[i + k]));
+            i += length;
         } else if (c == '\\') {
             out += "\\\\";
             ++i;
@@ -254,7 +283,10 @@ std::string VNTScanReport::tableText(const VNTFileContainer& tree) const
         out += "Level:      " + terminalText(levelPath) + "\n";
     out += std::string("Measure:    ") +
            (tree.sizeMeasure() == VNTSizeMeasure::DiskUsage ? "disk usage" : "file size") + "\n";
-    out += "Total:      " + VNTSizeText(VNTNumber::fromUnsigned(total), kVNTRowSizeMarkers) + " (" + number(total) + " bytes)\n";
+    // Sums stop at 2^64 - 1: a total there may stand for more.
+    const char* atLeast = total == VNTSaturatingSum::kLimit ? "at least " : "";
+    out += "Total:      " + VNTSizeText(VNTNumber::fromUnsigned(total), kVNTRowSizeMarkers) + " (" + atLeast +
+           number(total) + " bytes)\n";
     out += "Files:      " + number(files) + "\n";
     out += "Folders:    " + number(folders) + "\n";
     out += "Unreadable: " + (unreadableFolders ? number(*unreadableFolders) : std::string("unknown")) + "\n";
@@ -274,7 +306,10 @@ std::string VNTScanReport::jsonText(const VNTFileContainer& tree) const
         appendNameKeys(out, "level", levelPath);
         out += ",\"levelTotal\":" + number(root.valueOfSubitems());
     }
-    out += ",\"total\":" + number(tree.valueOfSubitems());
+    const uint64_t total = tree.valueOfSubitems();
+    out += ",\"total\":" + number(total);
+    if (total == VNTSaturatingSum::kLimit)
+        out += ",\"totalIsAtLeast\":true";
     out += ",\"files\":" + number(files);
     out += ",\"folders\":" + number(folders);
     out += ",\"unreadable\":" + (unreadableFolders ? number(*unreadableFolders) : std::string("null"));

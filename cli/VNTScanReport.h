@@ -15,7 +15,7 @@ struct VNTScanReport {
     std::string path;
     uint64_t files = 0;
     uint64_t folders = 0;
-    std::optional<uint64_t> unreadableFolders; // unknown for a tree read from an archive
+    std::optional<uint64_t> unreadableFolders; // unknown for a tree stored before stored results kept it
     double seconds = 0;
     std::optional<double> archiveSeconds;      // writing --archive, when asked
     std::optional<std::size_t> top;            // list only this many children
@@ -40,8 +40,11 @@ struct VNTScanReport {
     static std::string jsonString(std::string_view bytes);
     static bool isValidUtf8(std::string_view bytes);
     // `bytes` safe to print on a terminal: control characters (C0, DEL, C1),
-    // bytes that are not UTF-8 and the backslash itself as \xNN and \\, so
-    // that a name can neither drive the terminal nor pass for another.
+    // the characters that show nothing or reorder the text (direction
+    // overrides and isolates, zero-width characters, the byte order mark,
+    // the line and paragraph separators), bytes that are not UTF-8 and the
+    // backslash itself as \xNN and \\, so that a name can neither drive the
+    // terminal nor pass for another.
     static std::string terminalText(std::string_view bytes);
     static std::string hex(std::string_view bytes);
     // `"key":` and the JSON string of `bytes`, followed by `,"keyHex":` and

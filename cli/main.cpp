@@ -29,6 +29,19 @@ int fail(const std::string& message)
     return 1;
 }
 
+// Writes `text` to `out` and makes sure it got there: a full disk or a
+// closed pipe is an error of the run, said on standard error.
+int writeOutput(const std::string& text, FILE* out = stdout)
+{
+    std::fwrite(text.data(), 1, text.size(), out);
+    if (std::fflush(out) == 0 && !std::ferror(out))
+        return 0;
+    const int error = errno;
+    std::clearerr(out);
+    return fail(std::string(out == stderr ? "cannot write to standard error: " : "cannot write to standard output: ") +
+                std::strerror(error ? error : EIO));
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -39,36 +52,87 @@ VNTSizeMeasure measureOf(const VNTScanOptions& options)
     return options.diskUsage ? VNTSizeMeasure::DiskUsage : VNTSizeMeasure::FileSize;
 }
 
-// Checks that `path` opens as a folder, for a clear message before scanning.
-bool canOpenFolder(const std::string& path, std::string& error)
+// Scans `path` into `root`; false with `error` when the folder itself cannot
+// be opened (a failed scan, not an empty folder).
+bool scanFolder(const VNTScanOptions& options, const std::string& path, std::shared_ptr<VNTFileContainer>& root,
+                VNTScanProgress& progress, std::string& error)
 {
-    const int probe = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (probe < 0 && errno != ENAMETOOLONG) {
-        error = "cannot open folder " + path + ": " + std::strerror(errno);
+    VNTThreadedScanner scanner(options.threads, measureOf(options));
+    root = scanner.scanRootFolder(path);
+    scanner.waitUntilFinished();
+    progress = scanner.progress();
+    if (const int failed = scanner.rootOpenError()) {
+        error = "cannot open folder " + path + ": " + std::strerror(failed);
         return false;
     }
-    if (probe >= 0)
-        close(probe);
     return true;
 }
 
 // One side of --compare: a folder is scanned now, anything else is read as a
 // stored result.
-std::shared_ptr<VNTFileContainer> loadSide(const VNTScanOptions& options, const std::string& path, std::string& error)
+struct Side {
+    std::shared_ptr<VNTFileContainer> root;
+    bool scannedNow = false;
+    struct stat folder {}; // of a folder scanned now
+};
+
+bool loadSide(const VNTScanOptions& options, const std::string& path, Side& side, std::string& error)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        if (!canOpenFolder(path, error))
-            return nullptr;
-        VNTThreadedScanner scanner(options.threads, measureOf(options));
-        auto root = scanner.scanRootFolder(path);
-        scanner.waitUntilFinished();
-        return root;
+    if (stat(path.c_str(), &side.folder) == 0 && S_ISDIR(side.folder.st_mode)) {
+        side.scannedNow = true;
+        VNTScanProgress progress;
+        return scanFolder(options, path, side.root, progress, error);
     }
-    auto root = VNTTreeArchive::readRootFromFile(path, &error);
-    if (!root)
+    side.root = VNTTreeArchive::readRootFromFile(path, &error);
+    if (!side.root)
         error = "cannot read archive " + path + ": " + error;
-    return root;
+    return side.root != nullptr;
+}
+
+// A root's path made absolute and plain: the folder it names now when there
+// is one (links resolved), else the text without "." parts, repeated and
+// trailing slashes, taken from the current folder when it is relative.
+std::string resolvedPath(const std::string& path)
+{
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        std::string resolved(real);
+        std::free(real);
+        return resolved;
+    }
+    std::string whole = path;
+    if (whole.empty() || whole[0] != '/') {
+        if (char* here = getcwd(nullptr, 0)) {
+            whole = std::string(here) + "/" + whole;
+            std::free(here);
+        }
+    }
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= whole.size();) {
+        std::size_t end = whole.find('/', start);
+        if (end == std::string::npos)
+            end = whole.size();
+        const std::string part = whole.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string plain;
+    for (const std::string& part : parts)
+        plain += "/" + part;
+    return plain.empty() ? "/" : plain;
+}
+
+// Whether the two sides are results of one folder: by device and inode when
+// both are scanned now, else by their resolved paths.
+bool sameFolder(const Side& oldSide, const Side& newSide)
+{
+    if (oldSide.scannedNow && newSide.scannedNow)
+        return oldSide.folder.st_dev == newSide.folder.st_dev && oldSide.folder.st_ino == newSide.folder.st_ino;
+    return resolvedPath(std::string(oldSide.root->itemName())) == resolvedPath(std::string(newSide.root->itemName()));
 }
 
 // The message for a --level that leads nowhere.
@@ -95,20 +159,23 @@ int compare(const VNTScanOptions& options)
 {
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    auto oldRoot = loadSide(options, options.compareOld, error);
-    if (!oldRoot)
+    Side oldSide, newSide;
+    if (!loadSide(options, options.compareOld, oldSide, error))
         return fail(error);
-    auto newRoot = loadSide(options, options.compareNew, error);
-    if (!newRoot)
+    if (!loadSide(options, options.compareNew, newSide, error))
         return fail(error);
+    std::shared_ptr<VNTFileContainer>& oldRoot = oldSide.root;
+    std::shared_ptr<VNTFileContainer>& newRoot = newSide.root;
     // A stored result keeps the measure it was made with: --disk-usage
     // cannot turn one measured by length into blocks, so asking for it over
     // such a file is an error, not a comparison of lengths under another name.
     if (options.diskUsage) {
         for (const auto& [side, root] : {std::pair{&options.compareOld, &oldRoot}, std::pair{&options.compareNew, &newRoot}}) {
             if ((*root)->sizeMeasure() != VNTSizeMeasure::DiskUsage) {
-                fail("--disk-usage: " + VNTScanReport::terminalText(*side) +
-                     " holds file sizes; a stored result keeps the measure it was made with");
+                std::fprintf(stderr,
+                             "vantory-scan: --disk-usage: %s holds file sizes; a stored result keeps the measure it "
+                             "was made with\n\n%s",
+                             VNTScanReport::terminalText(*side).c_str(), VNTScanOptions::usage());
                 return 2; // a combination of arguments that cannot be met
             }
         }
@@ -118,6 +185,7 @@ int compare(const VNTScanOptions& options)
     report.readSeconds = secondsSince(start);
     report.oldPath = std::string(oldRoot->itemName());
     report.newPath = std::string(newRoot->itemName());
+    report.sameFolder = sameFolder(oldSide, newSide);
     report.top = options.top;
     report.foldersOnly = options.foldersOnly;
     const auto compared = std::chrono::steady_clock::now();
@@ -137,9 +205,7 @@ int compare(const VNTScanOptions& options)
                                    newFailed >= oldFailed ? newFound : oldFound));
         report.levelPath = options.levelText;
     }
-    const std::string text = options.json ? report.jsonText(*diff) : report.tableText(*diff);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return writeOutput(options.json ? report.jsonText(*diff) : report.tableText(*diff));
 }
 
 } // namespace
@@ -152,14 +218,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vantory-scan: %s\n\n%s", error.c_str(), VNTScanOptions::usage());
         return 2;
     }
-    if (options->help) {
-        std::fputs(VNTScanOptions::usage(), stdout);
-        return 0;
-    }
-    if (options->version) {
-        std::fputs("vantory-scan " VANTORY_VERSION "\n", stdout);
-        return 0;
-    }
+    if (options->help)
+        return writeOutput(VNTScanOptions::usage());
+    if (options->version)
+        return writeOutput("vantory-scan " VANTORY_VERSION "\n");
     if (options->compare)
         return compare(*options);
     // An archive is binary: it goes to a file or a pipe, not onto a terminal.
@@ -178,14 +240,12 @@ int main(int argc, char** argv)
             return fail(error);
         report.path = std::string(root->itemName());
         VNTScanReport::countEntries(*root, report.files, report.folders);
+        report.unreadableFolders = root->unreadableFolders();
     } else {
-        if (!canOpenFolder(options->path, error))
+        VNTScanProgress progress;
+        if (!scanFolder(*options, options->path, root, progress, error))
             return fail(error);
-        VNTThreadedScanner scanner(options->threads, measureOf(*options));
-        root = scanner.scanRootFolder(options->path);
-        scanner.waitUntilFinished();
         root->setScanHost(VNTResultFiles::hostName());
-        const VNTScanProgress progress = scanner.progress();
         report.path = options->path;
         report.files = progress.files;
         report.folders = progress.folders;
@@ -196,23 +256,30 @@ int main(int argc, char** argv)
         root = VNTTreePruner::prune(*root, options->pruneBelow);
     report.seconds = secondsSince(start);
 
+    // A result that cannot be stored does not undo the scan: its report is
+    // printed all the same, then the error, and the run fails.
+    std::string archiveError;
     if (!options->archivePath.empty() || !options->exportNcduPath.empty()) {
         const auto writing = std::chrono::steady_clock::now();
-        if (!VNTResultFiles::write(*root, *options, error))
-            return fail(error);
-        report.archiveSeconds = secondsSince(writing);
+        if (VNTResultFiles::write(*root, *options, archiveError))
+            report.archiveSeconds = secondsSince(writing);
     }
 
     if (options->level) {
         std::size_t failed = 0;
         const auto found = VNTScanReport::findLevel(*root, *options->level, report.level, failed);
-        if (found != VNTScanReport::LevelFound::Folder)
+        if (found != VNTScanReport::LevelFound::Folder) {
+            if (!archiveError.empty())
+                fail(archiveError);
             return fail(levelError(*options, failed, found));
+        }
         report.levelPath = options->levelText;
     }
 
+    // With the result itself on standard output, the report goes to standard error.
     const std::string text = options->json ? report.jsonText(*root) : report.tableText(*root);
-    FILE* out = options->resultOnStandardOutput() ? stderr : stdout;
-    std::fwrite(text.data(), 1, text.size(), out);
-    return std::fflush(out) == 0 ? 0 : 1;
+    const int written = options->resultOnStandardOutput() ? writeOutput(text, stderr) : writeOutput(text);
+    if (!archiveError.empty())
+        return fail(archiveError);
+    return written;
 }

@@ -197,5 +197,9 @@ void TALVENDriveCellView::showInfo()
     SystemLog::write(QStringLiteral("startup: %1").arg(displayName(startupDiskName())));
     SystemLog::write(QStringLiteral("******************* name: %1").arg(volumeName_));
     SystemLog::write(QStringLiteral("******************* open: %1").arg(displayName(mountPoint_)));
-    FileManager::showItemProperties(mountPoint_);
+    QPointer<QWidget> window = this->window();
+    const QString name = volumeName_;
+    FileManager::showItemProperties(mountPoint_, [window, name](const QString& cause) {
+        Alert::showMessage(window, QStringLiteral("The properties of \u201c%1\u201d cannot be shown: %2").arg(name, cause));
+    });
 }

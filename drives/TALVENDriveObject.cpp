@@ -42,8 +42,11 @@ int32_t TALVENDriveObject::diskTypeForName(std::optional<std::string_view> fileS
 
 VNTNumber TALVENDriveObject::sizeAsPercent() const
 {
-    const double total = diskTotal_.doubleValue();
-    return VNTNumber::fromDouble((total - diskFree_.doubleValue()) / total);
+    // Out of what the user can have (used and available), as df and GNOME
+    // Disks give it; blocks kept for root count in neither. Without such
+    // blocks used + free is the total, and this is (total - free) / total.
+    const double used = diskUsed_.doubleValue();
+    return VNTNumber::fromDouble(used / (used + diskFree_.doubleValue()));
 }
 
 std::optional<TALVENRowValue> TALVENDriveObject::valueForKey(std::string_view key) const

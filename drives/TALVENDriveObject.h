@@ -26,8 +26,10 @@ public:
     // "hfs" 0, "afpfs" 1, "msdos" 2, exactly; any other name, or none, 3.
     static int32_t diskTypeForName(std::optional<std::string_view> fileSystemType);
 
-    // The used fraction (total - free) / total in double precision. A total
-    // of 0 is not guarded: the fraction is then not a number.
+    // The used fraction used / (used + free) in double precision, as df's
+    // Use% (before its rounding up): blocks that are free but kept for root
+    // are neither. Sizes of 0 are not guarded: the fraction is then not a
+    // number.
     VNTNumber sizeAsPercent() const;
 
     // "Disk", "FullPath", "SizeTotalAsString", "SizeFreeAsString",

@@ -3,6 +3,8 @@
 // where they come from. Plain values; read on the main thread.
 #pragma once
 
+#include "platform/Launcher.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -11,9 +13,14 @@ struct TALVENDrivePreferences {
     std::function<bool()> run10p7Mode;
     // Non-zero: the bars turn yellow and red as a drive fills.
     std::function<int32_t()> diskGraphColorPreference;
+    // Whether the disk utility (the Disk Utility button's) is installed, and
+    // what to install when not. Asked at each listing of the drives.
+    std::function<Launcher::Availability()> diskUtility;
 
     // The answers when nothing is installed: a current system, and the
     // colour preference's default, on.
     bool oldSystem() const { return run10p7Mode ? run10p7Mode() : false; }
     int32_t graphColor() const { return diskGraphColorPreference ? diskGraphColorPreference() : 1; }
+    // Installed, when nothing says otherwise.
+    Launcher::Availability diskUtilityAvailability() const { return diskUtility ? diskUtility() : Launcher::Availability{}; }
 };

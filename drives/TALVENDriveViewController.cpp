@@ -8,11 +8,14 @@
 #include "drives/TALVENDriveCellView.h"
 #include "platform/Launcher.h"
 #include "platform/MountWatcher.h"
+#include "platform/PlainText.h"
 #include "platform/TableView.h"
 #include "platform/Threads.h"
 #include "platform/VolumeRules.h"
 
 #include <QScrollArea>
+
+#include <algorithm>
 
 TALVENDriveViewController::TALVENDriveViewController(QObject* parent)
     : ViewController(QStringLiteral("TALVENDriveViewController"), parent)
@@ -46,6 +49,9 @@ void TALVENDriveViewController::awakeFromNib()
         tableView_->setDataSource(this);
         tableView_->setDelegate(this);
     }
+    if (launchButton_)
+        launchToolTip_ = launchButton_->toolTip();
+    updateLaunchButton();
     if (watchesMounts_) {
         watcher_ = new MountWatcher(this);
         connect(watcher_, &MountWatcher::mountsChanged, this, &TALVENDriveViewController::discMounted);
@@ -91,9 +97,14 @@ std::vector<TALVENDriveObject> TALVENDriveViewController::rowsForVolumes(const s
         // fraction is not a number: no fill, and it sorts after the others.
         const uint64_t total = volume.readable ? volume.total : 0;
         const uint64_t free = volume.readable ? volume.free : 0;
+        const int64_t reserved = volume.readable ? volume.reserved : 0;
+        // Used is total - f_bfree as df counts it: neither what is available
+        // nor what is kept for root (an empty ext4 stick keeps 5 % for root
+        // and is not 5 % full).
+        const double used = std::max(0.0, static_cast<double>(total) - static_cast<double>(free)
+                                              - static_cast<double>(reserved));
         TALVENDriveObject row(volume.name, volume.mountPoint, VNTNumber::fromUnsigned(total),
-                              VNTNumber::fromUnsigned(free),
-                              VNTNumber::fromDouble(static_cast<double>(total) - static_cast<double>(free)),
+                              VNTNumber::fromUnsigned(free), VNTNumber::fromDouble(used),
                               volume.removable, volume.unmountable,
                               VolumeRules::modelTypeNameForFileSystem(volume.fileSystemType));
         row.setFileSystemTypeName(volume.fileSystemType);
@@ -107,6 +118,7 @@ void TALVENDriveViewController::install(std::vector<VolumeInfo> volumes)
     scanRunning_ = false;
     disksArray_ = rowsForVolumes(volumes);
     ++scansInstalled_;
+    updateLaunchButton();
     sortTable();
     emit drivesReloaded();
     if (scanPending_)
@@ -134,6 +146,16 @@ void TALVENDriveViewController::sortTable()
 void TALVENDriveViewController::refreshClicked()
 {
     runScanDrives();
+}
+
+void TALVENDriveViewController::updateLaunchButton()
+{
+    if (!launchButton_)
+        return;
+    const Launcher::Availability tool = preferences_.diskUtilityAvailability();
+    launchButton_->setEnabled(tool.installed);
+    launchButton_->setToolTip(tool.installed ? launchToolTip_ : PlainText::toolTip(tool.missing));
+    launchButton_->setAccessibleDescription(tool.installed ? QString() : tool.missing);
 }
 
 void TALVENDriveViewController::launchClicked()

@@ -92,6 +92,9 @@ signals:
 
 private:
     void install(std::vector<VolumeInfo> volumes);
+    // The Disk Utility button: disabled, saying what to install, when no
+    // disk utility is installed.
+    void updateLaunchButton();
 
     bool firstRunFlag_ = true;
     bool sortBySizeFlag_ = true;
@@ -108,4 +111,5 @@ private:
     TALVENDrivePreferences preferences_;
     VolumeSource volumeSource_;
     MountWatcher* watcher_ = nullptr;
+    QString launchToolTip_;
 };

@@ -5,12 +5,14 @@
 
 #include "controls/TALVENProgressBar.h"
 #include "folders/TALVENViewController.h"
+#include "platform/Alert.h"
 #include "platform/FileManager.h"
 #include "platform/NibLoader.h"
 #include "platform/PlainText.h"
 #include "platform/SystemLog.h"
 
 #include <QEvent>
+#include <QPointer>
 
 TALVENFolderCellView::TALVENFolderCellView(QWidget* parent)
     : TableCellView(parent)
@@ -183,6 +185,12 @@ void TALVENFolderCellView::showInFinder()
 
 void TALVENFolderCellView::showInfo()
 {
-    if (myViewController_)
-        FileManager::showItemProperties(itemPath());
+    if (!myViewController_)
+        return;
+    // The cell may show another row by the time the answer comes.
+    QPointer<QWidget> window = this->window();
+    const QString name = TALVENViewController::displayText(itemPath());
+    FileManager::showItemProperties(itemPath(), [window, name](const QString& cause) {
+        Alert::showMessage(window, QStringLiteral("The properties of \u201c%1\u201d cannot be shown: %2").arg(name, cause));
+    });
 }

@@ -10,6 +10,7 @@
 #include "controls/TALVENTreemapView.h"
 #include "platform/UserDefaults.h"
 #include "folders/TALVENScanCellFiller.h"
+#include "platform/Alert.h"
 #include "platform/AppPreferences.h"
 #include "platform/PlainText.h"
 #include "platform/PreviewPanel.h"
@@ -22,6 +23,9 @@
 #include <QLocale>
 #include <QPointer>
 #include <QTimer>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -189,6 +193,10 @@ void TALVENFolderSection::installScanOutcome(TALVENScanRecorder::Outcome outcome
         installCancelledScan(std::move(outcome.root));
         return;
     }
+    if (outcome.failed()) {
+        installFailedScan(outcome.scanError);
+        return;
+    }
     std::shared_ptr<VNTFileContainer> root = outcome.root;
     showResult(std::move(root), [this, outcome = std::move(outcome)] {
         // The note was cleared when the scan began; one about the storing
@@ -245,6 +253,29 @@ void TALVENFolderSection::installCancelledScan(std::shared_ptr<VNTFileContainer>
     setLevel(nullptr);
     setRows({}, 0.0f);
     cancelledScanResults();
+    emit resultInstalled();
+}
+
+void TALVENFolderSection::installFailedScan(const QString& reason)
+{
+    // Nothing was scanned: the result on screen before Scan was pressed (if
+    // any) stays the section's result, at the level it is at, and the stored
+    // ones were not touched.
+    if (drillResults_) {
+        const VNTFileContainer* top = drillResults_.get();
+        while (top->parentContainer())
+            top = top->parentContainer();
+        releaseInBackground(std::move(scanResults_));
+        scanResults_ = std::shared_ptr<VNTFileContainer>(drillResults_, const_cast<VNTFileContainer*>(top));
+        const bool below = drillResults_->parentContainer() != nullptr;
+        setShown(backButton_, below);
+        setShown(folderLabel_, !below);
+    }
+    scanFolder_ = folderBeforeScan_;
+    scanFinishedOrCancelled();
+    flags_->lockDrillDown = false;
+    flags_->isScanRunningNow = false;
+    showNote(scanFailedText(reason));
     emit resultInstalled();
 }
 
@@ -775,6 +806,24 @@ std::string TALVENFolderSection::pathBytesOf(const QString& path)
     return std::string(encoded.constData(), static_cast<std::size_t>(encoded.size()));
 }
 
+QString TALVENFolderSection::vanishedItemText(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
+        return QString();
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+    return QStringLiteral("\u201c%1\u201d is no longer in \u201c%2\u201d: it was moved, renamed or deleted since the "
+                          "scan.")
+        .arg(displayText(name), displayText(folder));
+}
+
+void TALVENFolderSection::showMessage(const QString& text)
+{
+    Alert::showMessage(view() ? view()->window() : nullptr, text);
+}
+
 void TALVENFolderSection::setShown(QWidget* widget, bool shown)
 {
     if (widget)
@@ -837,6 +886,11 @@ QString TALVENFolderSection::unreadableFoldersText(uint64_t count)
     if (count == 1)
         return QStringLiteral("1 folder could not be read.");
     return QStringLiteral("%1 folders could not be read.").arg(QLocale().toString(static_cast<qulonglong>(count)));
+}
+
+QString TALVENFolderSection::scanFailedText(const QString& reason)
+{
+    return QStringLiteral("The folder could not be scanned: %1.").arg(reason);
 }
 
 QString TALVENFolderSection::leftOutText(const TALVENScanRows::LeftOut& leftOut, bool noFilesListed)

@@ -116,6 +116,8 @@ public:
     static QString scanningText(const QString& path, const VNTScanProgress& progress);
     static QString progressText(const VNTScanProgress& progress);
     static QString unreadableFoldersText(uint64_t count);
+    // The note of a scan whose folder could not be opened, with the system's reason.
+    static QString scanFailedText(const QString& reason);
     // The line under the table of a level some of whose entries have no
     // row: "3 hidden items, 14.70 GB, not listed", the files below the
     // large-file limit counted apart ("small files"; "files" when no file
@@ -183,6 +185,11 @@ protected:
     // drilling down and up again meets the same path, as a scan's root name does).
     static std::string pathBytesOfURL(const QUrl& url);
     static std::string pathBytesOf(const QString& path);
+    // Why the item at `path` (bytes) cannot be previewed: it is gone since
+    // the scan (the text names it and its folder); empty when it is there.
+    static QString vanishedItemText(const std::string& path);
+    // A message on the section's window ("Vantory Message", one "ok").
+    void showMessage(const QString& text);
     static void setShown(QWidget* widget, bool shown);
     static void setText(QLabel* label, const QString& text);
     // The sheet that asks for one folder, opening on $HOME, whose accept
@@ -234,6 +241,7 @@ private:
     void installLevel(const LevelRequest& request, TALVENScanRows::Level rows);
     void installScanOutcome(TALVENScanRecorder::Outcome outcome);
     void installCancelledScan(std::shared_ptr<VNTFileContainer> root);
+    void installFailedScan(const QString& reason);
     void setRows(TALVENFolderRows rows, float total);
     void showLeftOut(const TALVENScanRows::LeftOut& leftOut);
     void setLevel(std::shared_ptr<VNTFileContainer> level);

@@ -280,8 +280,7 @@ void TALVENHomeViewController::scanClicked()
         return;
     }
     Bookmark::startAccessingSecurityScopedResource(homeFolder_);
-    auto recorder = TALVENScanRecorder::savingToFile(
-        itemArchivePath(), {QStringLiteral("Home folders scan completed"), QStringLiteral("Home folders scan canceled")});
+    auto recorder = TALVENScanRecorder::savingToFile(itemArchivePath());
     if (!startScan(std::move(recorder), homeFolder_)) {
         Bookmark::stopAccessingSecurityScopedResource(homeFolder_);
         return;
@@ -297,7 +296,7 @@ void TALVENHomeViewController::scanEnded(const TALVENScanRecorder::Outcome& outc
     scanAccess_.clear();
     // A completed result is shown while it is written; the next scan waits
     // for the file, and the date follows it.
-    saving_ = !outcome.cancelled;
+    saving_ = !outcome.cancelled && !outcome.failed();
     if (scanButton_)
         scanButton_->setEnabled(!saving_);
 }
@@ -323,6 +322,10 @@ void TALVENHomeViewController::scanStored(const TALVENScanRecorder::Outcome& out
 
 void TALVENHomeViewController::quickLookItem(const std::string& path)
 {
+    if (const QString gone = vanishedItemText(path); !gone.isEmpty()) {
+        showMessage(gone);
+        return;
+    }
     TALVENQuicklookController::sharedStore().quickLookItem(path);
 }
 

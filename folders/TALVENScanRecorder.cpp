@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QtDebug>
 
+#include <cstring>
+
 namespace {
 
 // The file system's bytes of a file URL's path, without trailing slashes.
@@ -46,24 +48,23 @@ struct TALVENScanRecorder::Destination {
 };
 
 std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::recordingInHistory(TALVENHistoryStore& store,
-                                                                           UserDefaults& defaults, Messages messages)
+                                                                           UserDefaults& defaults)
 {
     auto destination = std::make_shared<Destination>();
     destination->store = &store;
     destination->defaults = &defaults;
-    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), std::move(messages)));
+    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination)));
 }
 
-std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::savingToFile(QString resultFile, Messages messages)
+std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::savingToFile(QString resultFile)
 {
     auto destination = std::make_shared<Destination>();
     destination->resultFile = std::move(resultFile);
-    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), std::move(messages)));
+    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination)));
 }
 
-TALVENScanRecorder::TALVENScanRecorder(std::shared_ptr<const Destination> destination, Messages messages)
+TALVENScanRecorder::TALVENScanRecorder(std::shared_ptr<const Destination> destination)
     : destination_(std::move(destination))
-    , messages_(std::move(messages))
     , scanner_(std::make_shared<VNTThreadedScanner>())
 {
 }
@@ -88,7 +89,7 @@ bool TALVENScanRecorder::start(const QUrl& folder, std::function<void(Outcome)> 
         Outcome outcome = self->scan(folder);
         if (scanned)
             scanned(outcome);
-        if (outcome.cancelled)
+        if (outcome.cancelled || outcome.failed())
             return;
         self->store(folder, outcome);
         if (stored)
@@ -99,7 +100,7 @@ bool TALVENScanRecorder::start(const QUrl& folder, std::function<void(Outcome)> 
 TALVENScanRecorder::Outcome TALVENScanRecorder::scanAndRecord(const QUrl& folder)
 {
     Outcome outcome = scan(folder);
-    if (!outcome.cancelled)
+    if (!outcome.cancelled && !outcome.failed())
         store(folder, outcome);
     return outcome;
 }
@@ -123,15 +124,30 @@ TALVENScanRecorder::Outcome TALVENScanRecorder::scan(const QUrl& folder)
     // that the main thread does not walk the whole tree to show its top.
     (void)outcome.root->valueOfSubitems();
 
+    TALVENScanNotifier::ScanEnd end;
+    end.folder = TALVENViewController::displayText(std::string(outcome.root->itemName()));
+    end.total = TALVENViewController::buildString(
+        VNTNumber::fromDouble(static_cast<double>(outcome.root->valueOfSubitems())));
+    end.homeFolder = !destination_->store;
     TALVENScanNotifier* notifier = TALVENScanNotifier::current();
     if (outcome.cancelled) {
         if (notifier)
-            notifier->showCanceledNotification(messages_.canceled);
+            notifier->showCanceledNotification(end);
         return outcome;
     }
-    if (notifier)
-        notifier->showCompletedNotification(messages_.completed);
+    if (const int error = scanner_->rootOpenError()) {
+        // Nothing was scanned: not an empty folder but no result at all.
+        outcome.scanError = QString::fromLocal8Bit(std::strerror(error));
+        qWarning().noquote() << QStringLiteral("The folder %1 could not be scanned: %2")
+                                    .arg(folder.toLocalFile(), outcome.scanError);
+        return outcome;
+    }
+    // The record first, so that the notification can lead back to it.
     prepareRecord(folder, outcome);
+    if (outcome.record)
+        end.scanKey = outcome.record->scanKey();
+    if (notifier)
+        notifier->showCompletedNotification(end);
     return outcome;
 }
 

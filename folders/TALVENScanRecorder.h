@@ -1,14 +1,17 @@
 // One folder scan from the walk to the stored result, on a background
 // thread: it walks the folder with its own VNTThreadedScanner, waits for the
-// walk, posts the scan-end notification through the installed
-// TALVENScanNotifier, and stores a completed result in one of two ways:
+// walk, posts the scan-end notification (the folder, its total and the
+// record) through the installed TALVENScanNotifier, and stores a completed
+// result in one of two ways:
 //   - as a scan record (the folder-scan section): a new TALVENHistoryItem,
 //     the folder's bookmark under the record's key, the tree written to the
 //     record's result file and, when that worked, the record added to the
 //     history store and the store saved;
 //   - in a result file of the caller's (the home-folder section): the tree
 //     written crash-safely over that file, with no record and no bookmark.
-// A cancelled scan stores nothing. A result that could not be stored comes
+// A cancelled scan stores nothing; nor does a failed one, whose folder could
+// not be opened at all (not mounted, no permission): it is not notified as
+// completed, and the earlier result stays where it is. A result that could not be stored comes
 // back with the reason, so that the section can say so.
 //
 // The section may have the outcome in two steps: as soon as the walk has
@@ -39,12 +42,6 @@ class VNTThreadedScanner;
 
 class TALVENScanRecorder : public std::enable_shared_from_this<TALVENScanRecorder> {
 public:
-    // The messages of the scan-end notifications; the notifier titles them.
-    struct Messages {
-        QString completed;
-        QString canceled;
-    };
-
     // What one scan came to.
     struct Outcome {
         // The tree: complete, partial when cancelled, or an empty folder of
@@ -59,15 +56,19 @@ public:
         // Why a completed result could not be stored, as the system says it
         // ("No space left on device"); empty when it was stored or cancelled.
         QString recordError;
-        bool recorded() const { return !cancelled && recordError.isEmpty(); }
+        // Why the folder itself could not be opened ("Permission denied"):
+        // the scan failed, and nothing was notified or stored.
+        QString scanError;
+        bool failed() const { return !scanError.isEmpty(); }
+        bool recorded() const { return !cancelled && !failed() && recordError.isEmpty(); }
     };
 
     // Records each completed scan in `store`, with the folder's bookmark in
     // `defaults`. Both must outlive the scan.
-    static std::shared_ptr<TALVENScanRecorder> recordingInHistory(TALVENHistoryStore& store, UserDefaults& defaults,
-                                                                  Messages messages);
-    // Writes each completed tree crash-safely over `resultFile` (a full path).
-    static std::shared_ptr<TALVENScanRecorder> savingToFile(QString resultFile, Messages messages);
+    static std::shared_ptr<TALVENScanRecorder> recordingInHistory(TALVENHistoryStore& store, UserDefaults& defaults);
+    // Writes each completed tree crash-safely over `resultFile` (a full
+    // path): the home folder's scan.
+    static std::shared_ptr<TALVENScanRecorder> savingToFile(QString resultFile);
 
     ~TALVENScanRecorder();
     TALVENScanRecorder(const TALVENScanRecorder&) = delete;
@@ -82,7 +83,8 @@ public:
     // The same in two steps, both on the background thread: `scanned` as
     // soon as the walk has ended and the notification is posted (a history
     // record and its bookmark are already made, the result not yet
-    // written), then, for a completed scan only, `stored` once the result
+    // written), then, for a completed scan only (not a cancelled or a
+    // failed one), `stored` once the result
     // is written (recordError set when that failed). While `scanned` runs
     // nothing is written; after it returns the tree is only read, so the
     // interface may show and browse it meanwhile.
@@ -105,7 +107,7 @@ public:
 
 private:
     struct Destination;
-    TALVENScanRecorder(std::shared_ptr<const Destination> destination, Messages messages);
+    explicit TALVENScanRecorder(std::shared_ptr<const Destination> destination);
 
     // The walk, the wait and the notification; a completed scan in history
     // mode also gets its record and the folder's bookmark.
@@ -114,7 +116,6 @@ private:
     void store(const QUrl& folder, Outcome& outcome) const;
 
     std::shared_ptr<const Destination> destination_;
-    Messages messages_;
     std::shared_ptr<VNTThreadedScanner> scanner_;
     std::atomic<bool> cancelRequested_{false};
 };

@@ -74,9 +74,7 @@ bool TALVENScanViewController::scanFolderAtURL(const QUrl& folder)
 
 void TALVENScanViewController::startFolderScan(const QUrl& folder)
 {
-    auto recorder = TALVENScanRecorder::recordingInHistory(
-        store_, UserDefaults::standardUserDefaults(),
-        {QStringLiteral("Scan completed"), QStringLiteral("Scan canceled")});
+    auto recorder = TALVENScanRecorder::recordingInHistory(store_, UserDefaults::standardUserDefaults());
     if (startScan(std::move(recorder), folder))
         ++installGeneration_;
 }
@@ -189,7 +187,25 @@ void TALVENScanViewController::installLoadedResult(uint64_t generation, std::sha
 
 void TALVENScanViewController::quickLookItem(const std::string& path)
 {
-    TALVENQuicklookController::sharedStore().quickLookItem(path, uuid_);
+    // Said once, naming the cause: a recorded scan is often looked at long
+    // after its folder was moved or deleted, and an imported one may come
+    // from another machine, whose files are not here.
+    if (const std::shared_ptr<TALVENHistoryItem> record = uuid_.isEmpty() ? nullptr : store_.itemForKey(uuid_);
+        record && !record->scanHost().isEmpty()) {
+        showMessage(otherMachineText(record->scanHost()));
+        return;
+    }
+    const std::string folder = pathBytesOfURL(scanFolder_);
+    if (!folder.empty() && !vanishedItemText(folder).isEmpty()) {
+        showMessage(folderGoneText(displayText(folder)));
+        return;
+    }
+    if (const QString gone = vanishedItemText(path); !gone.isEmpty()) {
+        showMessage(gone);
+        return;
+    }
+    if (!TALVENQuicklookController::sharedStore().quickLookItem(path, uuid_))
+        showMessage(noFolderAccessText());
 }
 
 // --- Texts ----------------------------------------------------------------------
@@ -197,6 +213,26 @@ void TALVENScanViewController::quickLookItem(const std::string& path)
 QString TALVENScanViewController::notRecordedText(const QString& reason)
 {
     return QStringLiteral("The scan could not be recorded: %1").arg(reason);
+}
+
+QString TALVENScanViewController::folderGoneText(const QString& folder)
+{
+    return QStringLiteral("The folder \u201c%1\u201d of this scan is gone: it was moved, renamed or deleted since "
+                          "the scan, so its files cannot be previewed.")
+        .arg(folder);
+}
+
+QString TALVENScanViewController::otherMachineText(const QString& host)
+{
+    return QStringLiteral("This scan was made on \u201c%1\u201d: its files are on that machine, so they cannot be "
+                          "previewed here.")
+        .arg(host);
+}
+
+QString TALVENScanViewController::noFolderAccessText()
+{
+    return QStringLiteral("The files of this scan cannot be previewed: no link to its folder was kept with the "
+                          "record.");
 }
 
 QString TALVENScanViewController::originText(const QString& host, uint64_t prunedBelow)

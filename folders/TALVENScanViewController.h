@@ -58,6 +58,12 @@ public:
     // The note when no thread could be had to load a recorded scan; what
     // was on screen stays.
     static QString noThreadForLoadText();
+    // The messages when a file of the scan cannot be previewed: the scanned
+    // folder is gone, or the record kept no bookmark of it.
+    static QString folderGoneText(const QString& folder);
+    static QString noFolderAccessText();
+    // The message for a file of a scan made on another machine.
+    static QString otherMachineText(const QString& host);
     // The note over a loaded result from another machine or a pruned one;
     // empty for neither.
     static QString originText(const QString& host, uint64_t prunedBelow);

@@ -1,5 +1,6 @@
 #include "history/TALVENHistoryImporter.h"
 
+#include "scan/VNTArchiveFileSource.h"
 #include "scan/VNTArchiveFormat.h"
 #include "scan/VNTNcduReader.h"
 #include "scan/VNTSizeText.h"
@@ -7,6 +8,8 @@
 
 #include <QFile>
 #include <QSysInfo>
+
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -39,6 +42,16 @@ TALVENHistoryImporter::Result TALVENHistoryImporter::importFile(const QString& f
                                                                 const QString& localHost)
 {
     Result result;
+    // Only a regular file: reading a named pipe would wait for a writer that
+    // may never come, and a device or a socket is no result.
+    struct stat info {};
+    if (::stat(bytesOf(file).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        const char* kind = VNTArchiveFileSource::kindOfFile(info.st_mode);
+        result.error = kind ? QStringLiteral("%1 cannot be imported: it is %2, not a regular file")
+                                  .arg(file, QString::fromLatin1(kind))
+                            : QStringLiteral("%1 cannot be imported: it is not a regular file").arg(file);
+        return result;
+    }
     std::string error;
     std::shared_ptr<VNTFileContainer> root;
     if (isArchive(file)) {

@@ -142,7 +142,9 @@ QString TALVENHistoryItem::scanFilePath() const
 
 QString TALVENHistoryItem::scanFilePathForKey(const QString& folder, const QString& key)
 {
-    if (key.isEmpty() || key.contains(QLatin1Char('/')) || key.contains(QChar(0)))
+    // Only a key of the form the records are made with: any other ("scanhome",
+    // "scanHistory", "..") could name another stored file of the folder.
+    if (!isWellFormedKey(key))
         return {};
     return folder + QLatin1Char('/') + key + QStringLiteral(".archive");
 }

@@ -59,8 +59,8 @@ public:
     static std::shared_ptr<TALVENHistoryItem> decodeWithCoder(const VNTKeyedUnarchiver& coder);
 
     // The result file: the document directory, "/", the key and ".archive".
-    // Empty when the key is empty or could name a file elsewhere (it holds
-    // a "/" or a NUL), as a key read from a damaged history might.
+    // Empty unless the key is well formed (isWellFormedKey): a key read from
+    // a damaged history could name another file ("scanhome", "../x").
     QString scanFilePath() const;
     // The same for a key in a given folder.
     static QString scanFilePathForKey(const QString& folder, const QString& key);

@@ -70,6 +70,13 @@ std::optional<std::vector<TALVENHistoryStore::ItemPointer>> readItems(const std:
             error = "entry " + std::to_string(items.size()) + " of the list is not a scan record";
             return std::nullopt;
         }
+        // A record whose key is not of the form records are made with names
+        // no result of its own, and removing it could delete another file.
+        if (!TALVENHistoryItem::isWellFormedKey(item->scanKey())) {
+            qWarning().noquote() << QStringLiteral("The scan history holds a record of %1 with the damaged key \"%2\"; it is left out.")
+                                        .arg(item->scanPath(), item->scanKey());
+            continue;
+        }
         items.push_back(std::move(item));
     }
     return items;

@@ -70,10 +70,10 @@ QMessageBox* Alert::makeBox(QWidget* parent) const
         button->setProperty(kReturnCodeProperty, FirstButtonReturn + static_cast<int>(i));
         if (i == 0)
             box->setDefaultButton(button);
-        if (isCancel && !escape)
+        if (i == escapeIndex_ || (escapeIndex_ < 0 && isCancel && !escape))
             escape = button;
     }
-    if (!escape && titles.size() == 1)
+    if (!escape && escapeIndex_ < 0 && titles.size() == 1)
         escape = box->defaultButton();
     if (escape)
         box->setEscapeButton(escape);
@@ -95,6 +95,33 @@ void Alert::beginSheetModalForWindow(QWidget* window, std::function<void(int ret
         box->setWindowModality(Qt::ApplicationModal);
         box->show();
     }
+}
+
+void Alert::showMessage(QWidget* window, const QString& text)
+{
+    Alert alert;
+    alert.addButtonWithTitle(QStringLiteral("ok"));
+    alert.setMessageText(QStringLiteral("Vantory Message"));
+    alert.setInformativeText(text);
+    alert.setAlertStyle(Warning);
+    alert.beginSheetModalForWindow(window, [](int) {});
+}
+
+void Alert::beginModalOverWindow(QWidget* window, std::function<void(int returnCode)> completion) const
+{
+    if (!window) {
+        beginSheetModalForWindow(nullptr, std::move(completion));
+        return;
+    }
+    QMessageBox* box = makeBox(window);
+    QObject::connect(box, &QDialog::finished, box, [box, completion = std::move(completion)](int) {
+        const int code = returnCodeOf(box);
+        box->deleteLater();
+        if (completion)
+            completion(code);
+    });
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
 }
 
 int Alert::runModal() const

@@ -31,6 +31,10 @@ public:
     void setMessageText(const QString& text) { messageText_ = text; }
     void setInformativeText(const QString& text) { informativeText_ = text; }
     void setAlertStyle(AlertStyle style) { style_ = style; }
+    // The button (0 for the first added) that Escape and the window's close
+    // button answer, in place of the rule above; -1 puts the rule back.
+    void setEscapeButtonIndex(int index) { escapeIndex_ = index; }
+    int escapeButtonIndex() const { return escapeIndex_; }
 
     const QStringList& buttonTitles() const { return buttonTitles_; }
     const QString& messageText() const { return messageText_; }
@@ -43,8 +47,17 @@ public:
     // blocking. An alert with no buttons gets one titled "OK".
     void beginSheetModalForWindow(QWidget* window, std::function<void(int returnCode)> completion) const;
 
+    // The application's message on `window`: "Vantory Message" over `text`,
+    // one "ok", warning style, as a sheet (application-modal for a null
+    // window); returns at once.
+    static void showMessage(QWidget* window, const QString& text);
+
     // Shows the alert application-modal and waits for the answer.
     int runModal() const;
+    // Shows it application-modal over `window` (centred on it and kept above
+    // it) and returns before it is answered; the completion as for a sheet.
+    // A null window: as beginSheetModalForWindow(nullptr, ...).
+    void beginModalOverWindow(QWidget* window, std::function<void(int returnCode)> completion) const;
 
     // The alert sheet showing on `window` (the application-modal one for a
     // null window), or nullptr: how tests and scripts answer it. Each of its
@@ -61,4 +74,5 @@ private:
     QString messageText_;
     QString informativeText_;
     AlertStyle style_ = Warning;
+    int escapeIndex_ = -1;
 };

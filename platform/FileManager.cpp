@@ -32,14 +32,14 @@ void openFolder(const QByteArray& folderUri)
         QDesktopServices::openUrl(url);
 }
 
-// Sends `method` with the one URI; `onFailure` runs when the call cannot be
-// sent or comes back with an error.
-void callFileManager(const QString& method, const QByteArray& uri, std::function<void()> onFailure)
+// Sends `method` with the one URI; `onFailure` runs with the cause when the
+// call cannot be sent or comes back with an error.
+void callFileManager(const QString& method, const QByteArray& uri, std::function<void(const QString&)> onFailure)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         if (onFailure)
-            onFailure();
+            onFailure(QStringLiteral("there is no session bus to reach a file manager on."));
         return;
     }
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
@@ -48,8 +48,17 @@ void callFileManager(const QString& method, const QByteArray& uri, std::function
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [onFailure = std::move(onFailure)](QDBusPendingCallWatcher* call) {
-                         if (call->isError() && onFailure)
-                             onFailure();
+                         if (call->isError() && onFailure) {
+                             const QDBusError error = call->error();
+                             const bool nobody = error.type() == QDBusError::ServiceUnknown
+                                                 || error.type() == QDBusError::NoServer
+                                                 || error.type() == QDBusError::Disconnected;
+                             onFailure(nobody ? QStringLiteral("no file manager offers it on the session bus (%1). "
+                                                               "Install one that does, such as the nautilus, "
+                                                               "dolphin, nemo or thunar package.")
+                                                    .arg(kService)
+                                              : QStringLiteral("the file manager answered: %1").arg(error.message()));
+                         }
                          call->deleteLater();
                      });
 }
@@ -91,16 +100,16 @@ bool FileManager::revealItem(const std::string& path)
     if (uri.isEmpty())
         return false;
     const QByteArray folderUri = fileUriForPath(parentFolderOfPath(path));
-    callFileManager(QStringLiteral("ShowItems"), uri, [folderUri] { openFolder(folderUri); });
+    callFileManager(QStringLiteral("ShowItems"), uri, [folderUri](const QString&) { openFolder(folderUri); });
     return true;
 }
 
-bool FileManager::showItemProperties(const std::string& path)
+bool FileManager::showItemProperties(const std::string& path, std::function<void(const QString& cause)> onFailure)
 {
     const QByteArray uri = fileUriForPath(path);
     if (uri.isEmpty())
         return false;
-    callFileManager(QStringLiteral("ShowItemProperties"), uri, nullptr);
+    callFileManager(QStringLiteral("ShowItemProperties"), uri, std::move(onFailure));
     return true;
 }
 

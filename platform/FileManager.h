@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -28,9 +29,13 @@ public:
     // instead. False, and nothing sent, when the path gives no URI.
     static bool revealItem(const std::string& path);
     // Asks the file manager for the item's properties window
-    // (ShowItemProperties). Nothing else happens when none answers. False,
-    // and nothing sent, when the path gives no URI.
-    static bool showItemProperties(const std::string& path);
+    // (ShowItemProperties). When none answers, or it answers with an error,
+    // `onFailure` gets the cause as a sentence (no session bus, no file
+    // manager offering the service and what to install, or the file
+    // manager's own message). False, and nothing sent, when the path gives
+    // no URI.
+    static bool showItemProperties(const std::string& path,
+                                   std::function<void(const QString& cause)> onFailure = {});
 
     // How the fallback opens a folder; an empty function puts back the
     // default, QDesktopServices::openUrl. For tests.

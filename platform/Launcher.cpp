@@ -3,10 +3,12 @@
 
 #include "platform/Launcher.h"
 
+#include "platform/MimeHandlers.h"
 #include "platform/UserDefaults.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -41,6 +43,52 @@ QString canonicalName(const QString& name)
     if (bare.endsWith(QLatin1String(".app"), Qt::CaseInsensitive))
         bare.chop(4);
     return bare;
+}
+
+// Debian's package for each candidate program, named in the texts that
+// say what to install.
+QString packageOf(const QString& program)
+{
+    static const std::pair<const char*, const char*> packages[] = {
+        {"gnome-disks", "gnome-disk-utility"}, {"systemsettings5", "systemsettings"},
+        {"xfce4-settings-manager", "xfce4-settings"}, {"cinnamon-settings", "cinnamon"},
+    };
+    for (const auto& [name, package] : packages) {
+        if (program == QLatin1String(name))
+            return QString::fromLatin1(package);
+    }
+    return program;
+}
+
+// "No disk utility is installed." and the packages to install, on short
+// lines of their own: a tooltip wraps longer lines, and may break a
+// package's name at its hyphen.
+QString installText(const QString& what, QStringList packages)
+{
+    packages.removeDuplicates();
+    QString text = what + QLatin1Char('\n')
+                   + (packages.size() == 1 ? QStringLiteral("Install the package:")
+                                           : QStringLiteral("Install one of these packages:"));
+    QString line;
+    for (const QString& package : packages) {
+        if (!line.isEmpty() && line.size() + 2 + package.size() > 46) {
+            text += QLatin1Char('\n') + line + QLatin1Char(',');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(", ")) + package;
+    }
+    return text + QLatin1Char('\n') + line;
+}
+
+// An answer that is not there is no.
+bool has(const std::function<bool(const QString&)>& check, const QString& what)
+{
+    return check && check(what);
+}
+
+Launcher::Availability missing(const QString& text)
+{
+    return {false, text};
 }
 
 } // namespace
@@ -144,6 +192,84 @@ Launcher::Command Launcher::commandForApplication(const QString& name, const Use
         }
     }
     return defaultCommandForApplication(name);
+}
+
+Launcher::Desktop Launcher::Desktop::current()
+{
+    Desktop desktop;
+    desktop.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    desktop.browser = qEnvironmentVariable("BROWSER");
+    desktop.hasProgram = [](const QString& program) {
+        if (program.contains(QLatin1Char('/'))) {
+            const QFileInfo file(program);
+            return file.isFile() && file.isExecutable();
+        }
+        return !QStandardPaths::findExecutable(program).isEmpty();
+    };
+    desktop.hasHandler = [](const QString& mimeType) { return MimeHandlers::hasHandler(mimeType); };
+    return desktop;
+}
+
+Launcher::Availability Launcher::availabilityOfApplication(const QString& name, const UserDefaults& defaults,
+                                                          const Desktop& desktop)
+{
+    const QString key = settingKeyForApplication(name);
+    if (key.isEmpty())
+        return missing(QStringLiteral("No application is known for \u201c%1\u201d.").arg(name));
+    const QString configured = defaults.stringForKey(key).trimmed();
+    if (!configured.isEmpty()) {
+        const QStringList words = QProcess::splitCommand(configured);
+        if (!words.isEmpty()) {
+            if (has(desktop.hasProgram, words.first()))
+                return {};
+            return missing(QStringLiteral("\u201c%1\u201d, set in %2,\nis not installed.").arg(words.first(), key));
+        }
+    }
+    const QString bare = canonicalName(name);
+    if (bare == QLatin1String("Finder")) {
+        if (!has(desktop.hasProgram, QStringLiteral("xdg-open")))
+            return missing(installText(QStringLiteral("xdg-open is not installed."), {QStringLiteral("xdg-utils")}));
+        if (!has(desktop.hasHandler, QStringLiteral("inode/directory")))
+            return missing(installText(QStringLiteral("No file manager is installed."),
+                                       {QStringLiteral("nautilus"), QStringLiteral("dolphin"), QStringLiteral("nemo"),
+                                        QStringLiteral("thunar")}));
+        return {};
+    }
+    const QStringList candidates = candidateProgramsForApplication(name, desktop.currentDesktop);
+    QStringList packages;
+    for (const QString& program : candidates) {
+        if (has(desktop.hasProgram, program))
+            return {};
+        packages << packageOf(program);
+    }
+    const bool disks = bare == QLatin1String("Disk Utility");
+    return missing(installText(disks ? QStringLiteral("No disk utility is installed.")
+                                     : QStringLiteral("No settings application is installed."),
+                               packages));
+}
+
+Launcher::Availability Launcher::availabilityOfUrl(const QUrl& url, const Desktop& desktop)
+{
+    if (!has(desktop.hasProgram, QStringLiteral("xdg-open")))
+        return missing(installText(QStringLiteral("xdg-open is not installed."), {QStringLiteral("xdg-utils")}));
+    const QString scheme = url.scheme().toLower();
+    const bool webPage = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    const bool htmlFile = url.isLocalFile()
+                          && (url.path().endsWith(QLatin1String(".html"), Qt::CaseInsensitive)
+                              || url.path().endsWith(QLatin1String(".htm"), Qt::CaseInsensitive));
+    if (!webPage && !htmlFile)
+        return {};
+    if ((webPage && has(desktop.hasHandler, QStringLiteral("x-scheme-handler/") + scheme))
+        || has(desktop.hasHandler, QStringLiteral("text/html")))
+        return {};
+    // xdg-open's own fallbacks.
+    const QString browser = desktop.browser.split(QLatin1Char(':'), Qt::SkipEmptyParts).value(0);
+    const QString browserProgram = QProcess::splitCommand(browser).value(0);
+    if ((!browserProgram.isEmpty() && has(desktop.hasProgram, browserProgram))
+        || has(desktop.hasProgram, QStringLiteral("x-www-browser")) || has(desktop.hasProgram, QStringLiteral("www-browser")))
+        return {};
+    return missing(installText(QStringLiteral("No web browser is installed."),
+                               {QStringLiteral("firefox-esr"), QStringLiteral("chromium")}));
 }
 
 bool Launcher::launchApplication(const QString& name)

@@ -47,6 +47,35 @@ public:
     // an "X-" mark, in order and each once.
     static QStringList desktopNames(const QString& currentDesktop);
 
+    // What the availability checks look at; current() is this desktop: its
+    // XDG_CURRENT_DESKTOP and BROWSER, the programs on the PATH (or at a
+    // given path) and the applications MimeHandlers finds.
+    struct Desktop {
+        QString currentDesktop;
+        QString browser;  // $BROWSER: browser commands separated by ":"
+        // An unset one answers false.
+        std::function<bool(const QString& program)> hasProgram;
+        std::function<bool(const QString& mimeType)> hasHandler;
+        static Desktop current();
+    };
+    // Whether something can be opened here; when not, `missing` says what
+    // is missing and what to install, for a tooltip or a message.
+    struct Availability {
+        bool installed = true;
+        QString missing;
+    };
+    // For an application name: its setting's program when the setting holds
+    // one; else for "Disk Utility.app" and "System Preferences.app" one of
+    // the candidates, and for "Finder.app" xdg-open with an application for
+    // folders. An unknown name is not installed.
+    static Availability availabilityOfApplication(const QString& name, const UserDefaults& defaults,
+                                                  const Desktop& desktop);
+    // For an address handed to openUrl(): web pages and local HTML files
+    // need xdg-open and a browser (an application for the address's scheme
+    // or for text/html, $BROWSER, x-www-browser or www-browser); other
+    // addresses need xdg-open.
+    static Availability availabilityOfUrl(const QUrl& url, const Desktop& desktop);
+
     // Starts the application detached; false when it could not be started.
     // Callers that report nothing may ignore the answer.
     static bool launchApplication(const QString& name);

@@ -108,6 +108,7 @@ std::vector<VolumeInfo> VolumeList::build(const std::vector<MountEntry>& mounts,
         volume.readable = sizes[i].state == VolumeSize::State::Read;
         volume.total = sizes[i].total;
         volume.free = sizes[i].free;
+        volume.reserved = sizes[i].reserved;
 
         const UDisks2Block* block = udisks.blockForMountPoint(mount.mountPoint);
         if (block) {

@@ -18,7 +18,8 @@ struct VolumeInfo {
     std::string mountPoint;       // bytes
     std::string fileSystemType;   // "ext4", "fuse.sshfs"
     uint64_t total = 0;
-    uint64_t free = 0;
+    uint64_t free = 0;            // available to the user (f_bavail)
+    int64_t reserved = 0;         // free blocks kept for root (VolumeSize::reserved)
     bool readable = false;        // false: the sizes could not be read in time
     bool removable = false;
     bool unmountable = false;

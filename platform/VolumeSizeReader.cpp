@@ -104,10 +104,17 @@ VolumeSize VolumeSizeReader::statvfsOf(const std::string& mountPoint)
     } while (result != 0 && errno == EINTR);
     if (result != 0)
         return VolumeSize{errno == ENOENT || errno == ENOTDIR ? VolumeSize::State::Gone : VolumeSize::State::Unreadable};
+    return fromStatvfs(info.f_blocks, info.f_bfree, info.f_bavail, info.f_frsize);
+}
+
+VolumeSize VolumeSizeReader::fromStatvfs(uint64_t blocks, uint64_t freeBlocks, uint64_t availableBlocks,
+                                         uint64_t fragmentSize)
+{
     VolumeSize size;
     size.state = VolumeSize::State::Read;
-    size.total = static_cast<uint64_t>(info.f_blocks) * static_cast<uint64_t>(info.f_frsize);
-    size.free = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
+    size.total = blocks * fragmentSize;
+    size.free = availableBlocks * fragmentSize;
+    size.reserved = static_cast<int64_t>(freeBlocks * fragmentSize) - static_cast<int64_t>(size.free);
     return size;
 }
 

@@ -19,8 +19,12 @@ struct VolumeSize {
         Gone,        // the mount point no longer exists
     };
     State state = State::Unreadable;
-    uint64_t total = 0;   // f_blocks * f_frsize
-    uint64_t free = 0;    // f_bavail * f_frsize
+    uint64_t total = 0;     // f_blocks * f_frsize
+    uint64_t free = 0;      // f_bavail * f_frsize: what the user may still write
+    // (f_bfree - f_bavail) * f_frsize: free, but kept for root, so neither
+    // used nor free. Negative on the odd network file system that offers
+    // more than it has free; used is total - free - reserved either way.
+    int64_t reserved = 0;
 };
 
 class VolumeSizeReader {
@@ -38,6 +42,8 @@ public:
 
     // statvfs of one mount point, waiting as long as it takes.
     static VolumeSize statvfsOf(const std::string& mountPoint);
+    // The sizes of statvfs's f_blocks, f_bfree, f_bavail and f_frsize.
+    static VolumeSize fromStatvfs(uint64_t blocks, uint64_t freeBlocks, uint64_t availableBlocks, uint64_t fragmentSize);
     // How many mount points have a query still stuck past its deadline.
     static int stuckCount();
 };

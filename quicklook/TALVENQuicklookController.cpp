@@ -104,16 +104,17 @@ void TALVENQuicklookController::quickLookItem(const std::string& path)
     quickLookItems(path);
 }
 
-void TALVENQuicklookController::quickLookItem(const std::string& path, const QString& scanKey)
+bool TALVENQuicklookController::quickLookItem(const std::string& path, const QString& scanKey)
 {
     const QUrl resolved = Bookmark::URLByResolvingBookmarkForKey(*defaults_, scanKey);
     if (!scanURL_.isEmpty())
         Bookmark::stopAccessingSecurityScopedResource(scanURL_);
     scanURL_ = resolved;
     if (scanURL_.isEmpty())
-        return;
+        return false;
     Bookmark::startAccessingSecurityScopedResource(scanURL_);
     quickLookItem(path);
+    return true;
 }
 
 std::vector<std::string> TALVENQuicklookController::previewListForPath(const std::string& path)

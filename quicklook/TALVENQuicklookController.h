@@ -48,8 +48,9 @@ public:
     void quickLookItem(const std::string& path);
     // The same for a file of a recorded scan: first regains access to the
     // scanned folder through the bookmark stored under the scan's key; when
-    // there is none, shows nothing.
-    void quickLookItem(const std::string& path, const QString& scanKey);
+    // there is none, or it no longer resolves, shows nothing and answers
+    // false.
+    bool quickLookItem(const std::string& path, const QString& scanKey);
     // Lists the folder, puts `path` first (also when it is a folder, which
     // the listing leaves out) and shows the panel on it.
     void quickLookItems(const std::string& path);

@@ -14,23 +14,54 @@ VNTArchiveFileSource::~VNTArchiveFileSource()
         ::close(fd_);
 }
 
+const char* VNTArchiveFileSource::kindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    return nullptr;
+}
+
+bool VNTArchiveFileSource::refuse(const std::string& path, mode_t mode)
+{
+    const char* kind = kindOfFile(mode);
+    error_ = path + (kind ? std::string(" is ") + kind + ", not a regular file" : " is not a regular file");
+    return false;
+}
+
 bool VNTArchiveFileSource::open(const std::string& path)
 {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a device may act on it (a tape rewinds) and a socket cannot be
+    // opened at all: what is not a regular file is refused before opening,
+    // and again after it, in case it was swapped meanwhile.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return refuse(path, st.st_mode);
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may
+    // never come; a regular file ignores the flag, and it is cleared below.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) {
         error_ = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         error_ = "cannot inspect " + path + ": " + std::strerror(errno);
         return false;
     }
-    // A folder or a device has no meaningful size to bound the reader with.
-    if (!S_ISREG(st.st_mode)) {
-        error_ = path + " is not a regular file";
-        return false;
-    }
+    // Only a regular file has a size to bound the reader with, and only it
+    // cannot block a read: pipes, sockets and devices are refused.
+    if (!S_ISREG(st.st_mode))
+        return refuse(path, st.st_mode);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     size_ = static_cast<uint64_t>(st.st_size);
     return true;
 }

@@ -67,7 +67,7 @@ VNTArchiveFileWriter::~VNTArchiveFileWriter()
 bool VNTArchiveFileWriter::fail(const std::string& what)
 {
     if (!failed_)
-        error_ = what + ": " + std::strerror(errno);
+        error_ = what.empty() ? std::string(std::strerror(errno)) : what + ": " + std::strerror(errno);
     failed_ = true;
     abandon();
     return false;
@@ -148,13 +148,13 @@ bool VNTArchiveFileWriter::openNamed()
 bool VNTArchiveFileWriter::open()
 {
     if (targetPath_.empty() || targetPath_.back() == '/') {
-        error_ = "cannot save to \"" + targetPath_ + "\": not a file path";
+        error_ = "not a file path";
         failed_ = true;
         return false;
     }
     removeStaleTemporaries();
     if (!openAnonymous() && !openNamed())
-        return fail("cannot create a temporary file in " + folderOf(targetPath_));
+        return fail("cannot create a temporary file beside it");
 
     // Keep the permissions of the file being replaced; a new file stays
     // private to the user (0600), as it lists the user's files.
@@ -190,7 +190,7 @@ bool VNTArchiveFileWriter::flushBuffer()
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return fail("cannot write " + temporaryPath_);
+            return fail("");
         done += static_cast<std::size_t>(n);
     }
     buffer_.clear();
@@ -222,12 +222,11 @@ bool VNTArchiveFileWriter::commit()
     if (!flushBuffer())
         return false;
     if (::fsync(fd_) != 0)
-        return fail("cannot flush " + (temporaryPath_.empty() ? targetPath_ + "'s temporary file" : temporaryPath_) +
-                    " to disk");
+        return fail("cannot flush it to disk");
     if (temporaryPath_.empty() && !linkAnonymous())
-        return fail("cannot name the temporary file of " + targetPath_);
+        return fail("cannot name its temporary file");
     if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0)
-        return fail("cannot replace " + targetPath_);
+        return fail("cannot replace it");
     temporaryPath_.clear();
     // Closed after the rename: the lock keeps cleaners off the named file
     // until then. The data was synced, so a failing close loses nothing.
@@ -262,22 +261,26 @@ bool VNTArchiveFileWriter::save(const std::string& path,
                                 const std::function<bool(VNTArchiveSink&, std::string& why)>& encode,
                                 std::string* error)
 {
+    // Every error names the file once, then the step where that is not
+    // plain, then the system's reason: "cannot save t.archive: No space left
+    // on device".
     VNTArchiveFileWriter file(path);
     if (!file.open()) {
         if (error)
-            *error = file.errorText();
+            *error = "cannot save " + path + ": " + file.errorText();
         return false;
     }
     std::string why;
     if (!encode(file, why)) {
+        // A failed write says its own reason; else the encoding went wrong.
         if (error)
-            *error = "cannot save " + path + ": " + why;
+            *error = "cannot save " + path + ": " + (file.errorText().empty() ? why : file.errorText());
         file.abandon();
         return false;
     }
     if (!file.commit()) {
         if (error)
-            *error = file.errorText();
+            *error = "cannot save " + path + ": " + file.errorText();
         return false;
     }
     return true;

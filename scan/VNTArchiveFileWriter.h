@@ -2,9 +2,11 @@
 // folder, which is flushed to disk and then renamed over the target, so the
 // target is always either the old file or the complete new one. Where the
 // file system allows it the temporary file has no name until it is complete
-// (O_TMPFILE), so a crash leaves nothing behind; elsewhere it is a named
-// ".<name>.tmp-XXXXXX" that its writer holds locked, and every save first
-// removes this name's temporaries that no live writer holds.
+// (O_TMPFILE), so a crash while writing leaves nothing behind; only a kill in
+// the instant between naming the complete file and renaming it leaves that
+// complete copy, as ".<name>.tmp-XXXXXX". Elsewhere the temporary is such a
+// named file from the start. Its writer holds it locked either way, and every
+// save first removes this name's temporaries that no live writer holds.
 // One thread at a time.
 #pragma once
 
@@ -33,7 +35,8 @@ public:
 
     // The whole save: opens, lets `encode` write to the file (it returns false
     // with the reason in `why` when it cannot), then commits, or abandons the
-    // temporary file on any failure. False with the reason in *error.
+    // temporary file on any failure. False with the reason in *error, which
+    // names the file once: "cannot save PATH: [step: ]reason".
     static bool save(const std::string& path, const std::function<bool(VNTArchiveSink&, std::string& why)>& encode,
                      std::string* error);
 

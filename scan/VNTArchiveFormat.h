@@ -10,8 +10,9 @@ namespace VNTArchiveFormat {
 // "\x89VNTA\r\n\x1a": a non-ASCII first byte and a CR LF pair catch text-mode
 // transfers, like PNG's signature.
 inline constexpr unsigned char kMagic[8] = {0x89, 'V', 'N', 'T', 'A', '\r', '\n', 0x1a};
-// 2: scan trees may carry scanHost, prunedBelow, hardLink and smallerFiles;
-// version 1 files read as before.
+// 2: scan trees may carry scanHost, prunedBelow, hardLink and smallerFiles,
+// unreadableFolders on the root and unreadable on folders; version 1 files
+// read as before.
 inline constexpr uint32_t kVersion = 2;
 inline constexpr std::size_t kHeaderSize = 16;      // magic, version u32, flags u32
 inline constexpr std::size_t kBlockHeaderSize = 8;  // payload length u32, running CRC-32C u32

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "scan/VNTSaturatingSum.h"
 #include "scan/VNTTreeStorage.h"
 
 std::shared_ptr<VNTFileContainer> VNTFileContainer::make()
@@ -61,6 +62,16 @@ VNTFileContainer* VNTFileContainer::appendContainer(std::string_view name, uint6
     subitems_[count_++] = container;
     tree.noteChange();
     return container;
+}
+
+std::optional<uint64_t> VNTFileContainer::unreadableFolders() const
+{
+    return storage().unreadableFolders();
+}
+
+void VNTFileContainer::setUnreadableFolders(std::optional<uint64_t> count)
+{
+    storage().setUnreadableFolders(count);
 }
 
 VNTSizeMeasure VNTFileContainer::sizeMeasure() const
@@ -131,9 +142,9 @@ uint64_t VNTFileContainer::valueOfSubitems() const
             const VNTFileItem* child = children[frame.next++];
             const VNTFileContainer* sub = child->asContainer();
             if (!sub) {
-                frame.sum += child->itemSize();
+                frame.sum = VNTSaturatingSum::add(frame.sum, child->itemSize());
             } else if (sub->totalIsCurrent(stamp)) {
-                frame.sum += sub->total_.load(std::memory_order_relaxed);
+                frame.sum = VNTSaturatingSum::add(frame.sum, sub->total_.load(std::memory_order_relaxed));
             } else {
                 stack.push_back({sub, 0, sub->itemSize()});
                 descended = true;
@@ -149,7 +160,7 @@ uint64_t VNTFileContainer::valueOfSubitems() const
         if (stack.empty())
             result = sum;
         else
-            stack.back().sum += sum;
+            stack.back().sum = VNTSaturatingSum::add(stack.back().sum, sum);
     }
     return result;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,6 +58,11 @@ public:
 
     VNTFileContainer* parentContainer() const { return parent_; }
     void setParentContainer(VNTFileContainer* parent) { parent_ = parent; }
+
+    // The folders that the scan of this whole tree could not read (kept once
+    // per tree); nothing when not known.
+    std::optional<uint64_t> unreadableFolders() const;
+    void setUnreadableFolders(std::optional<uint64_t> count);
 
     // Own size plus every descendant file's size. The first call after a change
     // walks the subtree (without recursion) and caches every folder's total on

@@ -70,6 +70,11 @@ public:
     // Makes this file node a gathered one of `count` files, if it is named so.
     bool markGathered(uint64_t count);
 
+    // A folder that the scan could not open or list: its contents are not
+    // known (it is empty in the tree), which is not the same as empty.
+    bool isUnreadable() const { return (flags_ & kUnreadableFlag) != 0; }
+    void markUnreadable() { flags_ |= kUnreadableFlag; }
+
     // "ITEM <name> size:<size text>" for a file; a folder describes its whole subtree.
     std::string description() const;
 
@@ -83,6 +88,7 @@ protected:
     static constexpr uint8_t kSizePendingFlag = 4; // the scanner reads this file's size later
     static constexpr uint8_t kIdentityFlag = 8;    // the tree's side table holds its identity
     static constexpr uint8_t kGatheredFlag = 16;   // "N smaller files"
+    static constexpr uint8_t kUnreadableFlag = 64; // isUnreadable()
 
     VNTFileItem(uint64_t size, uint8_t flags) : nameLength_(0), flags_(flags) { storeSize(size); }
     ~VNTFileItem() = default;

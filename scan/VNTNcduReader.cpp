@@ -284,13 +284,14 @@ public:
 
 private:
     enum class State : uint8_t { Start, Major, Minor, Meta, Root, DirInfo, Info, Value, Entries, AfterRoot, Skip, Done };
-    enum class Field : uint8_t { Name, Asize, Dsize, Dev, Ino, Nlink, Hlnkc, Smaller, Other };
+    enum class Field : uint8_t { Name, Asize, Dsize, Dev, Ino, Nlink, Hlnkc, Smaller, ReadError, Other };
     enum class MetaField : uint8_t { Host, Pruned, Other };
 
     struct Entry {
         std::string name;
         uint64_t asize = 0, dsize = 0, dev = 0, ino = 0, nlink = 0, smaller = 0;
         bool hasDev = false, hasIno = false, hlnkc = false;
+        bool readError = false; // a folder ncdu could not read (all or part of it)
         uint32_t seen = 0;
     };
     struct Frame {
@@ -364,6 +365,7 @@ const char* Builder::fieldName(Field field)
     case Field::Nlink: return "nlink";
     case Field::Hlnkc: return "hlnkc";
     case Field::Smaller: return "smaller_files";
+    case Field::ReadError: return "read_error";
     case Field::Other: break;
     }
     return "?";
@@ -424,6 +426,7 @@ bool Builder::number(std::string_view text)
         case Field::Hlnkc:
             return fail("\"hlnkc\" is a number, not true or false");
         case Field::Other:
+        case Field::ReadError:
             return true;
         default:
             break;
@@ -462,7 +465,7 @@ bool Builder::string(std::string_view text)
     if (state_ == State::Value) {
         const Field field = field_;
         state_ = State::Info;
-        if (field == Field::Other)
+        if (field == Field::Other || field == Field::ReadError)
             return true;
         if (field != Field::Name)
             return fail(std::string("\"") + fieldName(field) + "\" is a text, not " +
@@ -488,7 +491,9 @@ bool Builder::scalar(const char* got, const bool* boolean)
             state_ = State::Info;
             return true;
         }
-        if (field_ == Field::Other) {
+        if (field_ == Field::ReadError && boolean)
+            entry_.readError = *boolean;
+        if (field_ == Field::Other || field_ == Field::ReadError) {
             state_ = State::Info;
             return true;
         }
@@ -582,6 +587,7 @@ bool Builder::Key(const char* text, rapidjson::SizeType length, bool)
                   : key == "nlink"         ? Field::Nlink
                   : key == "hlnkc"         ? Field::Hlnkc
                   : key == "smaller_files" ? Field::Smaller
+                  : key == "read_error"    ? Field::ReadError
                                            : Field::Other;
     if (field != Field::Other) {
         const uint32_t bit = 1u << unsigned(field);
@@ -651,6 +657,8 @@ bool Builder::finishEntry()
             } else {
                 folder = stack_.back().folder->appendContainer(e.name, size);
             }
+            if (e.readError)
+                folder->markUnreadable();
             stack_.emplace_back();
             stack_.back().folder = folder;
             stack_.back().dev = dev;

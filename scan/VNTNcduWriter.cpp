@@ -138,6 +138,9 @@ void appendInfo(std::string& out, const VNTFileItem& node, std::string_view size
     }
     if (node.isGathered())
         appendNumber(out, "smaller_files", node.fileCount());
+    // ncdu's mark of a folder it could not read, all or part of it.
+    if (node.isUnreadable())
+        out += ",\"read_error\":true";
     out += '}';
 }
 

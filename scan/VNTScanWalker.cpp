@@ -2,7 +2,10 @@
 // at most, and closing totals bottom-up as subtrees finish.
 #include "scan/VNTScanWalker.h"
 
+#include "scan/VNTSaturatingSum.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -10,6 +13,7 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +23,10 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 // rest are sized afterwards in batches that other workers can take.
 constexpr uint64_t kSizesReadWhileListing = 1024;
 constexpr std::size_t kSizeBatch = 1024;
+// An open that finds no descriptor free is tried again for about 10 s.
+constexpr int kDescriptorRetries = 1000;
+// How far up a closed folder is looked for from the one listed last.
+constexpr std::size_t kMostLevelsUp = 64;
 
 struct LinuxDirent64 {
     uint64_t d_ino;
@@ -28,12 +36,20 @@ struct LinuxDirent64 {
     char d_name[];
 };
 
-void release(VNTDirectoryHandle* handle)
+// Drops one reference; a handle that has none left goes, and with it its
+// reference on the handle above.
+void dropReference(VNTDirectoryHandle* handle)
 {
-    if (handle && handle->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        close(handle->fd);
+    while (handle && handle->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        VNTDirectoryHandle* parent = handle->parent;
         delete handle;
+        handle = parent;
     }
+}
+
+bool outOfDescriptors(int error)
+{
+    return error == EMFILE || error == ENFILE;
 }
 
 uint64_t blocksOf(const struct stat& st)
@@ -43,10 +59,14 @@ uint64_t blocksOf(const struct stat& st)
 
 // Folders that changed or went away between listing and opening are not
 // counted as unreadable: there is nothing left to read.
+// Running out of descriptors says nothing of the folder: such an open is
+// tried again (openRetrying), and only counts when it never succeeds.
 bool isUnreadable(int error)
 {
     return error != ENOENT && error != ENOTDIR && error != ELOOP && error != EXDEV;
 }
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 } // namespace
 
@@ -61,10 +81,6 @@ bool VNTScanWalker::mountIdOf(int fd, uint64_t& id)
     return true;
 }
 
-namespace {
-
-} // namespace
-
 VNTScanWalker::VNTScanWalker(VNTScanState& state, VNTScanState::Counters& counters)
     : state_(state),
       counters_(counters),
@@ -75,7 +91,11 @@ VNTScanWalker::VNTScanWalker(VNTScanState& state, VNTScanState::Counters& counte
 {
 }
 
-VNTScanWalker::~VNTScanWalker() = default;
+VNTScanWalker::~VNTScanWalker()
+{
+    if (recentFd_ >= 0)
+        close(recentFd_);
+}
 
 const char* VNTScanWalker::terminated(std::string_view name)
 {
@@ -86,6 +106,14 @@ const char* VNTScanWalker::terminated(std::string_view name)
 void VNTScanWalker::noteUnreadable()
 {
     counters_.unreadable.store(counters_.unreadable.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+void VNTScanWalker::noteUnstatable()
+{
+    // As du says "cannot access": a file listed in a folder without search
+    // permission. One that vanished since the listing is simply gone.
+    if (errno != ENOENT)
+        noteUnreadable();
 }
 
 VNTFileContainer* VNTScanWalker::addFolder(const char* name, std::size_t length, bool walked)
@@ -110,7 +138,7 @@ uint64_t VNTScanWalker::measuredSize(const struct stat& st, VNTFileItem* item, V
     const uint64_t size = blocksOf(st);
     if (st.st_nlink <= 1 || !S_ISREG(st.st_mode))
         return size;
-    hardLinks_.push_back({uint64_t(st.st_dev), uint64_t(st.st_ino), item, container, size, uint64_t(st.st_nlink)});
+    hardLinks_.push_back({uint64_t(st.st_dev), uint64_t(st.st_ino), item, container, size, uint64_t(st.st_nlink), {}});
     return 0;
 }
 
@@ -121,7 +149,7 @@ void VNTScanWalker::addFile(const char* name, std::size_t length, const struct s
     item->storeSize(size);
     children_.push_back(item);
     ++files_;
-    bytes_ += size;
+    bytes_ = VNTSaturatingSum::add(bytes_, size);
 }
 
 void VNTScanWalker::addEntry(int fd, const char* name, std::size_t length, unsigned char type)
@@ -139,11 +167,17 @@ void VNTScanWalker::addEntry(int fd, const char* name, std::size_t length, unsig
         // count as its folder's own size.
         if (fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode))
             addFolder(name, length, false);
-        if (diskUsage_ && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            linkBlocks_ += blocksOf(st);
+        if (diskUsage_ && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (st.st_nlink > 1)
+                hardLinks_.push_back({uint64_t(st.st_dev), uint64_t(st.st_ino), nullptr, listing_, blocksOf(st),
+                                      uint64_t(st.st_nlink), std::string(name, length)});
+            else
+                linkBlocks_ = VNTSaturatingSum::add(linkBlocks_, blocksOf(st));
+        }
         return;
     case DT_UNKNOWN:
         if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            noteUnstatable();
             addFile(name, length, nullptr);
         } else if (S_ISDIR(st.st_mode)) {
             addFolder(name, length, true);
@@ -171,9 +205,15 @@ void VNTScanWalker::addEntry(int fd, const char* name, std::size_t length, unsig
         ++files_;
         return;
     }
-    // A regular file: its own attributes; one that vanished counts with the size 0.
+    // A regular file: its own attributes; one that vanished counts with the
+    // size 0, and one that cannot be queried too, as unreadable.
     ++sizesReadHere_;
-    addFile(name, length, fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? &st : nullptr);
+    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        addFile(name, length, &st);
+    } else {
+        noteUnstatable();
+        addFile(name, length, nullptr);
+    }
 }
 
 void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel checkCancel)
@@ -192,6 +232,7 @@ void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel 
             if (errno == EINTR)
                 continue;
             noteUnreadable();
+            container->markUnreadable();
             break;
         }
         for (long offset = 0; offset < read;) {
@@ -205,9 +246,6 @@ void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel 
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
             const std::size_t length = std::strlen(name);
-            // An entry named exactly "Volumes" is skipped; the rest of the folder is listed.
-            if (length == 7 && std::memcmp(name, "Volumes", 7) == 0)
-                continue;
             addEntry(fd, name, length, entry->d_type);
         }
     }
@@ -231,19 +269,20 @@ void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel 
         }
         container->count_ += static_cast<uint32_t>(listed);
     }
-    container->total_.fetch_add(bytes_, std::memory_order_relaxed);
+    VNTSaturatingSum::addTo(container->total_, bytes_);
     if (linkBlocks_)
-        container->storeSize(container->itemSize() + linkBlocks_);
+        container->storeSize(VNTSaturatingSum::add(container->itemSize(), linkBlocks_));
 
     auto bump = [](std::atomic<uint64_t>& counter, uint64_t by) {
-        counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+        counter.store(VNTSaturatingSum::add(counter.load(std::memory_order_relaxed), by), std::memory_order_relaxed);
     };
     bump(counters_.files, files_);
     bump(counters_.folders, folders_);
     bump(counters_.bytes, bytes_);
 }
 
-VNTScanWalker::JobCounts VNTScanWalker::makeJobs(int fd, VNTFileContainer* container, std::vector<VNTScanJob>& into)
+VNTScanWalker::JobCounts VNTScanWalker::makeJobs(int fd, VNTFileContainer* container, VNTDirectoryHandle* parent,
+                                                 std::vector<VNTScanJob>& into)
 {
     JobCounts counts;
     counts.walks = subfolders_.size();
@@ -257,10 +296,40 @@ VNTScanWalker::JobCounts VNTScanWalker::makeJobs(int fd, VNTFileContainer* conta
     // Own listing plus every job; set before any job can finish.
     container->pending_.store(static_cast<uint32_t>(jobs + 1), std::memory_order_relaxed);
     if (jobs == 0) {
-        close(fd);
+        // The next job is most often its parent's or one a few levels up:
+        // kept open, this folder leads there through "..".
+        keepAsRecent(fd, container);
+        dropReference(parent);
         return counts;
     }
-    auto* handle = new VNTDirectoryHandle{fd, static_cast<int32_t>(jobs)};
+    // At the bound of open folders, the sub-folder walked next is opened now
+    // and this folder is closed until another of its jobs runs.
+    VNTScanJob next{subfolders_.empty() ? nullptr : subfolders_.front(), nullptr};
+    bool keepOpen = true;
+    if (jobs > 1 && counts.walks > 0 &&
+        state_.openHandles.load(std::memory_order_relaxed) >= state_.handleBudget.load(std::memory_order_relaxed)) {
+        next.fd = openChild(fd, next.container);
+        next.openError = next.fd >= 0 ? 0 : errno;
+        if (next.fd < 0)
+            noteOwnBlocks(fd, next.container, next.openError);
+        keepOpen = false;
+    }
+    auto* handle = new VNTDirectoryHandle;
+    handle->fd.store(keepOpen ? fd : -1, std::memory_order_relaxed);
+    handle->jobs.store(static_cast<int32_t>(keepOpen ? jobs : jobs - 1), std::memory_order_relaxed);
+    handle->references.store(static_cast<int32_t>(jobs), std::memory_order_relaxed);
+    handle->parent = parent;
+    handle->container = container;
+    if (keepOpen) {
+        state_.openHandles.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        struct stat st;
+        if (fstat(fd, &st) == 0) {
+            handle->device = uint64_t(st.st_dev);
+            handle->inode = uint64_t(st.st_ino);
+        }
+        close(fd);
+    }
     for (std::size_t first = pendingFrom; first < listed; first += kSizeBatch) {
         const std::size_t count = std::min(kSizeBatch, listed - first);
         into.push_back({container, handle, static_cast<uint32_t>(base + first), static_cast<uint32_t>(count)});
@@ -268,13 +337,132 @@ VNTScanWalker::JobCounts VNTScanWalker::makeJobs(int fd, VNTFileContainer* conta
     // Pushed in reverse so that a worker's stack pops them in listing order.
     for (auto it = subfolders_.rbegin(); it != subfolders_.rend(); ++it)
         into.push_back({*it, handle});
+    if (!keepOpen) {
+        into.back().fd = next.fd;
+        into.back().openError = next.openError;
+    }
     return counts;
+}
+
+void VNTScanWalker::keepAsRecent(int fd, const VNTFileContainer* folder)
+{
+    if (recentFd_ >= 0)
+        close(recentFd_);
+    recentFd_ = fd;
+    recent_ = folder;
+}
+
+void VNTScanWalker::doneWithFd(VNTDirectoryHandle* handle)
+{
+    if (handle->jobs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    std::lock_guard lock(handle->mutex);
+    const int fd = handle->fd.load(std::memory_order_relaxed);
+    if (fd < 0)
+        return;
+    handle->fd.store(-1, std::memory_order_relaxed);
+    state_.openHandles.fetch_sub(1, std::memory_order_relaxed);
+    close(fd);
+}
+
+bool VNTScanWalker::isFolder(int fd, const VNTDirectoryHandle* handle)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && uint64_t(st.st_dev) == handle->device && uint64_t(st.st_ino) == handle->inode;
+}
+
+int VNTScanWalker::folderFd(VNTDirectoryHandle* handle)
+{
+    const int fd = handle->fd.load(std::memory_order_acquire);
+    if (fd >= 0)
+        return fd;
+    std::lock_guard lock(handle->mutex);
+    if (const int opened = handle->fd.load(std::memory_order_relaxed); opened >= 0)
+        return opened;
+    int at = -1;
+    // Up from the folder this thread listed last, when it lies a few levels
+    // below: one call, where the path from the root takes one per level.
+    std::size_t up = 0;
+    for (const VNTFileContainer* c = recent_; recentFd_ >= 0 && c && up <= kMostLevelsUp; c = c->parent_, ++up) {
+        if (c == handle->container) {
+            std::string dots;
+            for (std::size_t i = 0; i < up; ++i)
+                dots += i ? "/.." : "..";
+            at = openRetrying([&] { return openat(recentFd_, dots.c_str(), kFolderFlags); });
+            if (at >= 0 && !isFolder(at, handle)) {
+                close(at);
+                at = -1;
+            }
+            break;
+        }
+    }
+    if (at >= 0) {
+        state_.openHandles.fetch_add(1, std::memory_order_relaxed);
+        handle->fd.store(at, std::memory_order_release);
+        return at;
+    }
+    // By its path from the root, one level at a time and each level as the
+    // walk took it (no links); the folder reached must be the one listed.
+    std::vector<const VNTFileContainer*> path;
+    const VNTFileContainer* const root = state_.root.get();
+    for (const VNTFileContainer* c = handle->container; c && c != root; c = c->parent_)
+        path.push_back(c);
+    at = state_.rootFd;
+    for (auto it = path.rbegin(); at >= 0 && it != path.rend(); ++it) {
+        const char* name = terminated((*it)->itemName());
+        const int from = at;
+        at = openRetrying([&] { return openat(from, name, kFolderFlags); });
+        const int error = errno;
+        if (from != state_.rootFd)
+            close(from);
+        errno = error;
+    }
+    if (at < 0)
+        return -1;
+    if (at == state_.rootFd || !isFolder(at, handle)) {
+        if (at != state_.rootFd)
+            close(at);
+        errno = ENOENT; // replaced since it was listed: what was listed is gone
+        return -1;
+    }
+    state_.openHandles.fetch_add(1, std::memory_order_relaxed);
+    handle->fd.store(at, std::memory_order_release);
+    return at;
+}
+
+template <class Open>
+int VNTScanWalker::openRetrying(Open open)
+{
+    int fd = open();
+    if (fd >= 0 || !outOfDescriptors(errno))
+        return fd;
+    // Out of descriptors, which says nothing of the folder: hold fewer open
+    // from now on, and try again while others close theirs.
+    const int32_t held = state_.openHandles.load(std::memory_order_relaxed);
+    state_.handleBudget.store(std::max<int32_t>(8, held / 2), std::memory_order_relaxed);
+    for (int attempt = 0; attempt < kDescriptorRetries; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 1 : 10));
+        fd = open();
+        if (fd >= 0 || !outOfDescriptors(errno))
+            return fd;
+    }
+    return fd;
+}
+
+void VNTScanWalker::noteOwnBlocks(int parentFd, VNTFileContainer* folder, int openError)
+{
+    // A folder's own blocks, as du counts them: also for one that cannot be
+    // listed, but not for a mount point, which du -x leaves out.
+    struct stat st;
+    if (diskUsage_ && isUnreadable(openError) &&
+        fstatat(parentFd, terminated(folder->itemName()), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        folder->storeSize(blocksOf(st));
 }
 
 void VNTScanWalker::readSizes(const VNTScanJob& job)
 {
     VNTFileContainer* container = job.container;
-    const int fd = job.directory->fd;
+    const int fd = folderFd(job.directory);
     uint64_t bytes = 0;
     for (uint32_t i = job.sizeFirst; i < job.sizeFirst + job.sizeCount; ++i) {
         if (state_.cancelScanFlag.load(std::memory_order_relaxed))
@@ -284,15 +472,18 @@ void VNTScanWalker::readSizes(const VNTScanJob& job)
             continue;
         item->flags_ &= static_cast<uint8_t>(~VNTFileItem::kSizePendingFlag);
         struct stat st;
-        const uint64_t size = fstatat(fd, terminated(item->itemName()), &st, AT_SYMLINK_NOFOLLOW) == 0
-                                  ? measuredSize(st, item, container)
-                                  : 0;
+        uint64_t size = 0;
+        if (fd >= 0 && fstatat(fd, terminated(item->itemName()), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            size = measuredSize(st, item, container);
+        else if (fd >= 0)
+            noteUnstatable();
         item->storeSize(size);
-        bytes += size;
+        bytes = VNTSaturatingSum::add(bytes, size);
     }
-    container->total_.fetch_add(bytes, std::memory_order_relaxed);
-    counters_.bytes.store(counters_.bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
-    release(job.directory);
+    VNTSaturatingSum::addTo(container->total_, bytes);
+    counters_.bytes.store(VNTSaturatingSum::add(counters_.bytes.load(std::memory_order_relaxed), bytes), std::memory_order_relaxed);
+    doneWithFd(job.directory);
+    dropReference(job.directory);
     finish(container);
     // The root's own size batches are activities of the scan as well.
     if (container == state_.root.get())
@@ -305,11 +496,14 @@ void VNTScanWalker::listRoot(int fd)
     struct stat st;
     if (diskUsage_ && fstat(fd, &st) == 0)
         root->storeSize(blocksOf(st));
+    // Kept for the whole walk: folders closed to stay within the bound of
+    // descriptors are opened again from here.
+    state_.rootFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     listFolder(fd, root, CheckCancel::No);
     state_.firstLevel = subfolders_;
     state_.firstLevelListed.store(true, std::memory_order_release);
     std::vector<VNTScanJob> jobs;
-    const JobCounts counts = makeJobs(fd, root, jobs);
+    const JobCounts counts = makeJobs(fd, root, nullptr, jobs);
     if (!jobs.empty()) {
         // Counted before they can finish: the root listing's own activity keeps
         // the count above 0 until this point.
@@ -329,23 +523,22 @@ void VNTScanWalker::failRoot()
 {
     noteUnreadable();
     VNTFileContainer* root = state_.root.get();
+    root->markUnreadable();
     root->pending_.store(1, std::memory_order_relaxed);
     finish(root);
     endActivity();
 }
 
-int VNTScanWalker::openFolder(const VNTScanJob& job)
+int VNTScanWalker::openChild(int parent, VNTFileContainer* folder)
 {
-    const char* name = terminated(job.container->itemName());
-    const int parent = job.directory->fd;
-    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
+    const char* name = terminated(folder->itemName());
     bool refused = false;
     if (state_.useOpenat2.load(std::memory_order_relaxed)) {
         open_how how{};
-        how.flags = flags;
+        how.flags = kFolderFlags;
         how.resolve = RESOLVE_NO_XDEV;
-        const int fd = static_cast<int>(syscall(SYS_openat2, parent, name, &how, sizeof how));
+        const int fd =
+            openRetrying([&] { return static_cast<int>(syscall(SYS_openat2, parent, name, &how, sizeof how)); });
         if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG))
             return fd;
         // A kernel without openat2, or a sandbox that refuses it: EPERM may
@@ -354,7 +547,7 @@ int VNTScanWalker::openFolder(const VNTScanJob& job)
         if (!refused)
             state_.useOpenat2.store(false, std::memory_order_relaxed);
     }
-    const int fd = openat(parent, name, flags);
+    const int fd = openRetrying([&] { return openat(parent, name, kFolderFlags); });
     if (fd < 0)
         return fd;
     if (refused)
@@ -385,34 +578,44 @@ void VNTScanWalker::walk(const VNTScanJob& job)
         return;
     }
     VNTFileContainer* container = job.container;
+    VNTDirectoryHandle* const parent = job.directory;
+    const bool opened = job.openError >= 0;
     if (state_.cancelScanFlag.load(std::memory_order_relaxed)) {
-        release(job.directory);
+        if (!opened)
+            doneWithFd(parent);
+        else if (job.fd >= 0)
+            close(job.fd);
+        dropReference(parent);
         container->pending_.store(1, std::memory_order_relaxed);
         finish(container);
         return;
     }
-    const int fd = openFolder(job);
-    const int error = errno;
-    struct stat st;
-    if (diskUsage_) {
-        // A folder's own blocks, as du counts them: also for one that cannot
-        // be listed, but not for a mount point, which du -x leaves out.
-        if (fd >= 0 ? fstat(fd, &st) == 0
-                    : isUnreadable(error) &&
-                          fstatat(job.directory->fd, terminated(container->itemName()), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            container->storeSize(blocksOf(st));
+    int fd = job.fd;
+    int error = job.openError;
+    if (!opened) {
+        const int parentFd = folderFd(parent);
+        fd = parentFd >= 0 ? openChild(parentFd, container) : -1;
+        error = fd >= 0 ? 0 : errno;
+        if (fd < 0 && parentFd >= 0)
+            noteOwnBlocks(parentFd, container, error);
+        doneWithFd(parent);
     }
-    release(job.directory);
     if (fd < 0) {
         // Unreadable, gone, or on another file system: an empty folder node.
-        if (isUnreadable(error))
+        if (isUnreadable(error)) {
             noteUnreadable();
+            container->markUnreadable();
+        }
+        dropReference(parent);
         container->pending_.store(1, std::memory_order_relaxed);
         finish(container);
         return;
     }
+    struct stat st;
+    if (diskUsage_ && fstat(fd, &st) == 0)
+        container->storeSize(blocksOf(st));
     listFolder(fd, container, CheckCancel::Yes);
-    const JobCounts counts = makeJobs(fd, container, local_);
+    const JobCounts counts = makeJobs(fd, container, parent, local_);
     if (counts.walks + counts.sizes > 0)
         shareWork();
     finish(container);
@@ -475,7 +678,7 @@ void VNTScanWalker::finish(VNTFileContainer* container)
     VNTFileContainer* const root = state_.root.get();
     bool firstLevelDone = false;
     while (container->pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        const uint64_t total = container->total_.load(std::memory_order_relaxed) + container->itemSize();
+        const uint64_t total = VNTSaturatingSum::add(container->total_.load(std::memory_order_relaxed), container->itemSize());
         container->total_.store(total, std::memory_order_relaxed);
         container->totalStamp_.store(state_.totalStamp, std::memory_order_release);
         if (container == root)
@@ -483,7 +686,7 @@ void VNTScanWalker::finish(VNTFileContainer* container)
         VNTFileContainer* parent = container->parent_;
         if (parent == root)
             firstLevelDone = true;
-        parent->total_.fetch_add(total, std::memory_order_relaxed);
+        VNTSaturatingSum::addTo(parent->total_, total);
         container = parent;
     }
     if (firstLevelDone)
@@ -507,7 +710,7 @@ void VNTScanWalker::settleHardLinks()
     const VNTFileContainer* const root = state_.root.get();
     auto pathOf = [root](const VNTHardLink& link, std::vector<std::string_view>& path) {
         path.clear();
-        path.push_back(link.item->itemName());
+        path.push_back(link.item ? link.item->itemName() : std::string_view(link.name));
         for (const VNTFileContainer* c = link.container; c && c != root; c = c->parent_)
             path.push_back(c->itemName());
         std::reverse(path.begin(), path.end());
@@ -537,15 +740,18 @@ void VNTScanWalker::settleHardLinks()
                 each.item->setFileIdentity({each.device, each.inode, each.linkCount, each.size});
         }
         const VNTHardLink& link = links[winner];
-        link.item->storeSize(link.size);
+        if (link.item)
+            link.item->storeSize(link.size);
+        else
+            link.container->storeSize(VNTSaturatingSum::add(link.container->itemSize(), link.size));
         for (VNTFileContainer* c = link.container; c; c = c->parent_)
-            c->total_.fetch_add(link.size, std::memory_order_relaxed);
-        settled += link.size;
+            VNTSaturatingSum::addTo(c->total_, link.size);
+        settled = VNTSaturatingSum::add(settled, link.size);
         first = end;
     }
     // Every activity has ended: the root listing's block has no writer now.
     std::atomic<uint64_t>& bytes = state_.counters[0].bytes;
-    bytes.store(bytes.load(std::memory_order_relaxed) + settled, std::memory_order_relaxed);
+    bytes.store(VNTSaturatingSum::add(bytes.load(std::memory_order_relaxed), settled), std::memory_order_relaxed);
 }
 
 void VNTScanWalker::endActivity()
@@ -554,6 +760,15 @@ void VNTScanWalker::endActivity()
         return;
     if (diskUsage_)
         settleHardLinks();
+    if (state_.rootFd >= 0) {
+        close(state_.rootFd);
+        state_.rootFd = -1;
+    }
+    // The tree keeps its count of unreadable folders, so that a stored result says it too.
+    uint64_t unreadable = 0;
+    for (unsigned i = 0; i <= state_.threads; ++i)
+        unreadable += state_.counters[i].unreadable.load(std::memory_order_relaxed);
+    state_.root->setUnreadableFolders(unreadable);
     std::function<void()> handler;
     {
         std::lock_guard lock(state_.mutex);

@@ -46,7 +46,22 @@ private:
 
     void walk(const VNTScanJob& job);
     void readSizes(const VNTScanJob& job);
-    int openFolder(const VNTScanJob& job);
+    // Opens the sub-folder `folder` of the open `parent` within the root's
+    // mount; -1 with errno when it cannot be.
+    int openChild(int parent, VNTFileContainer* folder);
+    // The descriptor of a waiting folder, opened again by its path when it
+    // was closed; -1 with errno when the folder is gone or was replaced.
+    int folderFd(VNTDirectoryHandle* handle);
+    // A job is done with its folder's descriptor: the last one closes it.
+    void doneWithFd(VNTDirectoryHandle* handle);
+    // Keeps `fd` of a folder without jobs open, in place of the one before.
+    void keepAsRecent(int fd, const VNTFileContainer* folder);
+    static bool isFolder(int fd, const VNTDirectoryHandle* handle);
+    // Runs `open` again while the system has no descriptor free, for a while.
+    template <class Open>
+    int openRetrying(Open open);
+    // The own blocks of a folder that could not be opened, as du counts them.
+    void noteOwnBlocks(int parentFd, VNTFileContainer* folder, int openError);
     // Lists `fd` into `container`; the folders to walk end up in subfolders_.
     void listFolder(int fd, VNTFileContainer* container, CheckCancel checkCancel);
     void addEntry(int fd, const char* name, std::size_t length, unsigned char type);
@@ -59,14 +74,20 @@ private:
     // file gets its size, and the totals above it are corrected.
     void settleHardLinks();
     VNTFileContainer* addFolder(const char* name, std::size_t length, bool walked);
-    // Gives the folders in subfolders_ and the sizes still to read their jobs.
-    JobCounts makeJobs(int fd, VNTFileContainer* container, std::vector<VNTScanJob>& into);
+    // Gives the folders in subfolders_ and the sizes still to read their
+    // jobs. Takes over `fd` and the reference on `parent`, the handle the
+    // folder was opened from.
+    JobCounts makeJobs(int fd, VNTFileContainer* container, VNTDirectoryHandle* parent,
+                       std::vector<VNTScanJob>& into);
     void shareWork();
     bool takeSharedJob(VNTScanJob& job);
     // One of the container's pending parts is done; closes totals upward.
     void finish(VNTFileContainer* container);
     void endActivity();
     void noteUnreadable();
+    // After a failed query of a listed entry (errno): counts it as unreadable
+    // unless it is gone.
+    void noteUnstatable();
     // The name with a terminating NUL, for the calls that take one. Names are
     // not bounded by 255 bytes: FUSE and network file systems give longer ones.
     const char* terminated(std::string_view name);
@@ -82,6 +103,8 @@ private:
     std::vector<VNTFileContainer*> subfolders_;
     std::vector<VNTScanJob> local_;
     std::string nameBuffer_;
+    int recentFd_ = -1;                          // the folder listed last that has no jobs
+    const VNTFileContainer* recent_ = nullptr;
     uint64_t files_ = 0;
     uint64_t folders_ = 0;
     uint64_t bytes_ = 0;

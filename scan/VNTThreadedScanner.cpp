@@ -1,6 +1,7 @@
 // Starting a scan: the pool, the root listing on the caller's thread, the end.
 #include "scan/VNTThreadedScanner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "scan/VNTSaturatingSum.h"
 #include "scan/VNTScanState.h"
 #include "scan/VNTScanWalker.h"
 #include "scan/VNTTreeStorage.h"
@@ -26,8 +28,9 @@ unsigned coresAvailable()
     return cores ? cores : 1;
 }
 
-// Every folder with sub-folders still to open holds a descriptor; raise the
-// soft limit to the hard one so that wide trees do not run out of them.
+// Folders with jobs still to run hold descriptors, up to a budget taken from
+// this limit (descriptorBudget); raise the soft limit to the hard one so that
+// the budget, and the rest of the process, have room.
 void raiseDescriptorLimit()
 {
     static std::once_flag once;
@@ -38,6 +41,19 @@ void raiseDescriptorLimit()
             setrlimit(RLIMIT_NOFILE, &limit);
         }
     });
+}
+
+// How many folders a scan keeps open for their waiting jobs: half of what
+// the process may open, less what each thread holds besides (the folder it
+// lists, the one it opens next, and one or two while opening by path) and
+// a margin for the rest of the process.
+int32_t descriptorBudget(unsigned threads)
+{
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1 << 16;
+    const int64_t spare = int64_t(limit.rlim_cur) - 64 - 8 * int64_t(threads);
+    return static_cast<int32_t>(std::clamp<int64_t>(spare / 2, 8, 1 << 16));
 }
 
 // Opens a folder by a path of any length: a path that is too long for one call
@@ -111,6 +127,7 @@ std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::
     VNTScanState& state = *state_;
     waitUntilFinished();
     raiseDescriptorLimit();
+    state.handleBudget.store(descriptorBudget(state.threads), std::memory_order_relaxed);
 
     state.cancelScanFlag.store(0, std::memory_order_relaxed);
     state.firstLevelListed.store(false, std::memory_order_relaxed);
@@ -152,7 +169,11 @@ std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::
     VNTScanWalker lister(state, state.counters[0]);
     const int fd = openRootFolder(path);
     struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0) {
+    int openError = fd >= 0 ? 0 : errno;
+    if (fd >= 0 && fstat(fd, &st) != 0)
+        openError = errno;
+    state.rootOpenError.store(openError, std::memory_order_relaxed);
+    if (openError == 0) {
         state.rootDevice = uint64_t(st.st_dev);
         state.haveRootMountId = VNTScanWalker::mountIdOf(fd, state.rootMountId);
         lister.listRoot(fd);
@@ -165,6 +186,11 @@ std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::
     if (!anyWorker)
         lister.runWorker();
     return state.root;
+}
+
+int VNTThreadedScanner::rootOpenError() const
+{
+    return state_->rootOpenError.load(std::memory_order_relaxed);
 }
 
 int32_t VNTThreadedScanner::scanThreadCount() const
@@ -211,7 +237,7 @@ VNTScanProgress VNTThreadedScanner::progress() const
         const VNTScanState::Counters& c = state_->counters[i];
         progress.files += c.files.load(std::memory_order_relaxed);
         progress.folders += c.folders.load(std::memory_order_relaxed);
-        progress.bytes += c.bytes.load(std::memory_order_relaxed);
+        progress.bytes = VNTSaturatingSum::add(progress.bytes, c.bytes.load(std::memory_order_relaxed));
         progress.unreadableFolders += c.unreadable.load(std::memory_order_relaxed);
     }
     progress.entries = progress.files + progress.folders;

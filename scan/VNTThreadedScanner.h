@@ -21,8 +21,8 @@ class VNTThreadedScanner {
 public:
     // threads == 0: one per core this process may run on. `measure` chooses
     // what the sizes are: the files' lengths, or the space they take on disk
-    // (blocks; a file of several links counted once, on the link whose path
-    // sorts first, whatever the thread count).
+    // (blocks; a file or a symbolic link of several hard links counted once,
+    // on the link whose path sorts first, whatever the thread count).
     explicit VNTThreadedScanner(unsigned threads = 0, VNTSizeMeasure measure = VNTSizeMeasure::FileSize);
     // Ends nothing: a scan still running goes on and keeps what it uses alive.
     // May run inside the completion handler, on the thread that finished the scan.
@@ -32,13 +32,20 @@ public:
 
     // Names the root by `path` exactly as given, lists the first level into it
     // and returns it; the walk of the folders below goes on in the pool. Every
-    // list keeps the directory's listing order. Skipped: entries named exactly
-    // "Volumes"; links (a link to a folder is an empty folder node); mount
+    // list keeps the directory's listing order; every name is walked alike.
+    // Skipped: links (a link to a folder is an empty folder node); mount
     // points of any kind, bind mounts included, which stay empty folder nodes.
     // A folder inside the root's mount is walked whatever its device (a btrfs
     // subvolume that is not mounted).
     // When the system gives no thread at all, the whole walk runs here first.
+    // A folder that cannot be opened gives an empty root, counted as one
+    // unreadable folder, and rootOpenError() says why.
     std::shared_ptr<VNTFileContainer> scanRootFolder(const std::string& path);
+
+    // The error (errno) of opening the folder of the last scanRootFolder(),
+    // or 0 when it was opened and listed. Then nothing was scanned: callers
+    // treat the scan as failed, not as an empty folder.
+    int rootOpenError() const;
 
     // Activities not yet finished: the first-level listing while it runs, plus
     // one for every first-level folder whose walk has not finished, plus one

@@ -32,6 +32,8 @@ constexpr std::string_view kScanHost = "scanHost";
 constexpr std::string_view kPrunedBelow = "prunedBelow";
 constexpr std::string_view kHardLink = "hardLink";
 constexpr std::string_view kSmallerFiles = "smallerFiles";
+constexpr std::string_view kUnreadableFolders = "unreadableFolders";
+constexpr std::string_view kUnreadable = "unreadable";
 
 void writeNodeFields(VNTKeyedArchiver& a, const VNTFileItem& node)
 {
@@ -69,6 +71,10 @@ bool writeTree(const VNTFileContainer& root, VNTKeyedArchiver& a)
         a.encodeText(kScanHost, root.scanHost());
     if (root.prunedBelow())
         a.encodeUnsigned(kPrunedBelow, root.prunedBelow());
+    if (const std::optional<uint64_t> unreadable = root.unreadableFolders())
+        a.encodeUnsigned(kUnreadableFolders, *unreadable);
+    if (root.isUnreadable())
+        a.encodeNull(kUnreadable);
     a.beginArray(kSubitems, root.subitems().size());
     while (!stack.empty() && !a.failed()) {
         Frame& frame = stack.back();
@@ -87,6 +93,8 @@ bool writeTree(const VNTFileContainer& root, VNTKeyedArchiver& a)
         if (const VNTFileContainer* folder = child->asContainer()) {
             const uint64_t number = a.beginObject({}, kContainerClass);
             writeNodeFields(a, *folder);
+            if (folder->isUnreadable())
+                a.encodeNull(kUnreadable);
             a.beginArray(kSubitems, folder->subitems().size());
             stack.push_back({folder, number, 0});
         } else {
@@ -106,7 +114,8 @@ public:
     std::shared_ptr<VNTFileContainer> read();
 
 private:
-    enum class Key : uint8_t { Other, Name, Size, Subitems, Parent, Measure, Host, Pruned, HardLink, Smaller };
+    enum class Key : uint8_t { Other, Name, Size, Subitems, Parent, Measure, Host, Pruned, HardLink, Smaller,
+                               UnreadableCount, Unreadable };
     enum class Kind : uint8_t { Unknown, Item, Container };
     static constexpr uint16_t bit(Key k) { return uint16_t(1u << static_cast<unsigned>(k)); }
 
@@ -152,6 +161,8 @@ TreeReader::Key TreeReader::keyOf(uint32_t index)
                         : name == kPrunedBelow      ? Key::Pruned
                         : name == kHardLink         ? Key::HardLink
                         : name == kSmallerFiles     ? Key::Smaller
+                        : name == kUnreadableFolders ? Key::UnreadableCount
+                        : name == kUnreadable       ? Key::Unreadable
                                                     : Key::Other);
     }
     return keys_[index];
@@ -346,8 +357,24 @@ bool TreeReader::readKeyValue(Frame* frame, VNTFileItem* node, uint64_t number, 
     }
     if (!frame && (k == Key::HardLink || k == Key::Smaller))
         return readFileKey(node, number, k, tag);
+    // How many folders the scan could not read: the root's too (version 2 on).
+    if (k == Key::UnreadableCount && frame && stack_.size() == 1) {
+        uint64_t count;
+        if (tag != Tag::Unsigned || !r_.readUnsignedBody(count))
+            return tag == Tag::Unsigned ? false
+                                        : r_.fail("the unreadableFolders of " + where(number) + " is not an unsigned number");
+        frame->container->setUnreadableFolders(count);
+        return true;
+    }
+    // A folder whose contents the scan could not read (version 2 on).
+    if (k == Key::Unreadable && frame) {
+        if (tag != Tag::Null)
+            return r_.fail("the unreadable mark of " + where(number) + " is not null");
+        frame->container->markUnreadable();
+        return true;
+    }
     if (!frame || k == Key::Other || k == Key::Measure || k == Key::Host || k == Key::Pruned || k == Key::HardLink ||
-        k == Key::Smaller)
+        k == Key::Smaller || k == Key::UnreadableCount || k == Key::Unreadable)
         return r_.skipValue(tag);
     if (k == Key::Subitems) {
         if (tag != Tag::Array)

@@ -4,10 +4,20 @@
 #include "scan/VNTTreeDiff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <queue>
 #include <utility>
 
 namespace {
+
+// Differences of sizes and their sums, exact: a part is within ±(2^64 - 1)
+// and a folder has fewer than 2^32 entries.
+using Wide = __int128;
+
+uint64_t clampedGrowth(Wide growth)
+{
+    return growth > Wide(UINT64_MAX) ? UINT64_MAX : static_cast<uint64_t>(growth);
+}
 
 uint64_t sizeOf(const VNTFileItem* item)
 {
@@ -29,7 +39,9 @@ void sortedChildren(const VNTFileContainer* folder, std::vector<const VNTFileIte
                      [](const VNTFileItem* a, const VNTFileItem* b) { return a->itemName() < b->itemName(); });
 }
 
-VNTTreeDiff::Entry entryOf(const VNTFileItem* oldItem, const VNTFileItem* newItem)
+// `unknownSide`: the level of one side could not be read, so an entry
+// missing there is not known to be gone or new.
+VNTTreeDiff::Entry entryOf(const VNTFileItem* oldItem, const VNTFileItem* newItem, bool unknownSide)
 {
     VNTTreeDiff::Entry entry;
     entry.name = (newItem ? newItem : oldItem)->itemName();
@@ -39,7 +51,9 @@ VNTTreeDiff::Entry entryOf(const VNTFileItem* oldItem, const VNTFileItem* newIte
     entry.newSize = sizeOf(newItem);
     entry.isFolder = (newItem ? newItem : oldItem)->isContainer();
     using State = VNTTreeDiff::State;
-    entry.state = !oldItem                            ? State::New
+    const bool unreadable = unknownSide || (oldItem && oldItem->isUnreadable()) || (newItem && newItem->isUnreadable());
+    entry.state = unreadable                          ? State::Unreadable
+                  : !oldItem                          ? State::New
                   : !newItem                          ? State::Gone
                   : entry.newSize > entry.oldSize     ? State::Grown
                   : entry.newSize < entry.oldSize     ? State::Shrunk
@@ -69,14 +83,14 @@ void merge(const std::vector<const VNTFileItem*>& olds, const std::vector<const 
 }
 
 struct Candidate {
-    int64_t change;
+    uint64_t change;
     const VNTFileContainer* folder; // in the new tree
 };
 
 // Keeps the `limit` largest changes seen.
 class BestFolders {
 public:
-    void offer(int64_t change, const VNTFileContainer* folder)
+    void offer(uint64_t change, const VNTFileContainer* folder)
     {
         if (heap_.size() < VNTTreeDiff::kListLength) {
             heap_.push({change, folder});
@@ -131,6 +145,7 @@ std::string_view VNTTreeDiff::stateName(State state)
     case State::Gone: return "gone";
     case State::Grown: return "grown";
     case State::Shrunk: return "shrunk";
+    case State::Unreadable: return "unreadable";
     case State::Same: break;
     }
     return "same";
@@ -167,7 +182,8 @@ std::vector<VNTTreeDiff::Entry> VNTTreeDiff::compareLevel(const VNTFileContainer
     sortedChildren(newFolder, news);
     std::vector<Entry> entries;
     entries.reserve(std::max(olds.size(), news.size()));
-    merge(olds, news, [&](const VNTFileItem* o, const VNTFileItem* n) { entries.push_back(entryOf(o, n)); });
+    const bool unknownSide = (oldFolder && oldFolder->isUnreadable()) || (newFolder && newFolder->isUnreadable());
+    merge(olds, news, [&](const VNTFileItem* o, const VNTFileItem* n) { entries.push_back(entryOf(o, n, unknownSide)); });
     return entries;
 }
 
@@ -185,13 +201,13 @@ void VNTTreeDiff::findGrowth()
     while (!stack.empty()) {
         const Pair pair = stack.back();
         stack.pop_back();
-        const int64_t change = static_cast<int64_t>(sizeOf(pair.newFolder) - sizeOf(pair.oldFolder));
-        int64_t foldersChange = 0;
-        int64_t largestPart = 0;
+        const Wide change = Wide(sizeOf(pair.newFolder)) - Wide(sizeOf(pair.oldFolder));
+        Wide foldersChange = 0;
+        Wide largestPart = 0;
         sortedChildren(pair.oldFolder, olds);
         sortedChildren(pair.newFolder, news);
         merge(olds, news, [&](const VNTFileItem* o, const VNTFileItem* n) {
-            const int64_t part = static_cast<int64_t>(sizeOf(n) - sizeOf(o));
+            const Wide part = Wide(sizeOf(n)) - Wide(sizeOf(o));
             largestPart = std::max(largestPart, part);
             if ((o ? o : n)->isContainer()) {
                 foldersChange += part;
@@ -200,9 +216,9 @@ void VNTTreeDiff::findGrowth()
             }
         });
         if (change - foldersChange > 0)
-            own.offer(change - foldersChange, pair.newFolder);
+            own.offer(clampedGrowth(change - foldersChange), pair.newFolder);
         if (change > 0 && largestPart <= change - largestPart)
-            spread.offer(change, pair.newFolder);
+            spread.offer(clampedGrowth(change), pair.newFolder);
     }
     ownGrowth_ = own.take(newRoot_.get());
     spreadGrowth_ = spread.take(newRoot_.get());

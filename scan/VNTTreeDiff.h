@@ -15,10 +15,25 @@
 
 #include "scan/VNTFileContainer.h"
 
+// A change of size as its sign and magnitude: right for any two sizes,
+// where a difference of two 64-bit sizes does not fit a signed 64-bit one.
+struct VNTSizeChange {
+    uint64_t magnitude = 0;
+    bool negative = false; // shrank; never with magnitude 0
+
+    static VNTSizeChange between(uint64_t oldSize, uint64_t newSize)
+    {
+        return newSize < oldSize ? VNTSizeChange{oldSize - newSize, true} : VNTSizeChange{newSize - oldSize, false};
+    }
+};
+
 class VNTTreeDiff {
 public:
-    enum class State : uint8_t { New, Gone, Grown, Shrunk, Same };
-    // "new", "gone", "grown", "shrunk", "same".
+    // Unreadable: the entry is a folder that one of the scans could not
+    // read, or lies in a folder that one could not, so its change says
+    // nothing of what happened on disk.
+    enum class State : uint8_t { New, Gone, Grown, Shrunk, Same, Unreadable };
+    // "new", "gone", "grown", "shrunk", "same", "unreadable".
     static std::string_view stateName(State state);
 
     struct Entry {
@@ -29,14 +44,15 @@ public:
         uint64_t newSize = 0;
         State state = State::Same;
         bool isFolder = false;
-        int64_t change() const { return static_cast<int64_t>(newSize - oldSize); }
+        VNTSizeChange change() const { return VNTSizeChange::between(oldSize, newSize); }
     };
 
     // A folder anywhere in the trees: its path below the root ("/"-separated
-    // name bytes, "." for the root itself) and its growth in bytes.
+    // name bytes, "." for the root itself) and its growth in bytes (more
+    // than 0; at most 2^64 - 1).
     struct Growth {
         std::string path;
-        int64_t change = 0;
+        uint64_t change = 0;
     };
 
     static constexpr std::size_t kListLength = 10;

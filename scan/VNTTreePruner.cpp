@@ -9,6 +9,9 @@ std::shared_ptr<VNTFileContainer> VNTTreePruner::prune(const VNTFileContainer& s
     root->setSizeMeasure(source.sizeMeasure());
     root->setScanHost(source.scanHost());
     root->setPrunedBelow(std::max(source.prunedBelow(), below));
+    root->setUnreadableFolders(source.unreadableFolders());
+    if (source.isUnreadable())
+        root->markUnreadable();
 
     struct Frame {
         const VNTFileContainer* from;
@@ -38,6 +41,8 @@ std::shared_ptr<VNTFileContainer> VNTTreePruner::prune(const VNTFileContainer& s
         for (const VNTFileItem* child : children) {
             if (const VNTFileContainer* folder = child->asContainer()) {
                 VNTFileContainer* copy = frame.to->appendContainer(folder->itemName(), folder->itemSize());
+                if (folder->isUnreadable())
+                    copy->markUnreadable();
                 stack.push_back({folder, copy});
                 continue;
             }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -84,6 +85,11 @@ public:
     // Bytes taken from the system for nodes and lists (chunks and heap blocks).
     std::size_t bytesReserved() const;
 
+    // The folders the scan of the tree could not read; nothing when not
+    // known (a tree stored before the count was).
+    std::optional<uint64_t> unreadableFolders() const { return unreadableFolders_; }
+    void setUnreadableFolders(std::optional<uint64_t> count) { unreadableFolders_ = count; }
+
     // What every size in the tree measures; one value for the whole tree.
     VNTSizeMeasure sizeMeasure() const { return sizeMeasure_; }
     void setSizeMeasure(VNTSizeMeasure measure) { sizeMeasure_ = measure; }
@@ -106,6 +112,7 @@ private:
     std::unordered_map<const VNTFileItem*, VNTFileIdentity> identities_;
     std::string scanHost_;
     uint64_t prunedBelow_ = 0;
+    std::optional<uint64_t> unreadableFolders_;
     std::atomic<uint32_t> changeCount_{1};
     std::atomic<bool> totalsTaken_{false};
     VNTSizeMeasure sizeMeasure_ = VNTSizeMeasure::FileSize;

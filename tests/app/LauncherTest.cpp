@@ -153,6 +153,100 @@ INSTANTIATE_TEST_SUITE_P(
         DesktopCase{"NothingInstalled", "KDE", {}, "partitionmanager", "systemsettings"}),
     [](const ::testing::TestParamInfo<DesktopCase>& info) { return std::string(info.param.name); });
 
+struct AvailabilityCase {
+    const char* name;
+    const char* application;
+    const char* setting;          // nullptr: none
+    const char* currentDesktop;
+    QStringList programs;         // on the PATH
+    QStringList handlers;         // MIME types some application opens
+    bool installed;
+    const char* says;             // part of the text when not installed
+};
+
+class LauncherAvailabilityTest : public LauncherTest, public ::testing::WithParamInterface<AvailabilityCase> {};
+
+// Whether Go's items and the Disk Utility button can do anything, and if not
+// what the user is told to install.
+TEST_P(LauncherAvailabilityTest, saysWhatIsMissingAndWhatToInstall)
+{
+    const AvailabilityCase& c = GetParam();
+    const QString key = Launcher::settingKeyForApplication(QString::fromLatin1(c.application));
+    if (c.setting)
+        defaults_->setObject(QString::fromUtf8(c.setting), key);
+    Launcher::Desktop desktop;
+    desktop.currentDesktop = QString::fromLatin1(c.currentDesktop);
+    desktop.hasProgram = [&](const QString& program) { return c.programs.contains(program); };
+    desktop.hasHandler = [&](const QString& type) { return c.handlers.contains(type); };
+    const Launcher::Availability got =
+        Launcher::availabilityOfApplication(QString::fromLatin1(c.application), *defaults_, desktop);
+    EXPECT_EQ(got.installed, c.installed);
+    if (c.installed)
+        EXPECT_TRUE(got.missing.isEmpty()) << got.missing.toStdString();
+    else
+        EXPECT_TRUE(got.missing.contains(QString::fromUtf8(c.says))) << got.missing.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, LauncherAvailabilityTest,
+    ::testing::Values(
+        AvailabilityCase{"DisksInstalled", "Disk Utility.app", nullptr, "GNOME", {"gparted"}, {}, true, ""},
+        AvailabilityCase{"NoDisksOnGnome", "Disk Utility.app", nullptr, "GNOME", {}, {}, false,
+                         "No disk utility is installed.\nInstall one of these packages:\n"
+                         "gnome-disk-utility, partitionmanager, gparted"},
+        AvailabilityCase{"NoDisksOnKdeNamesKdesFirst", "Disk Utility.app", nullptr, "KDE", {}, {}, false,
+                         "partitionmanager, gnome-disk-utility, gparted"},
+        AvailabilityCase{"NoSettingsOnXfce", "System Preferences.app", nullptr, "XFCE", {"gnome-disks"}, {}, false,
+                         "No settings application is installed.\nInstall one of these packages:\n"
+                         "xfce4-settings, gnome-control-center,\nsystemsettings, mate-control-center, cinnamon,\n"
+                         "lxqt-config"},
+        AvailabilityCase{"SettingsInstalled", "System Preferences.app", nullptr, "KDE", {"systemsettings5"}, {}, true, ""},
+        AvailabilityCase{"SetProgramMissing", "Disk Utility.app", "my-disks --all", "GNOME", {"gnome-disks"}, {}, false,
+                         "\u201cmy-disks\u201d, set in diskUtilityCommand,\nis not installed."},
+        AvailabilityCase{"SetProgramThere", "Disk Utility.app", "my-disks --all", "GNOME", {"my-disks"}, {}, true, ""},
+        AvailabilityCase{"FilesWithoutXdgOpen", "Finder.app", nullptr, "", {}, {"inode/directory"}, false,
+                         "xdg-open is not installed.\nInstall the package:\nxdg-utils"},
+        AvailabilityCase{"FilesWithoutAFileManager", "Finder.app", nullptr, "", {"xdg-open"}, {"text/html"}, false,
+                         "No file manager is installed"},
+        AvailabilityCase{"FilesInstalled", "Finder.app", nullptr, "", {"xdg-open"}, {"inode/directory"}, true, ""},
+        AvailabilityCase{"FilesSetToAProgram", "Finder.app", "thunar", "", {"thunar"}, {}, true, ""},
+        AvailabilityCase{"UnknownApplication", "Terminal.app", nullptr, "", {"xdg-open"}, {}, false, "No application"}),
+    [](const ::testing::TestParamInfo<AvailabilityCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LauncherTest, anAddressNeedsXdgOpenAndAWebPageABrowser)
+{
+    struct Case {
+        const char* name;
+        const char* url;
+        QStringList programs;
+        QStringList handlers;
+        const char* browserVariable;
+        bool installed;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"manual with an html handler", "file:///usr/share/vantory/manual/index.html", {"xdg-open"}, {"text/html"}, "", true, ""},
+        {"manual without a browser", "file:///usr/share/vantory/manual/index.html", {"xdg-open"}, {"inode/directory"}, "",
+         false, "No web browser is installed.\nInstall one of these packages:\nfirefox-esr, chromium"},
+        {"web page with a scheme handler", "https://help.example.org/", {"xdg-open"}, {"x-scheme-handler/https"}, "", true, ""},
+        {"web page through x-www-browser", "https://help.example.org/", {"xdg-open", "x-www-browser"}, {}, "", true, ""},
+        {"web page through $BROWSER", "http://help.example.org/", {"xdg-open", "lynx"}, {}, "lynx -force:w3m", true, ""},
+        {"$BROWSER naming nothing installed", "http://help.example.org/", {"xdg-open"}, {}, "lynx", false, "No web browser"},
+        {"no xdg-open", "https://help.example.org/", {"x-www-browser"}, {"x-scheme-handler/https"}, "", false, "xdg-utils"},
+        {"store page needs only xdg-open", "appstream:org.vantory.Vantory", {"xdg-open"}, {}, "", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launcher::Desktop desktop;
+        desktop.browser = QString::fromLatin1(c.browserVariable);
+        desktop.hasProgram = [&](const QString& program) { return c.programs.contains(program); };
+        desktop.hasHandler = [&](const QString& type) { return c.handlers.contains(type); };
+        const Launcher::Availability got = Launcher::availabilityOfUrl(QUrl(QString::fromLatin1(c.url)), desktop);
+        EXPECT_EQ(got.installed, c.installed);
+        EXPECT_TRUE(got.missing.contains(QString::fromLatin1(c.says))) << got.missing.toStdString();
+    }
+}
+
 TEST_F(LauncherTest, anUnknownApplicationStartsNothing)
 {
     EXPECT_TRUE(Launcher::settingKeyForApplication(QStringLiteral("Terminal.app")).isEmpty());

@@ -56,6 +56,10 @@ public:
 
 using vantory::test::RecordingWindowController;
 
+const TALVENScanNotifier::ScanEnd kFolderScan{QStringLiteral("/home/ann/Photos"), QStringLiteral("12.35 GB"),
+                                              QStringLiteral("2F6A0C1E-0000-4000-8000-000000000001"), false};
+const TALVENScanNotifier::ScanEnd kHomeScan{QStringLiteral("/home/ann"), QStringLiteral("3.10 GB"), QString(), true};
+
 class TALVENAppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -272,8 +276,8 @@ TEST_F(TALVENAppDelegateTest, ScanEndNotificationsFollowThePreferencesAndTheVers
         delegate.setShowNotificationPreference(c.show);
         delegate.setNotificationSoundPreference(c.sound);
 
-        delegate.showCompletedNotification(QStringLiteral("Scan completed"));
-        delegate.showCanceledNotification(QStringLiteral("Home folders scan canceled"));
+        delegate.showCompletedNotification(kFolderScan);
+        delegate.showCanceledNotification(kHomeScan);
         // Notifications from one connection arrive in order: once the marker
         // is in, anything the delegate sent is in before it.
         center_->deliverNotification(QStringLiteral("marker"), QString(), false);
@@ -287,9 +291,9 @@ TEST_F(TALVENAppDelegateTest, ScanEndNotificationsFollowThePreferencesAndTheVers
         const auto& completed = server.notifications()[0];
         const auto& canceled = server.notifications()[1];
         EXPECT_EQ(completed.summary, QStringLiteral("Scan Completed")) << c.name;
-        EXPECT_EQ(completed.body, QStringLiteral("Scan completed")) << c.name;
+        EXPECT_EQ(completed.body, QStringLiteral("/home/ann/Photos \u2014 12.35 GB")) << c.name;
         EXPECT_EQ(canceled.summary, QStringLiteral("Scan Canceled")) << c.name;
-        EXPECT_EQ(canceled.body, QStringLiteral("Home folders scan canceled")) << c.name;
+        EXPECT_EQ(canceled.body, QStringLiteral("/home/ann \u2014 stopped at 3.10 GB")) << c.name;
         for (const auto& n : {completed, canceled}) {
             if (c.expected == NotificationCase::WithSound) {
                 EXPECT_EQ(n.hints.value(QStringLiteral("sound-name")), QStringLiteral("message-new-instant")) << c.name;
@@ -316,11 +320,46 @@ TEST_F(TALVENAppDelegateTest, TheLiveDelegateNotifiesFromAScanningThreadOverTheS
     delegate.setShowNotificationPreference(1);
     delegate.setNotificationSoundPreference(1);
 
-    std::thread scanning([] { TALVENAppDelegate::shared()->showCompletedNotification(QStringLiteral("Scan completed")); });
+    std::thread scanning([] { TALVENAppDelegate::shared()->showCompletedNotification(kFolderScan); });
     scanning.join();
     ASSERT_TRUE(server.waitForNotifications(1));
     EXPECT_EQ(server.notifications().front().summary, QStringLiteral("Scan Completed"));
-    EXPECT_EQ(server.notifications().front().body, QStringLiteral("Scan completed"));
+    EXPECT_EQ(server.notifications().front().body, QStringLiteral("/home/ann/Photos \u2014 12.35 GB"));
+}
+
+// A click on a scan's notification (the server's ActionInvoked for its
+// default action) brings the window controller to that result.
+TEST_F(TALVENAppDelegateTest, AClickOnAScanNotificationShowsThatResult)
+{
+    requireBus();
+    FakeDesktopServices server(PrivateSessionBus::instance().address(), FakeDesktopServices::Notifications);
+    ASSERT_TRUE(server.isRegistered());
+    ForcedVersion forced(nullptr);
+    TALVENAppDelegate delegate(*defaults_, *center_);
+    RecordingWindowController window;
+    delegate.setWindowController(&window);
+    delegate.applicationDidFinishLaunching();
+    delegate.setShowNotificationPreference(1);
+
+    std::thread scanning([&] {
+        delegate.showCompletedNotification(kFolderScan);
+        delegate.showCanceledNotification(kHomeScan);
+    });
+    scanning.join();
+    ASSERT_TRUE(server.waitForNotifications(2));
+    for (const auto& n : server.notifications()) {
+        EXPECT_EQ(n.appIcon, QStringLiteral("org.vantory.Vantory"));
+        EXPECT_EQ(n.actions.value(0), QStringLiteral("default"));
+        EXPECT_TRUE(n.hints.contains(QStringLiteral("image-data")));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return center_->shownNotificationCount() == 2; }, 10000));
+    ASSERT_TRUE(server.clickNotification(2));
+    // A server of the spec 1.2 sends an activation token with the click.
+    ASSERT_TRUE(server.clickNotification(1, QStringLiteral("default"), QStringLiteral("wayland-token-1")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.calls().size() == 2; }, 10000));
+    EXPECT_EQ(window.calls(), (std::vector<std::string>{"showScanResult home ",
+                                                       "showScanResult folder " + kFolderScan.scanKey.toStdString()
+                                                           + " token wayland-token-1"}));
 }
 
 TEST_F(TALVENAppDelegateTest, WithNoBusAScanEndReturnsWithoutFailing)
@@ -329,8 +368,8 @@ TEST_F(TALVENAppDelegateTest, WithNoBusAScanEndReturnsWithoutFailing)
     TALVENAppDelegate delegate(*defaults_, nowhere);
     delegate.applicationDidFinishLaunching();
     auto done = std::async(std::launch::async, [&] {
-        delegate.showCompletedNotification(QStringLiteral("Scan completed"));
-        delegate.showCanceledNotification(QStringLiteral("Scan canceled"));
+        delegate.showCompletedNotification(kFolderScan);
+        delegate.showCanceledNotification(kHomeScan);
     });
     // The bound only catches a hang.
     EXPECT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
@@ -462,8 +501,8 @@ TEST(TALVENAppDelegateNoSessionBusTest, ScanEndNotificationsReturnQuietly)
     delegate.applicationDidFinishLaunching();
     delegate.setShowNotificationPreference(1);
     std::thread scanning([] {
-        TALVENAppDelegate::shared()->showCompletedNotification(QStringLiteral("Scan completed"));
-        TALVENAppDelegate::shared()->showCanceledNotification(QStringLiteral("Scan canceled"));
+        TALVENAppDelegate::shared()->showCompletedNotification(kFolderScan);
+        TALVENAppDelegate::shared()->showCanceledNotification(kHomeScan);
     });
     scanning.join();
     SUCCEED();

@@ -18,11 +18,15 @@
 #include "platform/PreviewPanel.h"
 #include "platform/TableCellView.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/qt/InstalledDesktop.h"
 
 #include "VantoryBuildInfo.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QStringList>
 #include <QTest>
 #include <QUrl>
@@ -79,10 +83,12 @@ protected:
         registerApplicationClasses();
         if (sections == Sections::Recorded)
             NibLoader::registerObjectClass<RecordingWindowController>(QStringLiteral("TALVENWindowController"));
-        TALVENRate::setAlertRunner([this](const Alert& alert) {
-            rateAlerts.push_back(alert.messageText());
-            return Alert::SecondButtonReturn;
-        });
+        if (answersRateAlert) {
+            TALVENRate::setAlertRunner([this](const Alert& alert) {
+                rateAlerts.push_back(alert.messageText());
+                return Alert::SecondButtonReturn;
+            });
+        }
         Launcher::setUrlOpener([this](const QUrl& url) {
             openedUrls.push_back(url);
             return true;
@@ -109,6 +115,9 @@ protected:
         for (const char* key : {"TALVENRate_version_num", "TALVENRate_run_count", "websiteURL", "googlePlusURL",
                                 "frameForNonFullScreenMode"})
             UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(key));
+        // Every application the window may start is "installed"; a test
+        // that wants fewer puts its own desktop here before launching.
+        desktop = vantory::test::InstalledDesktop::everything();
     }
 
     void TearDown() override
@@ -121,6 +130,13 @@ protected:
         if (PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible())
             PreviewPanel::sharedPreviewPanel()->orderOut();
         application.reset();
+        // The window and controller went with the application; a test that
+        // tears down and sets up again between launches must not reach them.
+        realController = nullptr;
+        controller = nullptr;
+        window = nullptr;
+        delegate = nullptr;
+        desktop.reset();
         TALVENRate::setAlertRunner({});
         Launcher::setUrlOpener({});
         Launcher::setProgramStarter({});
@@ -131,6 +147,9 @@ protected:
     RecordingWindowController* controller = nullptr;
     TALVENWindow* window = nullptr;
     TALVENAppDelegate* delegate = nullptr;
+    // false: the rate alert comes as the user sees it, a real box.
+    bool answersRateAlert = true;
+    std::unique_ptr<vantory::test::InstalledDesktop> desktop;
     std::vector<QString> rateAlerts;
     std::vector<QUrl> openedUrls;
     std::vector<QStringList> startedPrograms;
@@ -425,7 +444,7 @@ TEST_F(MainWindowTest, onNewerSystemsCodeLeavesTheDividerAlone)
     EXPECT_EQ(split->sizes()[0], 210);
 }
 
-TEST_F(MainWindowTest, theRateAlertComesWhileTheWindowIsSetUp)
+TEST_F(MainWindowTest, theRateAlertIsAnsweredNotNowWithoutABox)
 {
     UserDefaults::standardUserDefaults().setObject(QStringLiteral(VANTORY_VERSION),
                                                    QStringLiteral("TALVENRate_version_num"));
@@ -436,6 +455,109 @@ TEST_F(MainWindowTest, theRateAlertComesWhileTheWindowIsSetUp)
     ASSERT_TRUE(controller->rateAndReview());
     EXPECT_EQ(controller->rateAndReview()->getRunCount(), 0);
     EXPECT_EQ(controller->rateAndReview()->appId(), QStringLiteral(VANTORY_APP_ID));
+}
+
+// The fourth start: the question comes over the main window once that is on
+// screen, never alone before it, and Escape or the box's close button answer
+// "Not now". A watcher finds the box whenever it comes (also inside a
+// blocking show), notes what was on screen and answers as the user would;
+// when the box stays up after that it clicks "Not now" itself, so that a
+// box that ignores the keys does not block the test.
+TEST_F(MainWindowTest, theRateAlertComesOverTheShownWindowAndEscapeOrCloseAnswerNotNow)
+{
+    enum class Answer { Escape, CloseButton };
+    for (const Answer answer : {Answer::Escape, Answer::CloseButton}) {
+        SCOPED_TRACE(answer == Answer::Escape ? "Escape" : "close button");
+        UserDefaults::standardUserDefaults().setObject(QStringLiteral(VANTORY_VERSION),
+                                                       QStringLiteral("TALVENRate_version_num"));
+        UserDefaults::standardUserDefaults().setInteger(2, QStringLiteral("TALVENRate_run_count"));
+        answersRateAlert = false;
+
+        struct Seen {
+            bool found = false;
+            bool windowWasVisible = false;
+            bool overTheWindow = false;
+            bool modal = false;
+            bool answeredByTheKey = false;
+        };
+        auto seen = std::make_shared<Seen>();
+        QPointer<QMessageBox> answeredBox;
+        QTimer watcher;
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [&, seen] {
+            if (seen->found) {
+                // Still up after the key or the close button: answer it.
+                seen->answeredByTheKey = !answeredBox || !answeredBox->isVisible();
+                if (!seen->answeredByTheKey) {
+                    for (QAbstractButton* button : answeredBox->buttons())
+                        if (button->text() == QStringLiteral("Not now"))
+                            button->click();
+                }
+                watcher.stop();
+                return;
+            }
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (!box || !box->isVisible() || !box->text().contains(QStringLiteral("Rate and Review")))
+                    continue;
+                TALVENWindow* main = nullptr;
+                for (QWidget* other : QApplication::topLevelWidgets())
+                    if (auto* w = qobject_cast<TALVENWindow*>(other))
+                        main = w;
+                seen->found = true;
+                seen->windowWasVisible = main && main->isVisible();
+                seen->overTheWindow = main && box->parentWidget() == main;
+                seen->modal = box->windowModality() == Qt::ApplicationModal;
+                answeredBox = box;
+                if (answer == Answer::Escape)
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    box->close();
+                return;
+            }
+        });
+        watcher.start();
+        launch();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.isActive(); }, 10000));
+        EXPECT_TRUE(seen->found);
+        EXPECT_TRUE(seen->windowWasVisible);
+        EXPECT_TRUE(seen->overTheWindow);
+        EXPECT_TRUE(seen->modal);
+        EXPECT_TRUE(seen->answeredByTheKey);
+        EXPECT_EQ(controller->rateAndReview()->getRunCount(), 0);
+        EXPECT_EQ(UserDefaults(UserDefaults::standardFilePath()).integerForKey(QStringLiteral("TALVENRate_run_count")), 0);
+        EXPECT_TRUE(openedUrls.empty());
+        TearDown();
+        SetUp();
+    }
+}
+
+// A click on a scan's notification: the window comes back from wherever it
+// was and shows that result, loading the record when the folder-scan tab
+// shows another one, but not while a scan runs there.
+TEST_F(MainWindowTest, aScanNotificationsClickRaisesTheWindowOnThatResult)
+{
+    launch();
+    const QString key = QStringLiteral("2F6A0C1E-0000-4000-8000-000000000001");
+    window->showMinimized();
+    controller->showScanResult(false, key, QString());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(controller->tabView()->currentIndex(), int(TALVENWindowController::FolderScan));
+    EXPECT_EQ(controller->outlineTable()->selectedRow(), int(TALVENWindowController::FolderScan));
+    EXPECT_EQ(controller->loadedKeys, QStringList{key});
+
+    controller->showScanResult(true, QString(), QString());
+    EXPECT_EQ(controller->tabView()->currentIndex(), int(TALVENWindowController::HomeFolder));
+    EXPECT_EQ(controller->outlineTable()->selectedRow(), int(TALVENWindowController::HomeFolder));
+
+    // A cancelled scan has no record; a running scan keeps the tab as it is.
+    controller->showScanResult(false, QString(), QString());
+    controller->scanRunning = true;
+    controller->showScanResult(false, key, QString());
+    EXPECT_EQ(controller->tabView()->currentIndex(), int(TALVENWindowController::FolderScan));
+    EXPECT_EQ(controller->loadedKeys, QStringList{key});
+    EXPECT_EQ(Alert::visibleAlert(window), nullptr) << "no scan-running alert for a click";
 }
 
 TEST_F(MainWindowTest, fullScreenMenuItemFollowsTheMode)
@@ -493,6 +615,96 @@ TEST_F(MainWindowTest, helpOpensTheManualThatComesWithTheApplication)
     UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("helpURL"));
     ASSERT_EQ(openedUrls.size(), 2u);
     EXPECT_EQ(openedUrls[1], QUrl(QStringLiteral("https://help.example.org/")));
+}
+
+// Nothing to open them with: Go's three items and the drives' Disk Utility
+// button are disabled and say what to install; once the tools are there,
+// the menu's next opening and the next drive listing enable them again.
+TEST_F(MainWindowTest, withoutTheirToolsTheApplicationItemsAreDisabledAndSayWhatToInstall)
+{
+    desktop.reset();
+    desktop = std::make_unique<vantory::test::InstalledDesktop>(QStringList{}, QStringList{});
+    launch(Sections::Real);
+    TALVENDriveViewController* drives = realController->driveViewController();
+    ASSERT_TRUE(drives && drives->launchButton());
+    struct Item {
+        const char* name;
+        const char* install;
+    };
+    const Item items[] = {{"diskUtilityMenuItem", "gnome-disk-utility"},
+                          {"filesMenuItem", "xdg-utils"},
+                          {"systemSettingsMenuItem", "gnome-control-center"}};
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.name);
+        QAction* action = menuItem(window, item.name);
+        ASSERT_TRUE(action);
+        EXPECT_FALSE(action->isEnabled());
+        EXPECT_TRUE(action->toolTip().contains(QLatin1String(item.install))) << action->toolTip().toStdString();
+        action->trigger();
+    }
+    EXPECT_TRUE(startedPrograms.empty());
+    QMenu* go = nullptr;
+    for (QAction* title : window->findChild<QMenuBar*>()->actions())
+        if (title->menu() && title->menu()->actions().contains(menuItem(window, "filesMenuItem")))
+            go = title->menu();
+    ASSERT_TRUE(go);
+    EXPECT_TRUE(go->toolTipsVisible());
+    EXPECT_FALSE(drives->launchButton()->isEnabled());
+    EXPECT_TRUE(drives->launchButton()->toolTip().contains(QLatin1String("gnome-disk-utility")))
+        << drives->launchButton()->toolTip().toStdString();
+    EXPECT_TRUE(drives->launchButton()->accessibleDescription().contains(QLatin1String("No disk utility is installed")));
+
+    // A file manager alone is not enough for Files: xdg-open opens it.
+    desktop.reset();
+    desktop = std::make_unique<vantory::test::InstalledDesktop>(QStringList{}, QStringList{QStringLiteral("inode/directory")});
+    emit go->aboutToShow();
+    EXPECT_TRUE(menuItem(window, "filesMenuItem")->toolTip().contains(QLatin1String("xdg-utils")));
+    desktop.reset();
+    desktop = std::make_unique<vantory::test::InstalledDesktop>(QStringList{QStringLiteral("xdg-open")}, QStringList{});
+    emit go->aboutToShow();
+    EXPECT_TRUE(menuItem(window, "filesMenuItem")->toolTip().contains(QLatin1String("No file manager is installed")));
+
+    desktop.reset();
+    desktop = vantory::test::InstalledDesktop::everything();
+    emit go->aboutToShow();
+    for (const Item& item : items) {
+        EXPECT_TRUE(menuItem(window, item.name)->isEnabled()) << item.name;
+        EXPECT_TRUE(menuItem(window, item.name)->toolTip().isEmpty() || !menuItem(window, item.name)->toolTip().contains(QLatin1String("install")))
+            << item.name;
+    }
+    const int listed = drives->scansInstalled();
+    drives->refreshClicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drives->scansInstalled() > listed && !drives->isScanRunning(); }, 10000));
+    EXPECT_TRUE(drives->launchButton()->isEnabled());
+    EXPECT_EQ(drives->launchButton()->toolTip(), QStringLiteral("Open the disk utility"));
+    drives->launchButton()->click();
+    ASSERT_EQ(startedPrograms.size(), 1u);
+    EXPECT_EQ(startedPrograms[0].value(0), QStringLiteral("gnome-disks"));
+}
+
+// Help with no browser to show it: one message naming the cause, nothing opened.
+TEST_F(MainWindowTest, helpWithoutABrowserSaysSoAndOpensNothing)
+{
+    UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("helpURL"));
+    desktop.reset();
+    desktop = std::make_unique<vantory::test::InstalledDesktop>(QStringList{QStringLiteral("xdg-open")},
+                                                                QStringList{QStringLiteral("inode/directory")});
+    launch();
+    menuItem(window, "helpMenuItem")->trigger();
+    EXPECT_TRUE(openedUrls.empty());
+    QMessageBox* box = Alert::visibleAlert(window);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("No web browser is installed"))) << box->informativeText().toStdString();
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("firefox-esr"))) << box->informativeText().toStdString();
+    ASSERT_TRUE(Alert::answerVisibleAlert(window, Alert::FirstButtonReturn));
+
+    // The same for a help page on the web.
+    UserDefaults::standardUserDefaults().setObject(QStringLiteral("https://help.example.org/"), QStringLiteral("helpURL"));
+    controller->openWebHelp();
+    UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("helpURL"));
+    EXPECT_TRUE(openedUrls.empty());
+    ASSERT_TRUE(Alert::visibleAlert(window));
+    EXPECT_TRUE(Alert::visibleAlert(window)->informativeText().contains(QStringLiteral("No web browser is installed")));
 }
 
 TEST_F(MainWindowTest, helpWithoutAnInstalledManualOpensNothingAndSaysWhy)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iostream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,8 +14,10 @@
 
 #include "scan/VNTFileContainer.h"
 #include "scan/VNTTreeArchive.h"
+#include "tests/support/std/FullFileSystem.h"
 #include "tests/support/std/LargeSizeCases.h"
 #include "tests/support/std/TemporaryFolder.h"
+#include "tests/support/std/UnprivilegedChild.h"
 
 #include "VantoryBuildInfo.h"
 
@@ -39,7 +42,8 @@ std::string readAll(int fd)
     return text;
 }
 
-ScanRun runScan(const std::vector<std::string>& arguments)
+// `output`: a file for standard output instead of the pipe (e.g. /dev/full).
+ScanRun runScan(const std::vector<std::string>& arguments, const std::string& output = {})
 {
     const std::string binary = VANTORY_BINARY_DIR "/vantory-scan";
     int out[2], err[2];
@@ -47,7 +51,10 @@ ScanRun runScan(const std::vector<std::string>& arguments)
         return {};
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(out[1], 1);
+        // A run that hangs is killed and fails its test instead of stalling the suite.
+        alarm(60);
+        const int to = output.empty() ? out[1] : open(output.c_str(), O_WRONLY | O_CLOEXEC);
+        dup2(to, 1);
         dup2(err[1], 2);
         close(out[0]);
         close(err[0]);
@@ -143,15 +150,25 @@ TEST_F(VantoryScanCliTest, TableShowsNamesWithoutTheirControlCharacters)
     tmp.writeFile("tree/two\nlines", 1);
     tmp.writeFile("tree/csi\xc2\x9b" "31m", 1);
     tmp.writeFile("tree/\xc3\xbc" "ber", 1); // valid UTF-8 is printed as it is
+    // Right-to-left override: "evil\u202Etxt.exe" reads as "evilexe.txt".
+    tmp.writeFile("tree/evil\xe2\x80\xaetxt.exe", 1);
+    tmp.writeFile("tree/zero\xe2\x80\x8bwidth", 1);
+    tmp.writeFile("tree/\xef\xbb\xbf" "bom", 1);
+    tmp.writeFile("tree/line\xe2\x80\xa8sep", 1);
+    tmp.writeFile("tree/isolate\xe2\x81\xa6x", 1);
     const ScanRun run = runScan({tmp.file("tree")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string listed = run.out.substr(0, run.out.find("\nFolder:"));
     for (const char* shown : {"clear\\x1b[2J\n", "two\\x0alines\n", "csi\\xc2\\x9b31m\n", "\xc3\xbc" "ber\n",
-                              "bad\\xff name\n", "quote\"back\\\\slash\n"})
+                              "bad\\xff name\n", "quote\"back\\\\slash\n", "evil\\xe2\\x80\\xaetxt.exe\n",
+                              "zero\\xe2\\x80\\x8bwidth\n", "\\xef\\xbb\\xbf" "bom\n", "line\\xe2\\x80\\xa8sep\n",
+                              "isolate\\xe2\\x81\\xa6x\n"})
         EXPECT_NE(listed.find(shown), std::string::npos) << shown << "\n" << listed;
     EXPECT_EQ(listed.find('\x1b'), std::string::npos);
     EXPECT_EQ(listed.find("\xc2\x9b"), std::string::npos);
-    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 8) << listed; // one line per entry
+    for (const char* raw : {"\xe2\x80\xae", "\xe2\x80\x8b", "\xef\xbb\xbf", "\xe2\x80\xa8", "\xe2\x81\xa6"})
+        EXPECT_EQ(listed.find(raw), std::string::npos) << listed;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 13) << listed; // one line per entry
 }
 
 TEST_F(VantoryScanCliTest, ArchiveWrittenThenReadGivesTheSameResult)
@@ -162,7 +179,7 @@ TEST_F(VantoryScanCliTest, ArchiveWrittenThenReadGivesTheSameResult)
     const ScanRun readBack = runScan({"--json", "--read", archive});
     ASSERT_EQ(readBack.exitCode, 0) << readBack.err;
     EXPECT_EQ(children(readBack.out), children(scanned.out));
-    EXPECT_NE(readBack.out.find("\"total\":5013,\"files\":5,\"folders\":2,\"unreadable\":null"), std::string::npos)
+    EXPECT_NE(readBack.out.find("\"total\":5013,\"files\":5,\"folders\":2,\"unreadable\":0"), std::string::npos)
         << readBack.out;
 }
 
@@ -202,6 +219,7 @@ TEST_F(VantoryScanCliTest, ATreeOf5000LevelsIsStoredAndReadBack)
 TEST_F(VantoryScanCliTest, BadInputExitCodes)
 {
     tmp.writeText("garbage.archive", "this is not an archive at all");
+    ASSERT_EQ(mkfifo(tmp.file("fifo.archive").c_str(), 0600), 0);
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -219,6 +237,8 @@ TEST_F(VantoryScanCliTest, BadInputExitCodes)
         {"missing-folder", {tmp.file("nowhere")}, 1},
         {"missing-archive", {"--read", tmp.file("nowhere.archive")}, 1},
         {"corrupt-archive", {"--read", tmp.file("garbage.archive")}, 1},
+        {"archive-is-a-named-pipe", {"--read", tmp.file("fifo.archive")}, 1},
+        {"compare-with-a-named-pipe", {"--compare", tmp.file("fifo.archive"), tmp.file("tree")}, 1},
         {"unwritable-archive", {"--archive", tmp.file("no/such/dir/x.archive"), tmp.file("tree")}, 1},
         {"disk-usage-of-a-stored-result", {"--disk-usage", "--read", tmp.file("garbage.archive")}, 2},
         {"folders-without-compare", {"--folders", tmp.file("tree")}, 2},
@@ -332,9 +352,9 @@ TEST_F(VantoryScanCliTest, CompareListsChangesAndWhereTheGrowthWent)
     // A rename is gone plus new, one level down.
     const ScanRun level = runScan({"--level", "big", "--compare", before, tmp.file("tree")});
     ASSERT_EQ(level.exitCode, 0) << level.err;
-    EXPECT_NE(level.out.find("+6.00 KB  grown   one\n"), std::string::npos) << level.out;
-    EXPECT_NE(level.out.find("-2.00 KB  gone    deeper/\n"), std::string::npos) << level.out;
-    EXPECT_NE(level.out.find("+2.00 KB  new     renamed/\n"), std::string::npos) << level.out;
+    EXPECT_NE(level.out.find("+6.00 KB  grown       one\n"), std::string::npos) << level.out;
+    EXPECT_NE(level.out.find("-2.00 KB  gone        deeper/\n"), std::string::npos) << level.out;
+    EXPECT_NE(level.out.find("+2.00 KB  new         renamed/\n"), std::string::npos) << level.out;
     EXPECT_NE(level.out.find("Level:      big (5.00 KB to 11.00 KB)\n"), std::string::npos) << level.out;
 
     const ScanRun folders = runScan({"--json", "--folders", "--compare", before, tmp.file("tree")});
@@ -377,8 +397,101 @@ TEST_F(VantoryScanCliTest, CompareOfOtherFoldersAndOtherMeasures)
         const ScanRun refused = runScan(arguments);
         EXPECT_EQ(refused.exitCode, 2) << refused.out;
         EXPECT_NE(refused.err.find("holds file sizes"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("usage: vantory-scan"), std::string::npos) << "exit 2 comes with the usage";
         EXPECT_EQ(refused.out, "");
     }
+
+    // One folder however its path is written, stored or scanned now, is not
+    // "different": the paths are compared resolved, two folders scanned now
+    // by device and inode.
+    tmp.makeLink("link to tree", "tree");
+    const std::string stored = lengths; // of tmp.file("tree")
+    const std::vector<std::pair<std::string, std::string>> same = {
+        {stored, tmp.path() + "/./tree/"},
+        {stored, tmp.path() + "//elsewhere/../tree"},
+        {tmp.file("tree"), tmp.file("link to tree")},
+        {tmp.path() + "/tree/", stored},
+    };
+    for (const auto& [before, after] : same) {
+        const ScanRun run = runScan({"--json", "--compare", before, after});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("\"sameFolder\":true"), std::string::npos) << before << " and " << after;
+    }
+    EXPECT_NE(runScan({"--json", "--compare", stored, tmp.file("elsewhere")}).out.find("\"sameFolder\":false"),
+              std::string::npos);
+}
+
+// Writing fails: the scan's report still comes first, then one message that
+// names the file once, and the run fails; a full standard output is an error
+// too, said on standard error.
+TEST_F(VantoryScanCliTest, AFailedWriteSaysWhereAndWhyAndFailsTheRun)
+{
+    const std::string missing = tmp.file("no such folder/t.archive");
+    const ScanRun run = runScan({"--archive", missing, tmp.file("tree")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("Total:      5.01 KB (5013 bytes)\n"), std::string::npos) << "the report is kept\n" << run.out;
+    EXPECT_EQ(run.err, "vantory-scan: cannot save " + missing +
+                           ": cannot create a temporary file beside it: No such file or directory\n");
+
+    vantory::test::FullFileSystem full;
+    if (full.mounted()) {
+        const std::string target = full.path() + "/t.archive";
+        const ScanRun onFull = runScan({"--json", "--archive", target, tmp.file("tree")});
+        EXPECT_EQ(onFull.exitCode, 1);
+        EXPECT_NE(onFull.out.find("\"total\":5013,"), std::string::npos) << onFull.out;
+        EXPECT_EQ(onFull.err, "vantory-scan: cannot save " + target + ": No space left on device\n");
+    } else {
+        std::cout << "[ SKIPPED ] a full disk: " << full.whyNot() << "\n";
+    }
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{tmp.file("tree")}, std::vector<std::string>{"--help"},
+          std::vector<std::string>{"--version"}, std::vector<std::string>{"--compare", tmp.file("tree"), tmp.file("tree")}}) {
+        const ScanRun toFull = runScan(arguments, "/dev/full");
+        EXPECT_EQ(toFull.exitCode, 1) << arguments.front();
+        EXPECT_EQ(toFull.err, "vantory-scan: cannot write to standard output: No space left on device\n")
+            << arguments.front();
+    }
+}
+
+// A folder made unreadable since the first scan: compared with a scan made
+// now as a user who cannot read it, it is counted and marked unreadable,
+// not shrunk; and a stored result keeps its count.
+TEST_F(VantoryScanCliTest, CompareCountsAndMarksFoldersThatCouldNotBeRead)
+{
+    tmp.writeFile("tree/locked/secret", 900000);
+    for (const std::string& path : {tmp.path(), tmp.file("tree"), tmp.file("tree/big"), tmp.file("tree/big/deeper"),
+                                    tmp.file("tree/locked")})
+        chmod(path.c_str(), 0755);
+    const std::string archive = tmp.file("before.archive");
+    ASSERT_EQ(runScan({"--archive", archive, tmp.file("tree")}).exitCode, 0);
+    tmp.makeFolder("out");
+    chmod(tmp.file("out").c_str(), 0777);
+    chmod(archive.c_str(), 0644);
+    const ScanRun stored = runScan({"--json", "--read", archive});
+    EXPECT_NE(stored.out.find("\"unreadable\":0,"), std::string::npos) << stored.out;
+
+    chmod(tmp.file("tree/locked").c_str(), 0);
+    const vantory::test::UnprivilegedRun run = vantory::test::runAsUnprivilegedUser(tmp.path(), [&] {
+        const ScanRun table = runScan({"--compare", archive, tmp.file("tree")});
+        const ScanRun json = runScan({"--json", "--compare", archive, tmp.file("tree")});
+        const ScanRun scanned = runScan({"--archive", tmp.file("out/after.archive"), tmp.file("tree")});
+        const ScanRun reread = runScan({"--read", tmp.file("out/after.archive")});
+        return table.out + "\n====\n" + json.out + "\n====\n" + reread.out + "\n====\n" +
+               std::to_string(table.exitCode) + std::to_string(json.exitCode) + std::to_string(scanned.exitCode);
+    });
+    chmod(tmp.file("tree/locked").c_str(), 0755);
+    if (run.outcome == vantory::test::UnprivilegedRun::Outcome::CannotReach)
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << tmp.path() << ")";
+    ASSERT_EQ(run.outcome, vantory::test::UnprivilegedRun::Outcome::Finished);
+    const std::string& out = run.result;
+    EXPECT_NE(out.find("Unreadable: 0 old, 1 new"), std::string::npos) << out;
+    EXPECT_NE(out.find("unreadable  locked/\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("shrunk"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"unreadable\":0},\"new\":{"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"state\":\"unreadable\""), std::string::npos) << out;
+    EXPECT_NE(out.find("Unreadable: 1\n"), std::string::npos) << "the stored result keeps it\n" << out;
+    EXPECT_EQ(out.substr(out.size() - 3), "000") << out;
 }
 
 TEST_F(VantoryScanCliTest, VersionIsTheBuildsAndWinsOverAMissingPath)
@@ -457,7 +570,26 @@ TEST(VantoryScanCliLargeSizes, ArchivedCountsUpToTheLargestTotal)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find(tableRow("18437736.87 TB", "100%", "rest")), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(tableRow("9007.20 TB", "0%", "odd")), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Total:      18446744.07 TB (18446744073709551615 bytes)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Total:      18446744.07 TB (at least 18446744073709551615 bytes)"), std::string::npos)
+        << run.out << "a sum stops at the limit, so it may stand for more";
+    const ScanRun json = runScan({"--json", "--read", archive});
+    EXPECT_NE(json.out.find("\"total\":18446744073709551615,\"totalIsAtLeast\":true,"), std::string::npos) << json.out;
+
+    // Against a small result the change keeps its sign and its size: the old
+    // -1 read as a signed number made it "+0.01 KB (7 bytes)".
+    auto small = VNTFileContainer::make("/big", 0);
+    small->appendItem("odd", 7);
+    const std::string after = tmp.file("small.archive");
+    ASSERT_TRUE(VNTTreeArchive::writeRootToFile(*small, after));
+    const ScanRun compared = runScan({"--compare", archive, after});
+    ASSERT_EQ(compared.exitCode, 0) << compared.err;
+    EXPECT_NE(compared.out.find("Change:     -18446744.07 TB (-18446744073709551608 bytes)\n"), std::string::npos)
+        << compared.out;
+    const ScanRun comparedJson = runScan({"--json", "--compare", archive, after});
+    EXPECT_NE(comparedJson.out.find("{\"name\":\"rest\",\"old\":18437736874454810622,\"new\":0,"
+                                    "\"change\":-18437736874454810622,\"state\":\"gone\""),
+              std::string::npos)
+        << comparedJson.out;
 }
 
 } // namespace

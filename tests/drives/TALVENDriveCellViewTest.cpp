@@ -259,6 +259,31 @@ TEST(TALVENDriveCellView, revealAndPropertiesUseTheMountPointBytesAndLogTheirLin
     EXPECT_TRUE(lines[3].contains("******************* open: /media/ann/Holiday Photos"));
 }
 
+// Properties with no file manager on the session bus: one message on the
+// window, naming the drive and the cause (it did nothing without a word).
+TEST(TALVENDriveCellView, propertiesWithoutAFileManagerSayWhy)
+{
+    PrivateSessionBus& bus = PrivateSessionBus::instance();
+    if (!bus.isRunning())
+        GTEST_SKIP() << "no private bus: " << bus.error().toStdString();
+    registerDriveClasses();
+    QWidget window;
+    TALVENDriveCellView* cell = TALVENDriveCellView::tableCellViewWithNibNamed(QStringLiteral("TALVENDriveCell"), nullptr);
+    ASSERT_TRUE(cell);
+    cell->setParent(&window);
+    window.show();
+    TALVENDriveObject row("Holiday Photos", "/media/ann/Holiday Photos", VNTNumber::fromUnsigned(1000),
+                          VNTNumber::fromUnsigned(500), VNTNumber::fromDouble(500), true, true, "msdos");
+    cell->fill(row, 1);
+    cell->showInfo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Alert::visibleAlert(&window) != nullptr; }, kWaitMs));
+    const QString text = Alert::visibleAlert(&window)->informativeText().remove(QChar(0x200B));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The properties of \u201cHoliday Photos\u201d cannot be shown: no file "
+                                               "manager offers it on the session bus (org.freedesktop.FileManager1).")))
+        << text.toStdString();
+    EXPECT_TRUE(Alert::answerVisibleAlert(&window, Alert::FirstButtonReturn));
+}
+
 TEST(TALVENDriveCellView, withNeitherFlagTheButtonDoesNothing)
 {
     registerDriveClasses();

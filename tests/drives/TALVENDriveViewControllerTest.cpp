@@ -12,9 +12,13 @@
 #include "platform/VolumeSizeReader.h"
 #include "tests/drives/DrivesTestSupport.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
+#include <unistd.h>
 
 namespace {
 
@@ -116,6 +120,129 @@ TEST(TALVENDriveViewController, barsTooltipsAndColoursFollowTheFractionAndThePre
         else
             EXPECT_TRUE(std::isnan(cell->driveGraph()->barPercent()));
     }
+}
+
+// df and GNOME Disks: Used is total - f_bfree, the fill used / (used +
+// f_bavail), Free f_bavail; blocks kept for root count as neither.
+TEST(TALVENDriveViewController, usedAndFillLeaveTheBlocksKeptForRootOut)
+{
+    struct Case {
+        const char* name;
+        uint64_t blocks, bfree, bavail, frsize;
+        const char* total;
+        const char* used;
+        const char* free;
+        double fraction;
+        int dfPercent;  // df's Use%, which rounds up
+    };
+    const Case cases[] = {
+        // A new 64 MB ext4 image, 5 % kept for root: was "8%" full.
+        {"empty ext4 with 5 % kept", 56037, 56023, 51437, 1024, "57.38 MB", "14.34 KB", "52.67 MB",
+         14.0 / (14.0 + 51437.0), 1},
+        {"half used ext4", 1000000, 550000, 500000, 4096, "4.10 GB", "1.84 GB", "2.05 GB",
+         450000.0 / 950000.0, 48},
+        {"nothing kept (vfat, tmpfs)", 1000, 250, 250, 4096, "4.10 MB", "3.07 MB", "1.02 MB", 0.75, 75},
+        {"full for the user, root's blocks left", 1000, 50, 0, 4096, "4.10 MB", "3.89 MB", "0.00 KB", 1.0, 100},
+        // More available than free: used is still total - f_bfree.
+        {"an odd share offering more than free", 1000, 100, 200, 1000, "1.00 MB", "900.00 KB", "200.00 KB",
+         900.0 / 1100.0, 82},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VolumeSize size = VolumeSizeReader::fromStatvfs(c.blocks, c.bfree, c.bavail, c.frsize);
+        VolumeInfo info = volume("Disk", "/media/disk", size.total, size.free);
+        info.reserved = size.reserved;
+        const std::vector<TALVENDriveObject> rows = TALVENDriveViewController::rowsForVolumes({info});
+        ASSERT_EQ(rows.size(), 1u);
+        const TALVENDriveObject& row = rows[0];
+        EXPECT_EQ(row.diskTotalAsString(), c.total);
+        EXPECT_EQ(row.diskUsedAsString(), c.used);
+        EXPECT_EQ(row.diskFreeAsString(), c.free);
+        EXPECT_DOUBLE_EQ(row.diskUsed().doubleValue(), double(c.blocks - c.bfree) * double(c.frsize));
+        EXPECT_DOUBLE_EQ(row.sizeAsPercent().doubleValue(), c.fraction);
+        EXPECT_EQ(static_cast<int>(std::ceil(row.sizeAsPercent().doubleValue() * 100.0)), c.dfPercent);
+    }
+}
+
+// The same on real file systems, beside what df says of them: a loop ext4
+// image with 5 % kept for root and a tmpfs. Mounting needs root.
+TEST(TALVENDriveViewController, usedFreeAndFillAgreeWithDfOnRealFileSystems)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a loop image or a tmpfs needs root";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto run = [](const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
+        QProcess process;
+        process.start(program, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return false;
+        if (output)
+            *output = process.readAllStandardOutput();
+        return process.exitCode() == 0;
+    };
+    const QString image = folder.filePath(QStringLiteral("stick.img"));
+    struct Mount {
+        const char* name;
+        QString point;
+        QStringList mountArguments;
+    };
+    std::vector<Mount> mounts;
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(64 * 1024 * 1024));
+    }
+    if (run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"),
+                                          QStringLiteral("5"), image}))
+        mounts.push_back({"ext4 with 5 % kept", folder.filePath(QStringLiteral("ext4")),
+                          {QStringLiteral("-o"), QStringLiteral("loop"), image}});
+    mounts.push_back({"tmpfs", folder.filePath(QStringLiteral("tmpfs")),
+                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=8m"),
+                       QStringLiteral("tmpfs")}});
+    int compared = 0;
+    QStringList refused;
+    for (const Mount& m : mounts) {
+        SCOPED_TRACE(m.name);
+        ASSERT_TRUE(QDir().mkpath(m.point));
+        if (!run(QStringLiteral("mount"), m.mountArguments + QStringList{m.point})) {
+            refused << QString::fromLatin1(m.name);
+            continue;
+        }
+        {
+            // Something in it, flushed, so that used is not zero and stands
+            // still between df's reading and ours.
+            QFile data(m.point + QStringLiteral("/data"));
+            if (data.open(QIODevice::WriteOnly)) {
+                data.write(QByteArray(1000 * 1000, 'x'));
+                data.flush();
+                ::fsync(data.handle());
+            }
+        }
+        QByteArray df;
+        const bool dfRan = run(QStringLiteral("df"), {QStringLiteral("-B1"), QStringLiteral("--output=size,used,avail,pcent"),
+                                                      m.point}, &df);
+        const VolumeSize size = VolumeSizeReader::statvfsOf(m.point.toStdString());
+        run(QStringLiteral("umount"), {m.point});
+        ASSERT_TRUE(dfRan);
+        ASSERT_EQ(size.state, VolumeSize::State::Read);
+        // "   1B-blocks  Used Available Use%" then the figures.
+        const QList<QByteArray> lines = df.trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 2) << df.toStdString();
+        const QList<QByteArray> figures = lines[1].simplified().split(' ');
+        ASSERT_EQ(figures.size(), 4) << df.toStdString();
+        VolumeInfo info = volume("Disk", m.point.toStdString(), size.total, size.free);
+        info.reserved = size.reserved;
+        const TALVENDriveObject row = TALVENDriveViewController::rowsForVolumes({info}).at(0);
+        EXPECT_EQ(static_cast<uint64_t>(row.diskTotal().doubleValue()), figures[0].toULongLong());
+        EXPECT_EQ(static_cast<uint64_t>(row.diskUsed().doubleValue()), figures[1].toULongLong());
+        EXPECT_EQ(static_cast<uint64_t>(row.diskFree().doubleValue()), figures[2].toULongLong());
+        const double fraction = row.sizeAsPercent().doubleValue();
+        EXPECT_EQ(static_cast<int>(std::ceil(fraction * 100.0)), figures[3].chopped(1).toInt()) << fraction;
+        ++compared;
+    }
+    if (compared == 0)
+        GTEST_SKIP() << "the machine refused every mount: " << refused.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(TALVENDriveViewController, cellsShowNamesAsPlainTextAndNameTheirEjectButtons)

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -265,7 +266,7 @@ TEST_F(TALVENHomeViewControllerTest, scansStoresBrowsesAndShowsTheStoredResultAt
     EXPECT_EQ(text(section, "dateLabel"), TALVENViewController::formatDate(created).toStdString());
     if (server_) {
         ASSERT_TRUE(server_->waitForNotifications(1));
-        EXPECT_EQ(server_->notifications().back().body.toStdString(), "Home folders scan completed");
+        EXPECT_EQ(server_->notifications().back().body.toStdString(), path + " \u2014 8.15 KB");
     }
 
     // A file previews through the shared controller; a folder drills.
@@ -342,12 +343,48 @@ TEST_F(TALVENHomeViewControllerTest, aCancelledScanLeavesTheStoredFileAndShowsTh
     EXPECT_EQ(Bookmark::accessCount(section.homeFolder()), 0);
     if (server_) {
         ASSERT_TRUE(server_->waitForNotifications(2));
-        EXPECT_EQ(server_->notifications().back().body.toStdString(), "Home folders scan canceled");
+        EXPECT_EQ(server_->notifications().back().body.toStdString().rfind(home_.path() + " \u2014 stopped at ", 0), 0u)
+            << server_->notifications().back().body.toStdString();
     }
     // A refresh builds that result's rows again.
     section.refreshTable();
     EXPECT_EQ(rowNames(section), rows);
     EXPECT_EQ(text(section, "folderNameField"), home_.path());
+}
+
+// The home folder gone at the moment Scan is pressed (not mounted, renamed):
+// a failed scan, not an empty result over the stored one.
+TEST_F(TALVENHomeViewControllerTest, aHomeFolderThatCannotBeOpenedKeepsTheStoredResultAndSaysWhy)
+{
+    storeHomeBookmark(home_.path());
+    TALVENHomeViewController& section = makeSection();
+    ASSERT_TRUE(scan(section));
+    const QString archive = TALVENHomeViewController::itemArchivePath();
+    const QByteArray before = fileBytes(archive);
+    ASSERT_FALSE(before.isEmpty());
+    const std::vector<std::string> rows = rowNames(section);
+    ASSERT_FALSE(rows.empty());
+    const std::string moved = home_.path() + "-away";
+    ASSERT_EQ(::rename(home_.path().c_str(), moved.c_str()), 0);
+
+    QSignalSpy installed(&section, &TALVENHomeViewController::resultInstalled);
+    section.scanClicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs));
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(::rename(moved.c_str(), home_.path().c_str()), 0);
+
+    EXPECT_EQ(fileBytes(archive), before);
+    EXPECT_EQ(text(section, "noteLabel"), "The folder could not be scanned: No such file or directory.");
+    EXPECT_EQ(rowNames(section), rows) << "the result on screen stays";
+    EXPECT_TRUE(section.scanResults());
+    EXPECT_FALSE(section.isScanRunningNow());
+    EXPECT_TRUE(outlet<TALVENButton>(section, "scanButton")->isEnabled());
+    if (server_) {
+        ASSERT_TRUE(server_->waitForNotifications(1));
+        QTest::qWait(200);
+        EXPECT_EQ(server_->notifications().size(), 1u) << "only the first scan's completion is posted";
+    }
 }
 
 // The stored file's state before and after: one unreadable at start, one

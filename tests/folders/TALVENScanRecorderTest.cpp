@@ -27,7 +27,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -47,8 +50,14 @@ class RecordingNotifier : public TALVENScanNotifier {
 public:
     RecordingNotifier() { install(this); }
     ~RecordingNotifier() override { uninstall(this); }
-    void showCompletedNotification(const QString& message) override { record("completed " + message); }
-    void showCanceledNotification(const QString& message) override { record("canceled " + message); }
+    // "completed home /path 0.02 KB", with " key K" for a record.
+    void showCompletedNotification(const ScanEnd& scan) override { record("completed " + describe(scan)); }
+    void showCanceledNotification(const ScanEnd& scan) override { record("canceled " + describe(scan)); }
+    static QString describe(const ScanEnd& scan)
+    {
+        return (scan.homeFolder ? QStringLiteral("home ") : QStringLiteral("folder ")) + scan.folder
+               + QLatin1Char(' ') + scan.total + (scan.scanKey.isEmpty() ? QString() : QStringLiteral(" key ") + scan.scanKey);
+    }
     std::vector<std::string> calls() const
     {
         std::lock_guard lock(mutex_);
@@ -86,9 +95,6 @@ private:
     std::optional<std::string> old_;
 };
 
-const TALVENScanRecorder::Messages kHomeMessages{QStringLiteral("Home folders scan completed"),
-                                                 QStringLiteral("Home folders scan canceled")};
-const TALVENScanRecorder::Messages kFolderMessages{QStringLiteral("Scan completed"), QStringLiteral("Scan canceled")};
 
 QUrl urlOf(const TemporaryFolder& folder)
 {
@@ -126,7 +132,7 @@ TEST_F(TALVENScanRecorderTest, AResultFileOfItsOwnIsReplacedWholeWithNoRecord)
 {
     const std::string resultFile = results_.file("scanhome.archive");
     results_.writeText("scanhome.archive", "an earlier result");
-    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages);
+    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile));
 
     const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
 
@@ -143,7 +149,7 @@ TEST_F(TALVENScanRecorderTest, AResultFileOfItsOwnIsReplacedWholeWithNoRecord)
     EXPECT_EQ(QDir(QString::fromStdString(results_.path())).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("scanhome.archive")})
         << "no temporary file is left beside it";
-    EXPECT_EQ(notifier_.calls(), (std::vector<std::string>{"completed Home folders scan completed"}));
+    EXPECT_EQ(notifier_.calls(), (std::vector<std::string>{"completed home " + folder_.path() + " 0.02 KB"}));
 }
 
 TEST_F(TALVENScanRecorderTest, AScanRecordedInTheHistoryHasItsFileItsBookmarkAndASavedList)
@@ -151,7 +157,7 @@ TEST_F(TALVENScanRecorderTest, AScanRecordedInTheHistoryHasItsFileItsBookmarkAnd
     TemporaryFolder documents;
     DataHome home(documents.path());
     auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
-    auto recorder = TALVENScanRecorder::recordingInHistory(*store, defaults_, kFolderMessages);
+    auto recorder = TALVENScanRecorder::recordingInHistory(*store, defaults_);
 
     const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
 
@@ -165,7 +171,9 @@ TEST_F(TALVENScanRecorderTest, AScanRecordedInTheHistoryHasItsFileItsBookmarkAnd
     const auto reread = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
     ASSERT_EQ(reread->allItems().size(), 1u) << "the list was saved";
     EXPECT_EQ(reread->allItems().front()->scanKey(), outcome.record->scanKey());
-    EXPECT_EQ(notifier_.calls(), (std::vector<std::string>{"completed Scan completed"}));
+    // The notification names the folder and its total and leads to the record.
+    EXPECT_EQ(notifier_.calls(), (std::vector<std::string>{"completed folder " + folder_.path() + " 0.02 KB key "
+                                                           + outcome.record->scanKey().toStdString()}));
 }
 
 // Cancel pressed before the walk has begun: the scanner itself forgets
@@ -178,8 +186,8 @@ TEST_F(TALVENScanRecorderTest, ACancelBeforeTheWalkStoresNothingInEitherWay)
     results_.writeText("scanhome.archive", "an earlier result");
     const std::string resultFile = results_.file("scanhome.archive");
     const std::shared_ptr<TALVENScanRecorder> recorders[] = {
-        TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages),
-        TALVENScanRecorder::recordingInHistory(*store, defaults_, kFolderMessages),
+        TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile)),
+        TALVENScanRecorder::recordingInHistory(*store, defaults_),
     };
     for (const auto& recorder : recorders) {
         recorder->cancel();
@@ -193,8 +201,66 @@ TEST_F(TALVENScanRecorderTest, ACancelBeforeTheWalkStoresNothingInEitherWay)
     EXPECT_EQ(contentsOf(resultFile), "an earlier result");
     EXPECT_TRUE(store->allItems().empty());
     EXPECT_FALSE(QFile::exists(store->itemArchivePath()));
-    EXPECT_EQ(notifier_.calls(),
-              (std::vector<std::string>{"canceled Home folders scan canceled", "canceled Scan canceled"}));
+    // Each names its folder and what was counted before the stop (the
+    // first level, listed before the cancel is seen).
+    const std::vector<std::string> calls = notifier_.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].rfind("canceled home " + folder_.path() + " ", 0), 0u) << calls[0];
+    EXPECT_EQ(calls[1].rfind("canceled folder " + folder_.path() + " ", 0), 0u) << calls[1];
+    EXPECT_EQ(calls[1].find(" key "), std::string::npos) << "no record for a cancelled scan";
+}
+
+// A folder that cannot be opened is a failed scan, not an empty one: the
+// earlier result file and the history stay as they were, nothing is
+// notified as completed, and the reason comes back.
+TEST_F(TALVENScanRecorderTest, AFolderThatCannotBeOpenedIsAFailedScanThatStoresNothing)
+{
+    TemporaryFolder documents;
+    DataHome home(documents.path());
+    auto store = TALVENHistoryStoreTesting::storeOnFolder(documentDirectory());
+    results_.writeText("scanhome.archive", "an earlier result");
+    folder_.writeText("plain", "a file, not a folder");
+    const std::string resultFile = results_.file("scanhome.archive");
+    struct Case {
+        const char* name;
+        std::string folder;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", folder_.file("does-not-exist"), "No such file or directory"},
+        {"a file", folder_.file("plain"), "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(c.folder));
+        for (bool history : {false, true}) {
+            auto recorder = history ? TALVENScanRecorder::recordingInHistory(*store, defaults_)
+                                    : TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile));
+            const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(url);
+            EXPECT_TRUE(outcome.failed());
+            EXPECT_EQ(outcome.scanError.toStdString(), c.reason);
+            EXPECT_FALSE(outcome.cancelled);
+            EXPECT_FALSE(outcome.recorded());
+            EXPECT_EQ(outcome.record, nullptr);
+            ASSERT_TRUE(outcome.root);
+
+            // The two-step form never reaches its storing step.
+            std::promise<TALVENScanRecorder::Outcome> scanned;
+            std::atomic<bool> stored{false};
+            auto again = history ? TALVENScanRecorder::recordingInHistory(*store, defaults_)
+                                 : TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile));
+            ASSERT_TRUE(again->start(
+                url, [&](TALVENScanRecorder::Outcome o) { scanned.set_value(std::move(o)); },
+                [&](TALVENScanRecorder::Outcome) { stored = true; }));
+            EXPECT_TRUE(scanned.get_future().get().failed());
+            ASSERT_TRUE(waitForBackgroundThreads(std::chrono::seconds(30)));
+            EXPECT_FALSE(stored);
+        }
+    }
+    EXPECT_EQ(contentsOf(resultFile), "an earlier result");
+    EXPECT_TRUE(store->allItems().empty());
+    EXPECT_FALSE(QFile::exists(store->itemArchivePath()));
+    EXPECT_TRUE(notifier_.calls().empty());
 }
 
 // Real failures, each with the reason the section shows.
@@ -234,8 +300,8 @@ TEST_F(TALVENScanRecorderTest, AResultThatCannotBeStoredComesBackWithTheReason)
         if (c.historyIsAFolder) {
             ASSERT_TRUE(QDir().mkpath(store->itemArchivePath()));
         }
-        auto recorder = c.history ? TALVENScanRecorder::recordingInHistory(*store, defaults_, kFolderMessages)
-                                  : TALVENScanRecorder::savingToFile(resultFile, kHomeMessages);
+        auto recorder = c.history ? TALVENScanRecorder::recordingInHistory(*store, defaults_)
+                                  : TALVENScanRecorder::savingToFile(resultFile);
 
         const TALVENScanRecorder::Outcome outcome = recorder->scanAndRecord(urlOf(folder_));
 
@@ -268,7 +334,7 @@ TEST_F(TALVENScanRecorderTest, WithoutAThreadNothingStartsAndNothingIsStored)
 {
     ::chmod(results_.path().c_str(), 0777);
     const std::string resultFile = results_.file("scanhome.archive");
-    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages);
+    auto recorder = TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile));
     const vantory::test::UnprivilegedRun run = vantory::test::runWithoutAThread(
         results_.path(),
         [&] {
@@ -303,9 +369,9 @@ TEST_F(TALVENScanRecorderTest, TheOutcomeComesBeforeTheResultIsWrittenAndAgainAf
         bool cancel;
     };
     const Case cases[] = {
-        {"own result file", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages), false},
-        {"history", TALVENScanRecorder::recordingInHistory(*store, defaults_, kFolderMessages), false},
-        {"cancelled", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile), kHomeMessages), true},
+        {"own result file", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile)), false},
+        {"history", TALVENScanRecorder::recordingInHistory(*store, defaults_), false},
+        {"cancelled", TALVENScanRecorder::savingToFile(QString::fromStdString(resultFile)), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -226,7 +226,9 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsTheLastResultAgainAndRecor
     if (server_) {
         ASSERT_TRUE(server_->waitForNotifications(2));
         EXPECT_EQ(server_->notifications().back().summary.toStdString(), "Scan Canceled");
-        EXPECT_EQ(server_->notifications().back().body.toStdString(), "Scan canceled");
+        // The folder and what was counted when it stopped.
+        EXPECT_EQ(server_->notifications().back().body.toStdString().rfind(tree.path() + " \u2014 stopped at ", 0), 0u)
+            << server_->notifications().back().body.toStdString();
     }
 
     // It is the section's result: up to its top, and a preference change

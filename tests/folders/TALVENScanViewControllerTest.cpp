@@ -11,9 +11,11 @@
 #include "folders/TALVENScanViewController.h"
 #include "history/TALVENHistoryImporter.h"
 #include "history/TALVENHistoryStore.h"
+#include "platform/Alert.h"
 #include "platform/Bookmark.h"
 #include "platform/DocumentDirectory.h"
 #include "platform/OpenPanel.h"
+#include "platform/PreviewPanel.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
@@ -29,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -176,7 +179,7 @@ TEST_F(TALVENScanViewControllerTest, scansRecordsBrowsesAndComesBackAfterARestar
     if (server_) {
         ASSERT_TRUE(server_->waitForNotifications(1));
         EXPECT_EQ(server_->notifications().front().summary.toStdString(), "Scan Completed");
-        EXPECT_EQ(server_->notifications().front().body.toStdString(), "Scan completed");
+        EXPECT_EQ(server_->notifications().front().body.toStdString(), path + " \u2014 8.13 KB");
     }
 
     // The cells: a file previews, a folder drills.
@@ -249,6 +252,55 @@ TEST_F(TALVENScanViewControllerTest, scansRecordsBrowsesAndComesBackAfterARestar
     EXPECT_EQ(restarted.scanFolder().toLocalFile().toStdString(), path);
     restarted.drillDownOneLevel("Sub");
     EXPECT_EQ(rowNames(restarted), (std::vector<std::string>{"inner.txt", "Deeper"}));
+}
+
+// What cannot be shown says why, once, naming the cause: Properties with no
+// file manager on the bus, a file deleted since the scan, and a file of a
+// scan whose folder is gone (which previewed nothing, without a word).
+TEST_F(TALVENScanViewControllerTest, whatCannotBeShownSaysWhyOnce)
+{
+    auto folder = std::make_unique<TemporaryFolder>();
+    makeFixture(*folder);
+    const std::string path = folder->path();
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(scan(section, path));
+    QWidget* window = section.view()->window();
+    auto message = [&]() -> std::string {
+        if (!QTest::qWaitFor([&] { return Alert::visibleAlert(window) != nullptr; }, kWaitMs))
+            return "no message";
+        const std::string text = Alert::visibleAlert(window)->informativeText().remove(QChar(0x200B)).toStdString();
+        EXPECT_TRUE(Alert::answerVisibleAlert(window, Alert::FirstButtonReturn));
+        EXPECT_EQ(Alert::visibleAlert(window), nullptr) << "one message";
+        return text;
+    };
+    auto previewShown = [] {
+        return PreviewPanel::sharedPreviewPanelExists() && PreviewPanel::sharedPreviewPanel()->isVisible();
+    };
+    // The panel is the process's one: an earlier test may have left it up.
+    if (previewShown())
+        PreviewPanel::sharedPreviewPanel()->orderOut();
+
+    if (server_) {
+        // The fake desktop has a notification server and no file manager.
+        ASSERT_TRUE(cellAt(section, 1));
+        cellAt(section, 1)->showInfo();
+        EXPECT_EQ(message(), "The properties of \u201c" + path + "/Sub\u201d cannot be shown: no file manager offers it "
+                             "on the session bus (org.freedesktop.FileManager1). Install one that does, such as the "
+                             "nautilus, dolphin, nemo or thunar package.");
+    }
+
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path + "/big.bin")));
+    ASSERT_EQ(cellAt(section, 0)->itemName(), "big.bin");
+    cellAt(section, 0)->clickedName();
+    EXPECT_EQ(message(), "\u201cbig.bin\u201d is no longer in \u201c" + path
+                             + "\u201d: it was moved, renamed or deleted since the scan.");
+    EXPECT_FALSE(previewShown()) << "no other file is shown in its place";
+
+    folder.reset();
+    cellAt(section, 0)->clickedName();
+    EXPECT_EQ(message(), "The folder \u201c" + path + "\u201d of this scan is gone: it was moved, renamed or deleted "
+                         "since the scan, so its files cannot be previewed.");
+    EXPECT_FALSE(previewShown());
 }
 
 TEST_F(TALVENScanViewControllerTest, anUnreadableRecordShowsANoteAndKeepsTheRecord)
@@ -358,6 +410,16 @@ TEST_F(TALVENScanViewControllerTest, anImportedServerResultSaysWhereItIsFromAndT
     EXPECT_TRUE(shown(outlet<QWidget>(section, "noteLabel")));
     EXPECT_EQ(text(outlet<QLabel>(section, "noteLabel")),
               "Scanned on fileserver-2. Pruned: files under 1.00 MB are one entry per folder.");
+
+    // Its files are on that machine: a preview says so, once.
+    QWidget* window = section.view()->window();
+    ASSERT_TRUE(cellAt(section, 0));
+    cellAt(section, 0)->clickedName();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Alert::visibleAlert(window) != nullptr; }, kWaitMs));
+    EXPECT_EQ(Alert::visibleAlert(window)->informativeText().remove(QChar(0x200B)).toStdString(),
+              "This scan was made on \u201cfileserver-2\u201d: its files are on that machine, so they cannot be "
+              "previewed here.");
+    EXPECT_TRUE(Alert::answerVisibleAlert(window, Alert::FirstButtonReturn));
 }
 
 // Names are bytes: a folder and a file whose names are not UTF-8 keep their

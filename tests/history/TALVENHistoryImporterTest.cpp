@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using vantory::test::TemporaryFolder;
@@ -96,6 +98,11 @@ TEST(TALVENHistoryImporter, ExportsAndPipedResultsBecomeRecords)
         EXPECT_FALSE(bad.record);
         EXPECT_TRUE(bad.error.startsWith(q(tmp.file(name)) + QStringLiteral(" cannot be imported: "))) << bad.error.toStdString();
     }
+    // A named pipe is refused at once; reading it would wait for a writer.
+    ASSERT_EQ(::mkfifo(tmp.file("pipe.json").c_str(), 0600), 0);
+    auto pipe = TALVENHistoryImporter::importFile(q(tmp.file("pipe.json")), q(documents.path()), local);
+    EXPECT_FALSE(pipe.record);
+    EXPECT_EQ(pipe.error, q(tmp.file("pipe.json")) + QStringLiteral(" cannot be imported: it is a named pipe, not a regular file"));
     auto badLine = TALVENHistoryImporter::importFile(q(tmp.file("broken.json")), q(documents.path()), local);
     EXPECT_TRUE(badLine.error.contains(QStringLiteral("line 2"))) << badLine.error.toStdString();
 }

@@ -139,14 +139,18 @@ TEST(TALVENHistoryItemTest, ResultFileIsTheKeyInTheDocumentDirectory)
     TALVENHistoryItem item(QStringLiteral("/srv"), QStringLiteral("1 KB"));
     EXPECT_EQ(item.scanFilePath(), documentDirectory() + QLatin1Char('/') + item.scanKey() + QStringLiteral(".archive"));
 
-    // Keys read from a damaged history must not name files elsewhere.
+    // Keys read from a damaged history must not name files elsewhere, nor the
+    // other stored files beside the results.
     for (const QString& key : {QString(), QStringLiteral("../../etc/passwd"), QStringLiteral("a/b"),
-                               QStringLiteral("x") + QChar(0) + QStringLiteral("y")}) {
+                               QStringLiteral("x") + QChar(0) + QStringLiteral("y"), QStringLiteral(".."),
+                               QStringLiteral("scanhome"), QStringLiteral("scanHistory"),
+                               QStringLiteral("0f2b6c3e-5a11-4e5d-9c0a-6d2e8b7f1a23"),
+                               QStringLiteral("0F2B6C3E-5A11-4E5D-9C0A-6D2E8B7F1A2")}) {
         item.setScanKey(key);
         EXPECT_TRUE(item.scanFilePath().isEmpty()) << key.toStdString();
     }
-    item.setScanKey(QStringLiteral(".."));
-    EXPECT_EQ(item.scanFilePath(), documentDirectory() + QStringLiteral("/...archive"));
+    item.setScanKey(QStringLiteral("0F2B6C3E-5A11-4E5D-9C0A-6D2E8B7F1A23"));
+    EXPECT_EQ(item.scanFilePath(), documentDirectory() + QStringLiteral("/0F2B6C3E-5A11-4E5D-9C0A-6D2E8B7F1A23.archive"));
 }
 
 TEST(TALVENHistoryItemTest, SortValuesAndOrders)

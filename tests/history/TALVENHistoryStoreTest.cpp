@@ -25,8 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <iostream>
 #include <future>
 #include <optional>
@@ -188,7 +192,8 @@ TEST_F(TALVENHistoryStoreTest, SavedListReadsBackWithTheSameRecords)
     auto store = openStore();
     const ItemPointer unicode = recordWithResult(QStringLiteral("/home/jo/Fotos ü/日本"), 5);
     const ItemPointer plain = recordWithResult(QStringLiteral("/srv"), 3);
-    auto empty = std::make_shared<TALVENHistoryItem>();  // every field empty
+    auto empty = std::make_shared<TALVENHistoryItem>();  // every field empty but the key, which a record needs
+    empty->setScanKey(TALVENHistoryItem::UUIDString());
     store->addItem(unicode);
     store->addItem(plain);
     store->addItem(unicode);  // the same record twice comes back as one object twice
@@ -254,6 +259,34 @@ TEST_F(TALVENHistoryStoreTest, RemovalIsByIdentityNotByKey)
     const std::vector<ItemPointer> left = store->allItems();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0], twin);
+}
+
+// A damaged record whose key names another stored file ("scanhome" is the
+// home result, scanhome.archive) is left out on load and never deletes it.
+TEST_F(TALVENHistoryStoreTest, RecordsWithKeysOfAnotherFormAreLeftOutAndDeleteNothing)
+{
+    writeBytes(folder() + QStringLiteral("/scanhome.archive"), "the home result");
+    writeBytes(folder() + QStringLiteral("/scanHistory.archive.archive"), "another file");
+    const ItemPointer good = recordWithResult(QStringLiteral("/srv/good"), 1);
+    {
+        auto store = openStore();
+        for (const char* key : {"scanhome", "scanHistory.archive", "../scanhome"}) {
+            auto bad = std::make_shared<TALVENHistoryItem>(QStringLiteral("/srv/bad"), QStringLiteral("1 KB"));
+            bad->setScanKey(QString::fromLatin1(key));
+            store->addItem(bad);
+            store->removeItem(bad);
+            store->addItem(bad);
+        }
+        store->addItem(good);
+        ASSERT_TRUE(store->saveChanges());
+    }
+    auto store = openStore();
+    EXPECT_EQ(keysOf(store->allItems()), keysOf({good}));
+    store->removeAllScans();
+    EXPECT_TRUE(store->allItems().empty());
+    EXPECT_EQ(contentsOf(folder() + QStringLiteral("/scanhome.archive")), QByteArray("the home result"));
+    EXPECT_EQ(contentsOf(folder() + QStringLiteral("/scanHistory.archive.archive")), QByteArray("another file"));
+    EXPECT_FALSE(QFileInfo::exists(resultPath(good)));
 }
 
 TEST_F(TALVENHistoryStoreTest, RemovingByKeyNeedsTheExactKey)
@@ -398,6 +431,19 @@ TEST_F(TALVENHistoryStoreTest, UnreadableHistoryIsKeptAsideAndNeverSavedOver)
     // Every earlier copy is still there with its own bytes.
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(contentsOf(setAside[static_cast<qsizetype>(i)]), cases[i].bytes) << cases[i].name;
+}
+
+// A history file that is a named pipe must not keep the window from
+// appearing: it is refused at once, like any unreadable history.
+TEST_F(TALVENHistoryStoreTest, AHistoryThatIsANamedPipeIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(historyPath()).constData(), 0600), 0);
+    auto opening = std::async(std::launch::async, [this] { return openStore()->allItems().size(); });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ::close(::open(QFile::encodeName(historyPath()).constData(), O_WRONLY | O_NONBLOCK));
+        ADD_FAILURE() << "loading the history waited on the pipe";
+    }
+    EXPECT_EQ(opening.get(), 0u);
 }
 
 // A save that fails says why and leaves both the list and the file on disk
@@ -610,7 +656,8 @@ TEST_F(TALVENHistoryStoreTest, ResultFilesWithoutARecordAreTakenBack)
         auto root = VNTFileContainer::make(folderPath, 0);
         root->appendItem("a.bin", bytes);
         root->appendContainer("sub", 0)->appendItem("b.bin", 1000);
-        const QString path = TALVENHistoryItem::scanFilePathForKey(folder(), key);
+        // Not through scanFilePathForKey, which names no file for "scanhome".
+        const QString path = folder() + QLatin1Char('/') + key + QStringLiteral(".archive");
         EXPECT_TRUE(VNTTreeArchive::writeRootToFile(*root, QFile::encodeName(path).toStdString()));
         const QDateTime when = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
         const timeval times[2] = {{static_cast<time_t>(when.toSecsSinceEpoch()), 0},

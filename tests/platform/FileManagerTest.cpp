@@ -113,15 +113,37 @@ TEST_F(FileManagerBusTest, aPathThatGivesNoUriSendsNothing)
     EXPECT_TRUE(fake_->fileManagerCalls()[0].uris.value(0).contains(QLatin1String(FakeDesktopServices::kRefusedUriMark)));
 }
 
-TEST_F(FileManagerBusTest, withoutAFileManagerRevealOpensTheFolderAndPropertiesDoNothing)
+// Without a file manager on the bus the reveal opens the item's folder, and
+// Properties, which has nothing to fall back on, says why it did nothing.
+TEST_F(FileManagerBusTest, withoutAFileManagerRevealOpensTheFolderAndPropertiesSayWhy)
 {
     fake_.reset();
-    ASSERT_TRUE(FileManager::showItemProperties("/data/a.txt"));
+    QStringList causes;
+    ASSERT_TRUE(FileManager::showItemProperties("/data/a.txt", [&](const QString& cause) { causes << cause; }));
     ASSERT_TRUE(FileManager::revealItem("/data/caf\xe9/a.txt"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !opened_.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened_.empty() && !causes.isEmpty(); }, 10000));
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_TRUE(opened_[0].isLocalFile());
     EXPECT_EQ(opened_[0].toEncoded(), QByteArray("file:///data/caf%E9"));
+    ASSERT_EQ(causes.size(), 1);
+    EXPECT_TRUE(causes[0].contains(QStringLiteral("no file manager offers it on the session bus "
+                                                  "(org.freedesktop.FileManager1)")))
+        << causes[0].toStdString();
+    EXPECT_TRUE(causes[0].contains(QStringLiteral("nautilus"))) << causes[0].toStdString();
+}
+
+// A file manager that answers with an error: its own message is the cause.
+TEST_F(FileManagerBusTest, aRefusedPropertiesCallGivesTheFileManagersMessage)
+{
+    QStringList causes;
+    ASSERT_TRUE(FileManager::showItemProperties(std::string("/") + FakeDesktopServices::kRefusedUriMark,
+                                                [&](const QString& cause) { causes << cause; }));
+    ASSERT_TRUE(FileManager::showItemProperties("/data/fine", [&](const QString& cause) { causes << cause; }));
+    ASSERT_TRUE(fake_->waitForFileManagerCalls(2));
+    // The answers come back in order: once the fallback of a later refused
+    // reveal is in, both answers are, and only the refusal gave a cause.
+    expectOnlyTheRefusalFallsBack();
+    EXPECT_EQ(causes, QStringList{QStringLiteral("the file manager answered: refused by the test")});
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 #include "tests/support/qt/FakeDesktopServices.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 
+#include <QDBusArgument>
 #include <QTest>
+
+#include "VantoryBuildInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,7 @@ TEST_F(UserNotificationCenterTest, DeliversTitleBodyAndTheSoundHint)
         ASSERT_TRUE(server.waitForNotifications(1)) << c.name;
         const FakeDesktopServices::Notification& got = server.notifications().front();
         EXPECT_EQ(got.appName, QStringLiteral("Vantory")) << c.name;
+        EXPECT_EQ(got.appIcon, QStringLiteral(VANTORY_APP_ID)) << c.name;
         EXPECT_EQ(got.replacesId, 0u) << c.name;
         EXPECT_EQ(got.summary, QStringLiteral("Scan Completed")) << c.name;
         EXPECT_EQ(got.body, QStringLiteral("Home folders scan completed")) << c.name;
@@ -66,6 +70,89 @@ TEST_F(UserNotificationCenterTest, DeliversTitleBodyAndTheSoundHint)
         EXPECT_EQ(got.hints.value(QString::fromLatin1(c.presentHint)), c.presentValue) << c.name;
         EXPECT_FALSE(got.hints.contains(QString::fromLatin1(c.absentHint))) << c.name;
     }
+}
+
+// The application's icon travels with every notification: by its theme
+// name, and as pixels (the theme has it only once the program is installed).
+TEST_F(UserNotificationCenterTest, CarriesTheApplicationsIconAndTheBodyAsPlainText)
+{
+    FakeDesktopServices server(address_, FakeDesktopServices::Notifications);
+    ASSERT_TRUE(server.isRegistered());
+    UserNotificationCenter center(address_);
+    center.deliverNotification(QStringLiteral("Scan Completed"), QStringLiteral("/home/ann/<b>R&D</b> \u2014 1.00 KB"),
+                               false);
+    ASSERT_TRUE(server.waitForNotifications(1));
+    const FakeDesktopServices::Notification& got = server.notifications().front();
+    EXPECT_EQ(got.appIcon, QStringLiteral(VANTORY_APP_ID));
+    // Servers that read markup in the body show the name as written.
+    EXPECT_EQ(got.body, QStringLiteral("/home/ann/&lt;b&gt;R&amp;D&lt;/b&gt; \u2014 1.00 KB"));
+
+    ASSERT_TRUE(got.hints.value(QStringLiteral("image-data")).canConvert<QDBusArgument>());
+    const QDBusArgument image = got.hints.value(QStringLiteral("image-data")).value<QDBusArgument>();
+    int width = 0, height = 0, rowStride = 0, bitsPerSample = 0, channels = 0;
+    bool hasAlpha = false;
+    QByteArray pixels;
+    image.beginStructure();
+    image >> width >> height >> rowStride >> hasAlpha >> bitsPerSample >> channels >> pixels;
+    image.endStructure();
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 64);
+    EXPECT_EQ(rowStride, 64 * 4);
+    EXPECT_TRUE(hasAlpha);
+    EXPECT_EQ(bitsPerSample, 8);
+    EXPECT_EQ(channels, 4);
+    ASSERT_EQ(pixels.size(), 64 * 64 * 4);
+    int opaque = 0;
+    for (qsizetype alpha = 3; alpha < pixels.size(); alpha += 4)
+        opaque += static_cast<unsigned char>(pixels[alpha]) == 255;
+    EXPECT_GT(opaque, 64 * 64 / 4) << "the icon is drawn, not left transparent";
+}
+
+class Clicked : public UserNotificationCenterDelegate {
+public:
+    bool shouldPresentNotification(UserNotificationCenter&, const UserNotification&) override { return true; }
+    void didActivateNotification(UserNotificationCenter&, const UserNotification& n) override { clicked << n.userInfo; }
+    QList<QVariantMap> clicked;
+};
+
+// A notification that says what it is about gets a default action; the
+// server's ActionInvoked for it reaches the delegate with what it is about,
+// and clicks on other actions or other programs' notifications do not.
+TEST_F(UserNotificationCenterTest, AClickOnTheDefaultActionReachesTheDelegateWithTheUserInfo)
+{
+    FakeDesktopServices server(address_, FakeDesktopServices::Notifications);
+    ASSERT_TRUE(server.isRegistered());
+    UserNotificationCenter center(address_);
+    Clicked delegate;
+    center.setDelegate(&delegate);
+
+    const QVariantMap photos{{QStringLiteral("section"), QStringLiteral("folder")}, {QStringLiteral("scanKey"), QStringLiteral("K1")}};
+    const QVariantMap home{{QStringLiteral("section"), QStringLiteral("home")}};
+    center.deliverNotification(UserNotification{QStringLiteral("Scan Completed"), QStringLiteral("photos"), false, photos, {}});
+    center.deliverNotification(QStringLiteral("plain"), QStringLiteral("no action"), false);
+    // Delivered from a scanning thread, as a scan's end is.
+    std::thread scanning([&] {
+        center.deliverNotification(UserNotification{QStringLiteral("Scan Canceled"), QStringLiteral("home"), false, home, {}});
+    });
+    scanning.join();
+    ASSERT_TRUE(server.waitForNotifications(3));
+    EXPECT_EQ(server.notifications()[0].actions, (QStringList{QStringLiteral("default"), QStringLiteral("Show")}));
+    EXPECT_TRUE(server.notifications()[1].actions.isEmpty());
+    EXPECT_EQ(server.notifications()[2].actions, (QStringList{QStringLiteral("default"), QStringLiteral("Show")}));
+    // The ids of the two with an action have come back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return center.shownNotificationCount() == 2; }, 10000));
+
+    ASSERT_TRUE(server.clickNotification(1, QStringLiteral("other-action")));
+    ASSERT_TRUE(server.clickNotification(2));   // the one without an action
+    ASSERT_TRUE(server.clickNotification(99));  // another program's
+    ASSERT_TRUE(server.clickNotification(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.clicked.isEmpty(); }, 10000));
+    // Signals from one connection arrive in order: with the last click in,
+    // the others were taken in (and ignored) before it.
+    EXPECT_EQ(delegate.clicked, QList<QVariantMap>{home});
+    // Each click closed its notification: the first one is forgotten.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return center.shownNotificationCount() == 0; }, 10000));
+    center.setDelegate(nullptr);
 }
 
 TEST_F(UserNotificationCenterTest, DeliversFromPlainThreadsInCallOrder)

@@ -65,17 +65,19 @@ TEST(TALVENDriveObject, DiskTypeFromName)
         EXPECT_EQ(TALVENDriveObject::diskTypeForName(name), kind) << (name ? std::string(*name) : "none");
 }
 
-TEST(TALVENDriveObject, UsedFractionComesFromTotalAndFree)
+TEST(TALVENDriveObject, UsedFractionIsUsedOutOfUsedAndFree)
 {
     EXPECT_DOUBLE_EQ(drive("a", 1000, 1000).sizeAsPercent().doubleValue(), 0.0);
     EXPECT_DOUBLE_EQ(drive("a", 1000, 0).sizeAsPercent().doubleValue(), 1.0);
     EXPECT_TRUE(std::isnan(drive("a", 0, 0).sizeAsPercent().doubleValue()));
 
-    // diskUsed plays no part in the fraction.
-    TALVENDriveObject odd("b", "/Volumes/b", VNTNumber::fromUnsigned(1000), VNTNumber::fromUnsigned(750),
-                          VNTNumber::fromUnsigned(999));
-    EXPECT_DOUBLE_EQ(odd.sizeAsPercent().doubleValue(), 0.25);
-    EXPECT_EQ(odd.valueForKey("SizeUsed"), TALVENRowValue(VNTNumber::fromDouble(0.25)));
+    // Blocks kept for root are neither used nor free: 1000 in all, 50 kept,
+    // 150 used, 800 free is 150 / 950, not (1000 - 800) / 1000. The total
+    // plays no part.
+    TALVENDriveObject reserved("b", "/media/b", VNTNumber::fromUnsigned(1000), VNTNumber::fromUnsigned(800),
+                               VNTNumber::fromUnsigned(150));
+    EXPECT_DOUBLE_EQ(reserved.sizeAsPercent().doubleValue(), 150.0 / 950.0);
+    EXPECT_EQ(reserved.valueForKey("SizeUsed"), TALVENRowValue(VNTNumber::fromDouble(150.0 / 950.0)));
 }
 
 TEST(TALVENDriveObject, ValueForKey)

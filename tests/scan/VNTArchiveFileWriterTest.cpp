@@ -142,7 +142,9 @@ TEST(VNTArchiveFileWriter, AWriteThatFailsHalfWayLeavesNothingBehind)
     folder.writeText("result.archive", "the old result");
     const auto tree = treeOfFiles(200000);
 
-    EXPECT_EXIT(saveWithFileSizeLimit(*tree, path, 64 * 1024), ::testing::ExitedWithCode(0), "cannot write");
+    // One path, once, and the system's reason.
+    EXPECT_EXIT(saveWithFileSizeLimit(*tree, path, 64 * 1024), ::testing::ExitedWithCode(0),
+                "cannot save [^ ]*/result.archive: File too large");
     EXPECT_EQ(entriesOf(folder.path()), std::set<std::string>{"result.archive"});
     EXPECT_EQ(contentsOf(path), "the old result");
 }
@@ -160,7 +162,8 @@ TEST(VNTArchiveFileWriter, AnUnwritableFolderLeavesTheOldFile)
     ASSERT_EQ(::chmod(folder.file("locked").c_str(), 0555), 0);
     const auto tree = treeOfFiles(10);
 
-    EXPECT_EXIT(saveAsNobody(*tree, path), ::testing::ExitedWithCode(0), "cannot create a temporary file in .*locked: Permission denied");
+    EXPECT_EXIT(saveAsNobody(*tree, path), ::testing::ExitedWithCode(0),
+                "cannot save .*locked/result.archive: cannot create a temporary file beside it: Permission denied");
     ::chmod(folder.file("locked").c_str(), 0755);
     EXPECT_EQ(entriesOf(folder.file("locked")), std::set<std::string>{"result.archive"});
     EXPECT_EQ(contentsOf(path), "the old result");

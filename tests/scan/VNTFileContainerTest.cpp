@@ -36,6 +36,16 @@ TEST(VNTFileContainerTest, TotalAddsOwnSizesAndEveryDescendantFile)
     EXPECT_EQ(root->valueOfSubitems(), 22u);
     EXPECT_EQ(sub->valueOfSubitems(), 7u);
     EXPECT_EQ(sub->parentContainer(), root.get());
+
+    // Past 2^64 - 1 a total stays at that limit, through any depth, never wrapping.
+    constexpr uint64_t kHalf = (uint64_t(1) << 63) - 1;
+    auto huge = VNTFileContainer::make("huge", 0);
+    for (const char* name : {"a", "b", "c"})
+        huge->appendItem(name, kHalf);
+    EXPECT_EQ(huge->valueOfSubitems(), ~uint64_t(0));
+    auto nested = VNTFileContainer::make("nested", ~uint64_t(0));
+    nested->appendContainer("inner", 0)->appendItem("one", 1);
+    EXPECT_EQ(nested->valueOfSubitems(), ~uint64_t(0));
 }
 
 TEST(VNTFileContainerTest, CachedTotalFollowsLaterChanges)

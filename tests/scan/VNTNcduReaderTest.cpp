@@ -102,7 +102,7 @@ TEST(VNTNcduReader, ReadsWhatNcduAndGduWrite)
          VNTSizeMeasure::FileSize,
          "root \"/\" 0 file-size host=\"\" pruned=0 total=30\n"
          "file /x 10 link=1:5 n=0 inode=10\n"
-         "dir  /mnt 0\n"
+         "dir  /mnt 0 unreadable\n" // read_error: what is in it is not all known
          "file /mnt/y 10 link=2:5 n=0 inode=10\n"
          "file /proc 0\n"
          "file /z 10\n"},

@@ -33,6 +33,7 @@ std::shared_ptr<VNTFileContainer> linkedTree(VNTSizeMeasure measure)
     odd->appendItem("caf\xc3\xa9 \xe6\x97\xa5", 1);
     odd->appendItem("empty", 0);
     odd->appendContainer("empty folder", 0);
+    odd->appendContainer("unreadable folder", 4096)->markUnreadable(); // ncdu's read_error
     VNTFileItem* other = root->appendItem("other device", 10);
     other->setFileIdentity({9, 77, 2, 10});
     return root;

@@ -11,11 +11,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <future>
 #include <mutex>
 #include <string>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <thread>
@@ -150,11 +152,13 @@ TEST(VNTThreadedScannerTest, EveryThreadCountGivesTheSameTree)
         EXPECT_EQ(fingerprint(*scan(tmp.path(), threads)), expected) << threads << " threads";
 }
 
-TEST(VNTThreadedScannerTest, SkipsOnlyTheEntryNamedVolumesAtAnyDepth)
+// There is no /Volumes here: other mounts are left out by the mount rule, so
+// a user's folder or file of that name is walked and counted like any other.
+TEST(VNTThreadedScannerTest, AnEntryNamedVolumesIsWalkedLikeAnyOther)
 {
     TemporaryFolder tmp;
     tmp.writeFile("Volumes/inside", 1000);
-    tmp.writeFile("deep/er/Volumes", 500); // a file of that name is skipped too
+    tmp.writeFile("deep/er/Volumes", 500);
     tmp.writeFile("volumes/lower", 7);
     for (int i = 0; i < 40; ++i) {
         tmp.writeFile("s" + std::to_string(i), 1);
@@ -162,15 +166,14 @@ TEST(VNTThreadedScannerTest, SkipsOnlyTheEntryNamedVolumesAtAnyDepth)
     }
 
     auto root = scan(tmp.path());
-    EXPECT_EQ(child(*root, "Volumes"), nullptr);
-    ASSERT_NE(child(*root, "volumes"), nullptr);
-    EXPECT_EQ(child(*root, "volumes")->asContainer()->valueOfSubitems(), 7u);
-    // Every other entry is there, whatever the listing put before or after "Volumes".
-    EXPECT_EQ(root->subitems().size(), listing(tmp.path()).size() - 1);
+    ASSERT_NE(child(*root, "Volumes"), nullptr);
+    EXPECT_EQ(child(*root, "Volumes")->asContainer()->valueOfSubitems(), 1000u);
+    EXPECT_EQ(names(*root), listing(tmp.path()));
     const VNTFileContainer* er = child(*child(*root, "deep")->asContainer(), "er")->asContainer();
-    EXPECT_EQ(er->subitems().size(), 40u);
-    EXPECT_EQ(child(*er, "Volumes"), nullptr);
-    EXPECT_EQ(root->valueOfSubitems(), 87u);
+    EXPECT_EQ(er->subitems().size(), 41u);
+    ASSERT_NE(child(*er, "Volumes"), nullptr);
+    EXPECT_EQ(child(*er, "Volumes")->itemSize(), 500u);
+    EXPECT_EQ(root->valueOfSubitems(), 1587u);
 }
 
 TEST(VNTThreadedScannerTest, LinksHiddenEntriesAndOddNames)
@@ -225,6 +228,12 @@ TEST(VNTThreadedScannerTest, MissingFolderGivesAnEmptyRootAndCountsIt)
     EXPECT_TRUE(root->subitems().empty());
     EXPECT_EQ(root->itemName(), tmp.file("not-there"));
     EXPECT_EQ(scanner.progress().unreadableFolders, 1u);
+    EXPECT_EQ(scanner.rootOpenError(), ENOENT) << "a failed scan, not an empty folder";
+
+    VNTThreadedScanner listed(2);
+    listed.scanRootFolder(tmp.path());
+    listed.waitUntilFinished();
+    EXPECT_EQ(listed.rootOpenError(), 0);
 }
 
 TEST(VNTThreadedScannerTest, CancelStopsTheWalkAndKeepsAConsistentPartialTree)
@@ -390,6 +399,116 @@ TEST(VNTThreadedScannerTest, TreeDeeperThan4096LevelsAndPathsPastPathMax)
     close(fds[0]);
 }
 
+// Every level of a deep tree has a folder beside the one that goes deeper,
+// so a walk that kept each folder open until its last sub-folder is opened
+// would hold one descriptor per level. The result must be the same at every
+// thread count, also with far fewer descriptors than levels.
+TEST(VNTThreadedScannerTest, DeepBranchingTreeGivesOneResultAtAnyThreadCountAndDescriptorLimit)
+{
+    TemporaryFolder tmp;
+    constexpr int kDepth = 1500; // two bytes a level: the deepest path stays inside PATH_MAX for the clean-up
+    int at = open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    for (int i = 0; i < kDepth; ++i) {
+        // Names that change from level to level, so that the listing puts the
+        // deeper folder before its sibling at some levels and after it at others.
+        const std::string deeper(1, char('a' + i % 13)), sibling(1, char('n' + i % 13));
+        ASSERT_EQ(mkdirat(at, deeper.c_str(), 0755), 0);
+        ASSERT_EQ(mkdirat(at, sibling.c_str(), 0755), 0);
+        const int file = openat(at, (sibling + "/f").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_EQ(write(file, "12", 2), 2);
+        close(file);
+        const int next = openat(at, deeper.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(at);
+        ASSERT_GE(at = next, 0);
+    }
+    close(at);
+    const uint64_t total = 2 * kDepth;
+
+    struct Result {
+        uint64_t total = 0;
+        uint64_t unreadable = 0;
+        std::string fingerprint;
+    };
+    auto scanned = [&](unsigned threads) {
+        VNTThreadedScanner scanner(threads);
+        auto root = scanner.scanRootFolder(tmp.path());
+        scanner.waitUntilFinished();
+        return Result{root->valueOfSubitems(), scanner.progress().unreadableFolders, fingerprint(*root)};
+    };
+    const Result expected = scanned(1);
+    ASSERT_EQ(expected.total, total);
+    ASSERT_EQ(expected.unreadable, 0u);
+    for (unsigned threads : {2u, 4u, 0u}) {
+        const Result result = scanned(threads);
+        EXPECT_EQ(result.total, total) << threads << " threads";
+        EXPECT_EQ(result.fingerprint, expected.fingerprint) << threads << " threads";
+    }
+
+    // The same under a limit of 256 descriptors (prlimit --nofile=256), in a child.
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        const rlimit limit{256, 256};
+        std::string out = setrlimit(RLIMIT_NOFILE, &limit) == 0 ? "" : "setrlimit failed\n";
+        for (unsigned threads : {1u, 2u, 4u, 16u, 0u}) {
+            const Result result = scanned(threads);
+            if (result.total != total || result.unreadable != 0 || result.fingerprint != expected.fingerprint)
+                out += std::to_string(threads) + " threads: total " + std::to_string(result.total) + ", unreadable " +
+                       std::to_string(result.unreadable) + (result.fingerprint == expected.fingerprint ? "" : ", tree differs") +
+                       "\n";
+        }
+        const ssize_t written = write(report[1], out.data(), out.size());
+        _exit(written == ssize_t(out.size()) ? 0 : 1);
+    }
+    close(report[1]);
+    std::string problems;
+    char buffer[512];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+        problems.append(buffer, std::size_t(n));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(problems, "") << "with 256 descriptors";
+}
+
+// Three sparse files of 2^63 - 1 bytes (tmpfs allows them): the total stays
+// at 2^64 - 1 instead of wrapping to a small number.
+TEST(VNTThreadedScannerTest, TotalsPastTheLargestSizeStayAtIt)
+{
+    char folder[] = "/dev/shm/vantory-test-XXXXXX";
+    if (!mkdtemp(folder))
+        GTEST_SKIP() << "no /dev/shm here";
+    const std::string base = folder;
+    constexpr off_t kHalf = std::numeric_limits<off_t>::max();
+    bool made = true;
+    for (const char* name : {"a", "b", "sub/c"}) {
+        mkdir((base + "/sub").c_str(), 0755);
+        const int fd = open((base + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        made = made && fd >= 0 && ftruncate(fd, kHalf) == 0;
+        if (fd >= 0)
+            close(fd);
+    }
+    if (made) {
+        for (unsigned threads : {1u, 4u}) {
+            VNTThreadedScanner scanner(threads);
+            auto root = scanner.scanRootFolder(base);
+            scanner.waitUntilFinished();
+            EXPECT_EQ(root->valueOfSubitems(), std::numeric_limits<uint64_t>::max()) << threads << " threads";
+            EXPECT_EQ(scanner.progress().bytes, std::numeric_limits<uint64_t>::max()) << threads << " threads";
+        }
+    }
+    for (const char* name : {"a", "b", "sub/c", "sub"})
+        remove((base + "/" + name).c_str());
+    rmdir(base.c_str());
+    if (!made)
+        GTEST_SKIP() << "/dev/shm does not take files of 2^63 - 1 bytes";
+}
+
 TEST(VNTThreadedScannerTest, BigFolderOf30000Entries)
 {
     TemporaryFolder tmp;
@@ -491,6 +610,10 @@ TEST(VNTThreadedScannerTest, UnreadableFolderStaysEmptyAndIsCounted)
     tmp.writeFile("locked/secret", 1000);
     tmp.writeFile("locked/sub/deeper", 1000);
     tmp.writeFile("after", 6);
+    // Listable but not searchable: its files are listed and cannot be queried.
+    tmp.writeFile("listed/one", 300);
+    tmp.writeFile("listed/two", 300);
+    chmod(tmp.file("listed").c_str(), 0644);
     chmod(tmp.path().c_str(), 0755);
     chmod(tmp.file("open").c_str(), 0755);
     chmod(tmp.file("open/visible").c_str(), 0644);
@@ -503,12 +626,15 @@ TEST(VNTThreadedScannerTest, UnreadableFolderStaysEmptyAndIsCounted)
         const VNTFileItem* locked = child(*root, "locked");
         return std::to_string(scanner.progress().unreadableFolders) + " " +
                std::to_string(locked && locked->isContainer() ? locked->asContainer()->subitems().size() : 99) + " " +
-               std::to_string(root->valueOfSubitems());
+               std::to_string(root->valueOfSubitems()) + " " +
+               std::to_string(root->unreadableFolders().value_or(99)) + " " +
+               (locked && locked->isUnreadable() ? "marked" : "unmarked") + " " +
+               (child(*root, "open")->isUnreadable() || root->isUnreadable() ? "others marked" : "others not");
     });
     if (run.outcome == UnprivilegedRun::Outcome::CannotReach)
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << tmp.path() << ")";
     ASSERT_EQ(run.outcome, UnprivilegedRun::Outcome::Finished) << "could not scan as the unprivileged user";
-    EXPECT_EQ(run.result, "1 0 10");
+    EXPECT_EQ(run.result, "3 0 10 3 marked others not") << "the locked folder and the two files that cannot be queried";
 }
 
 // Run in a child process as an unprivileged user whose process limit is
@@ -764,6 +890,18 @@ TEST(VNTThreadedScannerTest, DiskUsageEqualsDuOnAwkwardFixtures)
              mkfifo((at + "/fifo").c_str(), 0644);
              for (int i = 0; i < 400; ++i) // a folder of several blocks
                  tmp.writeFile(root + "/wide/" + std::string(100, 'n') + std::to_string(i), 1);
+         }},
+        {"hard-linked links", [&](const std::string& root, const std::string& at) {
+             // link(2) makes a second name of the link itself: one inode, counted once.
+             tmp.makeLink(root + "/a/long", std::string(200, 'y'));
+             tmp.makeFolder(root + "/b");
+             ASSERT_EQ(link((at + "/a/long").c_str(), (at + "/a/again").c_str()), 0);
+             ASSERT_EQ(link((at + "/a/long").c_str(), (at + "/b/third").c_str()), 0);
+             // A snapshot made with cp -al (the rsnapshot idiom) shares every inode, links included.
+             tmp.writeFile(root + "/daily.0/file", 7000);
+             tmp.makeLink(root + "/daily.0/pointer", std::string(300, 'z'));
+             tmp.makeLink(root + "/daily.0/folder", "..");
+             ASSERT_EQ(std::system(("cp -al '" + at + "/daily.0' '" + at + "/daily.1'").c_str()), 0);
          }},
     };
     for (const Fixture& fixture : fixtures) {

@@ -2,10 +2,20 @@
 // order, totals and parent links; broken and hostile tree files.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <future>
 #include <limits>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "scan/VNTArchiveFormat.h"
 #include "scan/VNTArchiveMemorySource.h"
 #include "scan/VNTArchiveStringSink.h"
 #include "scan/VNTKeyedArchiver.h"
@@ -202,6 +212,44 @@ TEST(VNTTreeArchive, TheSizeMeasureIsStoredWithTheTree)
     EXPECT_EQ(old->sizeMeasure(), VNTSizeMeasure::FileSize);
 }
 
+// The count of folders a scan could not read, and which folders they are,
+// come back from a stored result; a result of version 1, stored before
+// either was kept, reads with the count unknown.
+TEST(VNTTreeArchive, UnreadableFoldersAreStoredWithTheTree)
+{
+    vantory::test::TemporaryFolder folder;
+    auto root = VNTFileContainer::make("/home/u", 0);
+    root->appendContainer("locked", 4096)->markUnreadable();
+    root->appendContainer("open", 0)->appendContainer("deep", 0)->markUnreadable();
+    root->appendItem("file", 7);
+    root->setUnreadableFolders(2);
+    const std::string path = folder.file("t.archive");
+    std::string error;
+    ASSERT_TRUE(VNTTreeArchive::writeRootToFile(*root, path, &error)) << error;
+    auto read = VNTTreeArchive::readRootFromFile(path, &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->unreadableFolders(), std::optional<uint64_t>(2));
+    EXPECT_TRUE(read->subitems()[0]->isUnreadable());
+    EXPECT_FALSE(read->subitems()[1]->isUnreadable());
+    EXPECT_TRUE(read->subitems()[1]->asContainer()->subitems()[0]->isUnreadable());
+    EXPECT_FALSE(read->subitems()[2]->isUnreadable());
+    EXPECT_FALSE(read->isUnreadable());
+    EXPECT_EQ(read->valueOfSubitems(), 4103u);
+
+    // None written when none is known; a version 1 file reads as it was.
+    auto unknown = VNTFileContainer::make("/old", 0);
+    unknown->appendItem("a", 1);
+    VNTArchiveStringSink sink;
+    ASSERT_TRUE(VNTTreeArchive::writeRoot(*unknown, sink, &error)) << error;
+    std::string bytes = sink.takeBytes();
+    bytes[8] = 1; // the header's version; the checksums cover the payload only
+    VNTArchiveMemorySource source(bytes);
+    auto old = VNTTreeArchive::readRoot(source, &error);
+    ASSERT_TRUE(old) << error;
+    EXPECT_EQ(old->unreadableFolders(), std::nullopt);
+    EXPECT_EQ(old->valueOfSubitems(), 1u);
+}
+
 TEST(VNTTreeArchive, HostileTreeFilesAreRefusedWithTheirFault)
 {
     ArchivePayloadBuilder deepNesting;
@@ -387,14 +435,47 @@ TEST(VNTTreeArchive, KeysInAnotherOrderAndUnknownKeysAreRead)
     EXPECT_EQ(root->valueOfSubitems(), 42u);
 }
 
+// What is not a regular file is refused at once with what it is: a named
+// pipe with no writer would otherwise block the reader for ever.
 TEST(VNTTreeArchive, MissingAndNonRegularFilesAreErrorsNamingThePath)
 {
     vantory::test::TemporaryFolder folder;
-    for (const std::string& path : {folder.file("missing.archive"), folder.path()}) {
-        std::string error;
-        EXPECT_FALSE(VNTTreeArchive::readRootFromFile(path, &error)) << path;
-        EXPECT_NE(error.find(path), std::string::npos) << error;
+    const std::string fifo = folder.file("fifo.archive");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = folder.file("socket.archive");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const struct {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {folder.file("missing.archive"), "No such file or directory"},
+        {folder.path(), "is a folder, not a regular file"},
+        {fifo, "is a named pipe, not a regular file"},
+        {socketPath, "is a socket, not a regular file"},
+        {"/dev/null", "is a character device, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        auto reading = std::async(std::launch::async, [&] {
+            std::string error;
+            const bool read = VNTTreeArchive::readRootFromFile(c.path, &error) != nullptr;
+            return std::pair{read, error};
+        });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let the blocked reader go before failing.
+            ::close(::open(c.path.c_str(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << c.path << ": the read did not return";
+        }
+        const auto [read, error] = reading.get();
+        EXPECT_FALSE(read) << c.path;
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+    ::close(listener);
 }
 
 } // namespace

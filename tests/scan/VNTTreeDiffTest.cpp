@@ -99,6 +99,63 @@ TEST(VNTTreeDiff, EveryEntryOfALevelHasItsStateByExactName)
               (std::vector<std::string>{"p 100>0 gone", "q 100>0 gone", "r 100>0 gone"}));
 }
 
+// A change is its sign and magnitude, whatever the two sizes: a difference
+// past 2^63 must not flip its sign, nor a saturated total wrap.
+TEST(VNTTreeDiff, ChangesOfAnySizeKeepTheirSignAndMagnitude)
+{
+    constexpr uint64_t kMax = ~uint64_t(0);
+    const struct {
+        const char* name;
+        uint64_t before, after;
+        const char* state;
+        bool negative;
+        uint64_t magnitude;
+    } cases[] = {
+        {"grown past 2^63", 0, (uint64_t(1) << 63) + 1, "grown", false, (uint64_t(1) << 63) + 1},
+        {"shrunk by almost everything", kMax, 7, "shrunk", true, kMax - 7},
+        {"shrunk by one", kMax, kMax - 1, "shrunk", true, 1},
+        {"grown to the limit", 1, kMax, "grown", false, kMax - 1},
+        {"same at the limit", kMax, kMax, "same", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Trees t;
+        t.before->appendContainer("f", 0)->appendItem("x", c.before);
+        t.after->appendContainer("f", 0)->appendItem("x", c.after);
+        const auto entries = VNTTreeDiff::compareLevel(t.before.get(), t.after.get());
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(VNTTreeDiff::stateName(entries[0].state), c.state);
+        EXPECT_EQ(entries[0].change().negative, c.negative);
+        EXPECT_EQ(entries[0].change().magnitude, c.magnitude);
+        std::string error;
+        const auto diff = VNTTreeDiff::compare(t.before, t.after, error);
+        ASSERT_TRUE(diff) << error;
+        const std::vector<std::string> grown =
+            c.negative || c.magnitude == 0 ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"f " + std::to_string(c.magnitude)};
+        EXPECT_EQ(describe(diff->ownGrowth()), grown);
+    }
+}
+
+// A folder one scan could not read is empty in its tree: its entries are
+// unknown, not gone, and the folder did not shrink.
+TEST(VNTTreeDiff, FoldersAScanCouldNotReadAreUnreadableNotShrunk)
+{
+    Trees t;
+    VNTFileContainer* locked = t.before->appendContainer("locked", 0);
+    locked->appendItem("secret", 900);
+    t.before->appendContainer("fine", 0)->appendItem("x", 5);
+    t.after->appendContainer("locked", 0)->markUnreadable();
+    t.after->appendContainer("fine", 0)->appendItem("x", 5);
+    EXPECT_EQ(describe(VNTTreeDiff::compareLevel(t.before.get(), t.after.get())),
+              (std::vector<std::string>{"fine/ 5>5 same", "locked/ 900>0 unreadable"}));
+    EXPECT_EQ(describe(VNTTreeDiff::compareLevel(locked, t.after->subitems()[0]->asContainer())),
+              (std::vector<std::string>{"secret 900>0 unreadable"}));
+    // The other way round: unreadable then, readable now.
+    EXPECT_EQ(describe(VNTTreeDiff::compareLevel(t.after.get(), t.before.get())),
+              (std::vector<std::string>{"fine/ 5>5 same", "locked/ 0>900 unreadable"}));
+}
+
 TEST(VNTTreeDiff, GrowthListsFindWhereTheSpaceWent)
 {
     Trees t = changedFolder();

@@ -5,6 +5,7 @@
 
 #include <ftw.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +137,19 @@ TEST(VNTTreePruner, HardLinksAndGatheredEntriesKeepTheirCounts)
                                    "dir  /d 4096\n"
                                    "file /d/8 smaller files 612 gathered=8\n"
                                    "file /3 smaller files 8222 gathered=3\n");
+}
+
+// A pruned tree still says what its scan could not read.
+TEST(VNTTreePruner, UnreadableFoldersAndTheirCountStay)
+{
+    auto root = VNTFileContainer::make("/r", 0);
+    root->setUnreadableFolders(1);
+    root->appendContainer("locked", 0)->markUnreadable();
+    root->appendContainer("open", 0)->appendItem("f", 5);
+    auto pruned = VNTTreePruner::prune(*root, 1000);
+    EXPECT_EQ(pruned->unreadableFolders(), std::optional<uint64_t>(1));
+    EXPECT_TRUE(pruned->subitems()[0]->isUnreadable());
+    EXPECT_FALSE(pruned->subitems()[1]->isUnreadable());
 }
 
 } // namespace

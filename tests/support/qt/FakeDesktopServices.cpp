@@ -3,6 +3,7 @@
 
 #include "tests/support/qt/FakeDesktopServices.h"
 
+#include <QDBusMessage>
 #include <QTest>
 
 #include <atomic>
@@ -72,6 +73,23 @@ void FakeDesktopServices::clear()
 bool FakeDesktopServices::waitForNotifications(qsizetype count, int timeoutMs)
 {
     return QTest::qWaitFor([&] { return notifications_.size() >= count; }, timeoutMs);
+}
+
+bool FakeDesktopServices::clickNotification(uint id, const QString& actionKey, const QString& token)
+{
+    const QString path = QStringLiteral("/org/freedesktop/Notifications");
+    const QString interface = QStringLiteral("org.freedesktop.Notifications");
+    QDBusMessage invoked = QDBusMessage::createSignal(path, interface, QStringLiteral("ActionInvoked"));
+    invoked << id << actionKey;
+    QDBusMessage closed = QDBusMessage::createSignal(path, interface, QStringLiteral("NotificationClosed"));
+    closed << id << uint(2);
+    if (!token.isEmpty()) {
+        QDBusMessage activation = QDBusMessage::createSignal(path, interface, QStringLiteral("ActivationToken"));
+        activation << id << token;
+        if (!connection_.send(activation))
+            return false;
+    }
+    return connection_.send(invoked) && connection_.send(closed);
 }
 
 bool FakeDesktopServices::waitForFileManagerCalls(qsizetype count, int timeoutMs)

@@ -61,6 +61,14 @@ public:
 
     // Runs the event loop until that many calls are in; false on timeout.
     bool waitForNotifications(qsizetype count, int timeoutMs = 10000);
+
+    // What the server sends when the user clicks notification `id` (its
+    // ids count from 1 in the order the notifications came): the
+    // ActivationToken signal when `token` is given, the ActionInvoked signal
+    // with `actionKey`, then NotificationClosed (reason 2, dismissed by the
+    // user), as servers do. False when the signals could not be sent.
+    bool clickNotification(uint id, const QString& actionKey = QStringLiteral("default"),
+                           const QString& token = QString());
     bool waitForFileManagerCalls(qsizetype count, int timeoutMs = 10000);
 
 private:

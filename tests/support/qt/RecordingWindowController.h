@@ -16,6 +16,11 @@ public:
     void loadHistoryItem(const QString& key) override { record("loadHistoryItem " + key.toStdString()); }
     void scanClicked() override { record("scanClicked"); }
     void windowLoaded() override { record("windowLoaded"); }
+    void showScanResult(bool homeFolder, const QString& scanKey, const QString& activationToken) override
+    {
+        record(std::string("showScanResult ") + (homeFolder ? "home" : "folder") + " " + scanKey.toStdString()
+               + (activationToken.isEmpty() ? "" : " token " + activationToken.toStdString()));
+    }
     void settingsFileUnreadable(const QString& keptAs) override
     {
         record("settingsFileUnreadable " + keptAs.toStdString());

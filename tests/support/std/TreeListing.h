@@ -1,6 +1,7 @@
 // One line per node of a scan tree, in tree order: its path, kind, size and,
 // where it has them, its hard-link identity and the count of a gathered
-// entry; the root line also names the measure, host and pruning. Two trees
+// entry, and the mark of a folder that could not be read; the root line
+// also names the measure, host and pruning. Two trees
 // are the same exactly when their listings are.
 #pragma once
 
@@ -37,6 +38,8 @@ inline std::string treeListing(const VNTFileContainer& root)
                    std::to_string(id->linkCount) + " inode=" + std::to_string(id->size);
         if (child->isGathered())
             out += " gathered=" + std::to_string(child->fileCount());
+        if (child->isUnreadable())
+            out += " unreadable";
         out += '\n';
         if (const VNTFileContainer* folder = child->asContainer())
             stack.push_back({folder, path, 0});
