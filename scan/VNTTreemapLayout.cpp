@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
 #include "scan/VNTFileContainer.h"
+#include "scan/VNTSaturatingSum.h"
 
 namespace {
 
@@ -23,11 +23,6 @@ int32_t pixel(double v)
 uint64_t sizeOf(const VNTFileItem& item)
 {
     return item.isContainer() ? static_cast<const VNTFileContainer&>(item).valueOfSubitems() : item.itemSize();
-}
-
-uint64_t addSaturating(uint64_t a, uint64_t b)
-{
-    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
 // How many times the cut of thin tiles is tried exactly before it cuts by
@@ -265,9 +260,9 @@ bool VNTTreemapLayout::layOutFolder(Worker& worker, const Task& task, std::vecto
 
     // One pass over the entries: those that may reach the tile limit are
     // kept, the others go to the rest at once. The cut is first made from
-    // the folder's cached total; a total that wrapped past 2^64 is smaller
-    // than the true sum, so the cut then keeps too many, never too few, and
-    // the exact cut below mends it.
+    // the folder's cached total; a total past 2^64 - 1 is held at that limit,
+    // below the true sum, so the cut then keeps too many, never too few, and
+    // the exact cut below (over doubles) mends it.
     const uint64_t own = folder.itemSize();
     const VNTSubitems children = folder.subitems();
     const double cachedTotal = double(folder.valueOfSubitems());
@@ -289,7 +284,7 @@ bool VNTTreemapLayout::layOutFolder(Worker& worker, const Task& task, std::vecto
             entries.push_back({child, size, static_cast<uint32_t>(i)});
         } else {
             ++restCount;
-            restBytes = addSaturating(restBytes, size);
+            restBytes = VNTSaturatingSum::add(restBytes, size);
             restSize += double(size);
         }
     }
@@ -303,7 +298,7 @@ bool VNTTreemapLayout::layOutFolder(Worker& worker, const Task& task, std::vecto
             entries[kept++] = entry;
         } else {
             ++restCount;
-            restBytes = addSaturating(restBytes, entry.size);
+            restBytes = VNTSaturatingSum::add(restBytes, entry.size);
             restSize += double(entry.size);
         }
     }
@@ -330,7 +325,7 @@ bool VNTTreemapLayout::layOutFolder(Worker& worker, const Task& task, std::vecto
         const std::size_t keep = cuts < kExactCuts ? thin : std::min(thin, count - std::max<std::size_t>(1, count / 8));
         for (std::size_t i = keep; i < count; ++i) {
             ++restCount;
-            restBytes = addSaturating(restBytes, entries[i].size);
+            restBytes = VNTSaturatingSum::add(restBytes, entries[i].size);
             restSize += double(entries[i].size);
         }
         count = keep;

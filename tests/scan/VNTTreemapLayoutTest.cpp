@@ -174,7 +174,8 @@ TEST(VNTTreemapLayoutTest, OneEntryFillsTheMapAndAMillionEqualFilesAreOneRestTil
 
 TEST(VNTTreemapLayoutTest, SizesNearTwoToTheSixtyFourShareTheMapByTheirSizes)
 {
-    // The level's total wraps past 2^64; the shares are still right.
+    // The level's total is past 2^64 - 1 (held at that limit); the shares
+    // are still right.
     Tree level = VNTFileContainer::make("level", 0);
     level->appendItem("huge", kMax);
     level->appendItem("half", kMax / 2);
