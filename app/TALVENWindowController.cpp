@@ -16,6 +16,7 @@
 #include "platform/PreviewPanel.h"
 #include "platform/TableCellView.h"
 #include "platform/UserDefaults.h"
+#include "platform/Trash.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -146,8 +147,10 @@ void TALVENWindowController::makeSections()
                                                                          UserDefaults::standardUserDefaults(),
                                                                          Launcher::Desktop::current());
                           }});
-    hvc_ = new TALVENHomeViewController(this);
-    avc_ = new TALVENScanViewController(this);
+    trash_ = std::make_shared<const Trash>(Trash::Places::ofUser());
+    const TALVENTrashServices trash{trash_, [this](const std::string& path) { return scanRunningOver(path); }};
+    hvc_ = new TALVENHomeViewController(this, trash);
+    avc_ = new TALVENScanViewController(this, trash);
     lvc_ = new TALVENHistoryViewController(this);
     // The line of entries a level leaves out opens the preferences that do it.
     for (TALVENFolderSection* section : {static_cast<TALVENFolderSection*>(hvc_), static_cast<TALVENFolderSection*>(avc_)})
@@ -164,6 +167,7 @@ void TALVENWindowController::makeSections()
         }
         tab->layout()->addWidget(view);
     }
+    connectTrashActions();
 }
 
 void TALVENWindowController::windowLoaded()

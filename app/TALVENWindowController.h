@@ -32,13 +32,16 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
+#include <string>
 
 class TALVENDriveViewController;
 class TALVENHistoryViewController;
 class TALVENHomeViewController;
 class TALVENRate;
 class TALVENScanViewController;
+class Trash;
 class UserDefaults;
 
 class TALVENWindowController : public QObject,
@@ -242,6 +245,11 @@ public slots:
     // Help > About Vantory.
     void showAbout();
 
+    // Edit > Undo Move to Trash: puts back the last move of either folder
+    // section; enabled while there is one.
+    void undoMoveToTrash();
+    void updateUndoMenuItem();
+
     // The window is about to enter or leave full screen.
     void willEnterFull();
     void willExitFull();
@@ -267,6 +275,7 @@ private:
     void restoreWindowFrame();
     void dressWindow();
     void makeSections();
+    void connectTrashActions();
     // The View menu's map item and the sections' map buttons, kept in step.
     void connectMapMenuItem();
     void placeDividerOnOldSystems();
@@ -306,6 +315,10 @@ private:
     TALVENDriveViewController* dvc_ = nullptr;
     TALVENHomeViewController* hvc_ = nullptr;
     TALVENScanViewController* avc_ = nullptr;
+    // What the folder sections' rows are moved to.
+    std::shared_ptr<const Trash> trash_;
+    // Whether either folder section is scanning a folder holding `path` or inside it.
+    bool scanRunningOver(const std::string& path) const;
     TALVENHistoryViewController* lvc_ = nullptr;
     TALVENRate* rateAndReview_ = nullptr;
 

@@ -9,12 +9,16 @@
 #include "folders/TALVENFolderMap.h"
 #include "controls/TALVENTreemapView.h"
 #include "platform/UserDefaults.h"
+#include "folders/TALVENFolderTrash.h"
 #include "folders/TALVENScanCellFiller.h"
 #include "platform/Alert.h"
 #include "platform/AppPreferences.h"
 #include "platform/PlainText.h"
 #include "platform/PreviewPanel.h"
 #include "platform/Threads.h"
+#include "platform/Trash.h"
+#include "scan/VNTTreeArchive.h"
+#include "scan/VNTTreeEdit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +29,8 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <mutex>
+
 #include <sys/stat.h>
 
 namespace {
@@ -53,16 +59,21 @@ struct TALVENFolderSection::LevelRequest {
     std::function<void()> shown;
 };
 
-TALVENFolderSection::TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent)
+TALVENFolderSection::TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent,
+                                         TALVENTrashServices trash)
     : TALVENViewController(nibName, parent)
     , flags_(std::make_shared<Flags>())
     , cellIdentifier_(cellIdentifier)
+    , trash_(std::move(trash))
 {
     registerFolderClasses();
 }
 
 TALVENFolderSection::~TALVENFolderSection()
 {
+    // Its filters on the table and the cells go before the section's own parts.
+    delete trashActions_;
+    trashActions_ = nullptr;
     if (recorder_)
         recorder_->cancel();
     // The trees and rows may be large; they need not hold up the window.
@@ -74,6 +85,13 @@ TALVENFolderSection::~TALVENFolderSection()
 bool TALVENFolderSection::isScanRunningNow() const
 {
     return flags_->isScanRunningNow.load();
+}
+
+std::optional<std::string> TALVENFolderSection::folderBeingScanned() const
+{
+    if (!isScanRunningNow())
+        return std::nullopt;
+    return pathBytesOfURL(scanFolder_);
 }
 
 bool TALVENFolderSection::lockDrillDown() const
@@ -100,6 +118,8 @@ void TALVENFolderSection::setUpResultsPage(bool oldSystem)
             tableView_->registerNib(kCellNib, cellIdentifier_);
         tableView_->setDataSource(this);
         tableView_->setDelegate(this);
+        if (!trashActions_)
+            trashActions_ = new TALVENFolderTrash(*this, trash_);
     }
     drillDownPath_.reset();
     setShown(backButton_, false);
@@ -466,9 +486,90 @@ void TALVENFolderSection::installLevel(const LevelRequest& request, TALVENScanRo
         setSortBySize(request.bySize);
         reloadAndScrollToTop();
         break;
+    case LevelChange::Edit:
+        drillDownPath_ = request.path;
+        setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_))));
+        setSortBySize(request.bySize);
+        if (tableView_)
+            tableView_->reloadData();
+        break;
     }
     if (request.shown)
         request.shown();
+}
+
+bool TALVENFolderSection::installEditedTree(const std::shared_ptr<VNTFileContainer>& oldRoot,
+                                            std::shared_ptr<VNTFileContainer> root, std::function<void()> shown)
+{
+    if (!drillResults_ || !root || isScanRunningNow())
+        return false;
+    const VNTFileContainer* onScreen = drillResults_.get();
+    while (onScreen->parentContainer())
+        onScreen = onScreen->parentContainer();
+    if (onScreen != oldRoot.get())
+        return false;
+    const std::string rootPath(root->itemName());
+    const std::string levelPath = drillDownPath_.value_or(rootPath);
+    const auto names = VNTTreeEdit::namesBelow(rootPath, levelPath);
+    const VNTFileItem* found = names ? VNTTreeEdit::find(*root, *names) : nullptr;
+    VNTFileContainer* level = found && found->asContainer() ? const_cast<VNTFileContainer*>(found->asContainer())
+                                                            : root.get();
+    if (scanResults_.get() == oldRoot.get()) {
+        releaseInBackground(std::move(scanResults_));
+        scanResults_ = root;
+    }
+    std::shared_ptr<VNTFileContainer> kept = root;
+    auto edited = [this, kept = std::move(kept), shown = std::move(shown)] {
+        resultEdited(kept);
+        if (shown)
+            shown();
+    };
+    requestLevel(std::shared_ptr<VNTFileContainer>(root, level), level == root.get() ? rootPath : levelPath,
+                 LevelChange::Edit, sortBySizeFlag_, std::move(edited));
+    return true;
+}
+
+void TALVENFolderSection::resultEdited(const std::shared_ptr<VNTFileContainer>& root)
+{
+    (void)root;
+}
+
+struct TALVENFolderSection::EditedWrites {
+    std::mutex mutex;
+    uint64_t asked = 0;   // main thread
+    uint64_t written = 0; // under mutex
+};
+
+void TALVENFolderSection::storeEditedResult(std::shared_ptr<VNTFileContainer> root, std::string file,
+                                            std::function<void()> written)
+{
+    if (!root || file.empty())
+        return;
+    if (!editedWrites_)
+        editedWrites_ = std::make_shared<EditedWrites>();
+    std::shared_ptr<EditedWrites> writes = editedWrites_;
+    const uint64_t generation = ++writes->asked;
+    QPointer<TALVENFolderSection> self(this);
+    const bool started = runInBackground([root, file, writes, generation, self, written = std::move(written)] {
+        std::lock_guard<std::mutex> lock(writes->mutex);
+        if (generation <= writes->written)
+            return;
+        std::string error;
+        const bool ok = VNTTreeArchive::writeRootToFile(*root, file, &error);
+        writes->written = generation;
+        if (ok) {
+            if (written)
+                written();
+            return;
+        }
+        const QString reason = TALVENScanRecorder::reasonOf(error);
+        runOnMainThread([self, reason] {
+            if (self)
+                self->appendNote(QStringLiteral("The change could not be stored: %1").arg(reason));
+        });
+    });
+    if (!started)
+        appendNote(QStringLiteral("The change could not be stored: the system refused a new thread."));
 }
 
 void TALVENFolderSection::setRows(TALVENFolderRows rows, float total)
@@ -663,6 +764,8 @@ QWidget* TALVENFolderSection::viewForTableColumn(TableView* table, int column, i
             cell = new TALVENFolderCellView();
         cell->setIdentifier(cellIdentifier_);
     }
+    if (trashActions_)
+        trashActions_->adoptCell(cell);
     TALVENScanCellFiller::fill(*cell, *scanArray_[static_cast<std::size_t>(row)], scanTotal_,
                                preferences ? preferences->folderGraphColorPreference() : 0, this, trashPlace_);
     cell->setButtonsInTabChain(row == table->selectedRow(), table);

@@ -13,6 +13,7 @@
 #include "folders/TALVENScanCellFiller.h"
 #include "folders/TALVENScanRecorder.h"
 #include "folders/TALVENScanRows.h"
+#include "folders/TALVENTrashServices.h"
 #include "folders/TALVENViewController.h"
 #include "platform/OpenPanel.h"
 #include "platform/TableView.h"
@@ -36,6 +37,7 @@
 #include <string>
 
 class QTimer;
+class TALVENFolderTrash;
 class TALVENFolderMap;
 
 class TALVENFolderSection : public TALVENViewController, public TableViewDataSource {
@@ -57,7 +59,9 @@ class TALVENFolderSection : public TALVENViewController, public TableViewDataSou
 public:
     // `cellIdentifier` is what the table pools the section's cells under;
     // they are made from the interface file "TALVENFolderCell".
-    TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent = nullptr);
+    // `trash` takes what the rows' "Move to Trash" moves; none: nothing can be moved.
+    TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent = nullptr,
+                        TALVENTrashServices trash = {});
     // A scan still running is cancelled; its thread ends on its own.
     ~TALVENFolderSection() override;
 
@@ -75,8 +79,12 @@ public:
     std::shared_ptr<VNTFileContainer> drillResults() const { return drillResults_; }
     // Full path of the level shown, as bytes; none before any result.
     const std::optional<std::string>& drillDownPath() const { return drillDownPath_; }
+    // The folder being scanned, as path bytes, while a scan runs; else none.
+    std::optional<std::string> folderBeingScanned() const;
     // True while the rows of a level are being built away from the main thread.
     bool isBuildingLevel() const { return pending_ != nullptr; }
+    // The rows' trash actions, once the results page is set up.
+    TALVENFolderTrash* trashActions() const { return trashActions_; }
     // The map beside the table (null before the page is set up).
     TALVENFolderMap* folderMap() const { return map_; }
 
@@ -172,6 +180,15 @@ protected:
     virtual void scanShown(const TALVENScanRecorder::Outcome& outcome);
     virtual void scanStored(const TALVENScanRecorder::Outcome& outcome);
 
+    // Called on the main thread once a tree changed by the trash actions is
+    // on screen, for the section to keep the change where it stores results.
+    virtual void resultEdited(const std::shared_ptr<VNTFileContainer>& root);
+    // Writes an edited tree crash-safely over `file` on a background thread,
+    // one write at a time and never an older tree over a newer one; then
+    // runs `written` there. A failed write is told in the note.
+    void storeEditedResult(std::shared_ptr<VNTFileContainer> root, std::string file,
+                           std::function<void()> written = {});
+
     // Makes `root` the newest result and shows its top level (built in the
     // background when it is large); `shown` runs once it is on screen.
     void showResult(std::shared_ptr<VNTFileContainer> root, std::function<void()> shown);
@@ -227,18 +244,25 @@ protected:
     QPushButton* leftOutLine_ = nullptr;
 
 private:
+    friend class TALVENFolderTrash;
     void setUpMap();
     void showLevelOnMap();
     int rowNamed(const QByteArray& name) const;
     TALVENFolderMap* map_ = nullptr;
 
     // What a change of level does once its rows are in.
-    enum class LevelChange { Result, Drill, Sort };
+    enum class LevelChange { Result, Drill, Sort, Edit };
     struct LevelRequest;
 
     void requestLevel(std::shared_ptr<VNTFileContainer> level, std::optional<std::string> path, LevelChange change,
                       bool bySize, std::function<void()> shown);
     void installLevel(const LevelRequest& request, TALVENScanRows::Level rows);
+    // Puts `root`, an edited copy of `oldRoot` (the tree on screen), in its
+    // place, at the same level, order and scroll position; `shown` runs once
+    // its rows are in. False, and nothing changes, when `oldRoot` is no
+    // longer on screen.
+    bool installEditedTree(const std::shared_ptr<VNTFileContainer>& oldRoot, std::shared_ptr<VNTFileContainer> root,
+                           std::function<void()> shown);
     void installScanOutcome(TALVENScanRecorder::Outcome outcome);
     void installCancelledScan(std::shared_ptr<VNTFileContainer> root);
     void installFailedScan(const QString& reason);
@@ -271,4 +295,8 @@ private:
     // that is no longer this one are dropped.
     std::shared_ptr<const LevelRequest> pending_;
     QTimer* progressTimer_ = nullptr;
+    TALVENTrashServices trash_;
+    TALVENFolderTrash* trashActions_ = nullptr;
+    struct EditedWrites;
+    std::shared_ptr<EditedWrites> editedWrites_;
 };

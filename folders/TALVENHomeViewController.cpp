@@ -56,8 +56,9 @@ std::vector<QByteArray> homeDirectories()
 
 } // namespace
 
-TALVENHomeViewController::TALVENHomeViewController(QObject* parent)
-    : TALVENFolderSection(QStringLiteral("TALVENHomeViewController"), QStringLiteral("TALVENFolderCell"), parent)
+TALVENHomeViewController::TALVENHomeViewController(QObject* parent, TALVENTrashServices trash)
+    : TALVENFolderSection(QStringLiteral("TALVENHomeViewController"), QStringLiteral("TALVENFolderCell"), parent,
+                          std::move(trash))
 {
 }
 
@@ -344,4 +345,9 @@ QString TALVENHomeViewController::folderNotUsableText()
 QString TALVENHomeViewController::notSavedText(const QString& reason)
 {
     return QStringLiteral("The result could not be saved: %1").arg(reason);
+}
+
+void TALVENHomeViewController::resultEdited(const std::shared_ptr<VNTFileContainer>& root)
+{
+    storeEditedResult(root, pathBytesOf(itemArchivePath()));
 }

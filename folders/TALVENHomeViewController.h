@@ -33,7 +33,7 @@ public:
     // The pages of tabView.
     enum Page { SetupPage = 0, ResultsPage = 1 };
 
-    explicit TALVENHomeViewController(QObject* parent = nullptr);
+    explicit TALVENHomeViewController(QObject* parent = nullptr, TALVENTrashServices trash = {});
     ~TALVENHomeViewController() override;
 
     // The first call shows the setup page, or the results page and starts
@@ -88,6 +88,7 @@ public slots:
 protected:
     void scanEnded(const TALVENScanRecorder::Outcome& outcome) override;
     void scanShown(const TALVENScanRecorder::Outcome& outcome) override;
+    void resultEdited(const std::shared_ptr<VNTFileContainer>& root) override;
     void scanStored(const TALVENScanRecorder::Outcome& outcome) override;
 
 private:

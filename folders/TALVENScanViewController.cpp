@@ -25,13 +25,15 @@ QUrl URLOfPathBytes(const std::string& path)
 
 } // namespace
 
-TALVENScanViewController::TALVENScanViewController(QObject* parent)
-    : TALVENScanViewController(TALVENHistoryStore::sharedStore(), parent)
+TALVENScanViewController::TALVENScanViewController(QObject* parent, TALVENTrashServices trash)
+    : TALVENScanViewController(TALVENHistoryStore::sharedStore(), parent, std::move(trash))
 {
 }
 
-TALVENScanViewController::TALVENScanViewController(TALVENHistoryStore& store, QObject* parent)
-    : TALVENFolderSection(QStringLiteral("TALVENScanViewController"), QStringLiteral("TALVENScanCell"), parent)
+TALVENScanViewController::TALVENScanViewController(TALVENHistoryStore& store, QObject* parent,
+                                                   TALVENTrashServices trash)
+    : TALVENFolderSection(QStringLiteral("TALVENScanViewController"), QStringLiteral("TALVENScanCell"), parent,
+                          std::move(trash))
     , store_(store)
 {
 }
@@ -249,4 +251,15 @@ QString TALVENScanViewController::originText(const QString& host, uint64_t prune
 QString TALVENScanViewController::noThreadForLoadText()
 {
     return QStringLiteral("The recorded scan could not be loaded: the system refused a new thread.");
+}
+
+void TALVENScanViewController::resultEdited(const std::shared_ptr<VNTFileContainer>& root)
+{
+    std::shared_ptr<TALVENHistoryItem> record = uuid_.isEmpty() ? nullptr : store_.itemForKey(uuid_);
+    if (!record)
+        return;
+    record->setScanTotal(buildString(VNTNumber::fromDouble(static_cast<double>(root->valueOfSubitems()))));
+    record->setScanChanged(QDateTime::currentDateTime());
+    TALVENHistoryStore* store = &store_;
+    storeEditedResult(root, pathBytesOf(record->scanFilePath()), [store] { (void)store->saveChanges(); });
 }

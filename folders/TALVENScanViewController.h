@@ -26,10 +26,11 @@ class TALVENScanViewController : public TALVENFolderSection {
 
 public:
     // On the shared history store.
-    explicit TALVENScanViewController(QObject* parent = nullptr);
+    explicit TALVENScanViewController(QObject* parent = nullptr, TALVENTrashServices trash = {});
     // On a store of the caller's, which must outlive the section and every
     // background step it starts (tests).
-    explicit TALVENScanViewController(TALVENHistoryStore& store, QObject* parent = nullptr);
+    explicit TALVENScanViewController(TALVENHistoryStore& store, QObject* parent = nullptr,
+                                      TALVENTrashServices trash = {});
     ~TALVENScanViewController() override;
 
     // The first call sets the section up and starts loading the newest
@@ -74,6 +75,8 @@ public slots:
 
 protected:
     void scanShown(const TALVENScanRecorder::Outcome& outcome) override;
+    // The record's result file is written again and the record says so.
+    void resultEdited(const std::shared_ptr<VNTFileContainer>& root) override;
     void scanStored(const TALVENScanRecorder::Outcome& outcome) override;
 
 private:

@@ -111,6 +111,8 @@ void TALVENHistoryItem::encodeWithCoder(VNTKeyedArchiver& coder) const
         coder.encodeNull("scanDate");
     if (!scanHost_.isEmpty())
         coder.encodeText("scanHost", scanHost_.toUtf8().toStdString());
+    if (scanChanged_.isValid())
+        coder.encodeDate("scanChanged", archiveDateOf(scanChanged_));
 }
 
 std::shared_ptr<TALVENHistoryItem> TALVENHistoryItem::decodeWithCoder(const VNTKeyedUnarchiver& coder)
@@ -122,6 +124,8 @@ std::shared_ptr<TALVENHistoryItem> TALVENHistoryItem::decodeWithCoder(const VNTK
     if (const std::optional<VNTArchiveDate> date = coder.decodeDate("scanDate"))
         item->scanDate_ = dateOf(*date);
     item->scanHost_ = textOf(coder, "scanHost");
+    if (const std::optional<VNTArchiveDate> changed = coder.decodeDate("scanChanged"))
+        item->scanChanged_ = dateOf(*changed);
     return item;
 }
 
@@ -187,5 +191,7 @@ QString TALVENHistoryItem::description() const
                        .arg(orNull(scanPath_), orNull(scanTotal_), orNull(scanKey_), date);
     if (!scanHost_.isEmpty())
         text += QStringLiteral("\nHOST: ") + scanHost_;
+    if (scanChanged_.isValid())
+        text += QStringLiteral("\nCHNG: ") + scanChanged_.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
     return text;
 }

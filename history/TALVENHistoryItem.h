@@ -42,6 +42,11 @@ public:
     // empty for this machine's own scans.
     QString scanHost() const { return scanHost_; }
     void setScanHost(QString host) { scanHost_ = std::move(host); }
+    // When entries of the result were moved to the trash or deleted from
+    // the window (its result file keeps the change); invalid when the
+    // result is as the scan found it.
+    QDateTime scanChanged() const { return scanChanged_; }
+    void setScanChanged(QDateTime date) { scanChanged_ = std::move(date); }
 
     // The folder as the history shows it: "HOST:PATH" for a result from
     // another machine, else the path.
@@ -52,7 +57,8 @@ public:
 
     // Writes the keys "scanPath", "scanTotal", "scanKey" (text) and
     // "scanDate" (a date), in that order; an empty field is written as null.
-    // "scanHost" (text) follows only for a record from another machine.
+    // "scanHost" (text) follows only for a record from another machine,
+    // "scanChanged" (date) only for a result changed since its scan.
     void encodeWithCoder(VNTKeyedArchiver& coder) const;
     // A record from the values of the object being decoded; a key that is
     // absent or of another kind leaves its field empty.
@@ -83,4 +89,5 @@ private:
     QString scanKey_;
     QDateTime scanDate_;
     QString scanHost_;
+    QDateTime scanChanged_;
 };

@@ -322,7 +322,9 @@ QWidget* TALVENHistoryViewController::viewForTableColumn(TableView* table, int c
     }
     if (QLabel* date = cell->scanDate()) {
         date->setTextFormat(Qt::PlainText);
-        date->setText(dateText(item.scanDate()));
+        date->setText(item.scanChanged().isValid()
+                          ? QStringLiteral("%1, changed since the scan").arg(dateText(item.scanDate()))
+                          : dateText(item.scanDate()));
     }
     if (QLabel* stored = cell->storedSize()) {
         stored->setTextFormat(Qt::PlainText);

@@ -68,7 +68,7 @@ QMessageBox* Alert::makeBox(QWidget* parent) const
             = i == 0 ? QMessageBox::AcceptRole : (isCancel ? QMessageBox::RejectRole : QMessageBox::ActionRole);
         QPushButton* button = box->addButton(title, role);
         button->setProperty(kReturnCodeProperty, FirstButtonReturn + static_cast<int>(i));
-        if (i == 0)
+        if (FirstButtonReturn + static_cast<int>(i) == defaultReturn_ || (i == 0 && !box->defaultButton()))
             box->setDefaultButton(button);
         if (i == escapeIndex_ || (escapeIndex_ < 0 && isCancel && !escape))
             escape = button;

@@ -31,6 +31,10 @@ public:
     void setMessageText(const QString& text) { messageText_ = text; }
     void setInformativeText(const QString& text) { informativeText_ = text; }
     void setAlertStyle(AlertStyle style) { style_ = style; }
+    // Which button answers Return instead of the first one (a return code),
+    // for a question whose safe answer is not the first button.
+    void setDefaultButtonReturn(int returnCode) { defaultReturn_ = returnCode; }
+    int defaultButtonReturn() const { return defaultReturn_; }
     // The button (0 for the first added) that Escape and the window's close
     // button answer, in place of the rule above; -1 puts the rule back.
     void setEscapeButtonIndex(int index) { escapeIndex_ = index; }
@@ -74,5 +78,6 @@ private:
     QString messageText_;
     QString informativeText_;
     AlertStyle style_ = Warning;
+    int defaultReturn_ = FirstButtonReturn;
     int escapeIndex_ = -1;
 };

@@ -48,7 +48,10 @@ SingleInstance::SingleInstance(QString applicationId, QString busAddress, QStrin
     , lockFilePath_(std::move(lockFilePath))
     , connectionName_(uniqueConnectionName())
     , connection_(connectionFor(busAddress_, connectionName_))
+    , busObject_(std::make_unique<ApplicationBusObject>())
 {
+    connect(busObject_.get(), &ApplicationBusObject::activationRequested, this,
+            &SingleInstance::activationRequested);
 }
 
 SingleInstance::~SingleInstance()
@@ -57,6 +60,14 @@ SingleInstance::~SingleInstance()
         connection_.unregisterService(applicationId_);
     if (registeredObject_)
         connection_.unregisterObject(objectPathOf(applicationId_));
+    // Registering an object ties the connection's own object, which lives on
+    // Qt's D-Bus thread, to the object's destroyed(), and unregistering does
+    // not undo that. The exported object therefore goes while this
+    // connection is still held: its destroyed() reaches the connection and
+    // unties it. Were the connection let go first, the D-Bus thread would
+    // untie it while deleting the connection's object, calling into the
+    // exported object at the same time as this thread destroys it.
+    busObject_.reset();
     QDBusConnection::disconnectFromBus(connectionName_);
     if (lockFd_ >= 0)
         ::close(lockFd_);  // the lock goes with it; the file stays for the next start
@@ -80,7 +91,8 @@ SingleInstance::Claim SingleInstance::claim(const QList<QUrl>& folders, const QS
     // The object first, so that a call that comes the moment the name is
     // ours finds it.
     const QString path = objectPathOf(applicationId_);
-    registeredObject_ = connection_.registerObject(path, kInterface, this, QDBusConnection::ExportScriptableSlots);
+    registeredObject_ =
+        connection_.registerObject(path, kInterface, busObject_.get(), QDBusConnection::ExportScriptableSlots);
     if (!registeredObject_) {
         error_ = QStringLiteral("the object %1 could not be registered").arg(path);
         return claimLockFile();
@@ -154,42 +166,6 @@ SingleInstance::Claim SingleInstance::claimLockFile()
     error_ += QStringLiteral("; the lock file %1 cannot be locked (%2)")
                   .arg(lockFilePath_, QString::fromLocal8Bit(std::strerror(why)));
     return Claim::First;
-}
-
-QString SingleInstance::tokenOf(const QVariantMap& platformData)
-{
-    for (const char* key : {"activation-token", "desktop-startup-id"}) {
-        const QString token = platformData.value(QString::fromLatin1(key)).toString();
-        if (!token.isEmpty())
-            return token;
-    }
-    return QString();
-}
-
-void SingleInstance::Activate(const QVariantMap& platformData)
-{
-    emit activationRequested({}, tokenOf(platformData));
-}
-
-void SingleInstance::Open(const QStringList& uris, const QVariantMap& platformData)
-{
-    QList<QUrl> folders;
-    for (const QString& uri : uris) {
-        const QUrl url(uri, QUrl::StrictMode);
-        // Only what the other start made of its arguments: local file URLs.
-        if (url.isValid() && url.isLocalFile())
-            folders << url;
-    }
-    emit activationRequested(folders, tokenOf(platformData));
-}
-
-void SingleInstance::ActivateAction(const QString& actionName, const QVariantList& parameter,
-                                    const QVariantMap& platformData)
-{
-    // The application has no actions of its own: any of them shows the window.
-    (void)actionName;
-    (void)parameter;
-    Activate(platformData);
 }
 
 QList<QUrl> SingleInstance::folderArguments(const QStringList& arguments, const QString& workingFolder,

@@ -9,18 +9,19 @@
 // the object lives on it.
 #pragma once
 
+#include "platform/ApplicationBusObject.h"
+
 #include <QDBusConnection>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QVariantList>
-#include <QVariantMap>
+
+#include <memory>
 
 class SingleInstance : public QObject {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
 public:
     enum class Claim {
@@ -60,13 +61,6 @@ public:
     static QList<QUrl> folderArguments(const QStringList& arguments, const QString& workingFolder,
                                        QStringList* refused = nullptr);
 
-public slots:
-    // The interface's calls from another start. Only the bus calls them.
-    Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
-    Q_SCRIPTABLE void Open(const QStringList& uris, const QVariantMap& platformData);
-    Q_SCRIPTABLE void ActivateAction(const QString& actionName, const QVariantList& parameter,
-                                     const QVariantMap& platformData);
-
 signals:
     // Another start asked for the window, with its folders (maybe none)
     // and its activation token (maybe empty).
@@ -75,13 +69,14 @@ signals:
 private:
     Claim claimLockFile();
     Claim handOver(const QList<QUrl>& folders, const QString& activationToken);
-    static QString tokenOf(const QVariantMap& platformData);
 
     QString applicationId_;
     QString busAddress_;
     QString lockFilePath_;
     QString connectionName_;
     QDBusConnection connection_;
+    // What the bus calls; registered on connection_, so it goes first.
+    std::unique_ptr<ApplicationBusObject> busObject_;
     QString error_;
     bool ownsName_ = false;
     bool registeredObject_ = false;

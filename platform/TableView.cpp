@@ -153,11 +153,32 @@ int TableView::numberOfRows() const
 
 void TableView::selectRowIndexes(int row, bool extend)
 {
-    (void)extend;
     ensureLoaded();
     if (row < 0 || row >= rowCount_)
         return;
+    if (extend && allowsMultipleSelection_ && selectedRow_ >= 0 && row != selectedRow_) {
+        std::set<int> others = alsoSelected_;
+        others.insert(selectedRow_);
+        others.erase(row);
+        setSelection(row, std::move(others));
+        return;
+    }
     changeSelection(row);
+}
+
+std::vector<int> TableView::selectedRowIndexes() const
+{
+    std::vector<int> rows(alsoSelected_.begin(), alsoSelected_.end());
+    if (selectedRow_ >= 0)
+        rows.insert(std::lower_bound(rows.begin(), rows.end(), selectedRow_), selectedRow_);
+    return rows;
+}
+
+void TableView::setAllowsMultipleSelection(bool allows)
+{
+    allowsMultipleSelection_ = allows;
+    if (!allows && !alsoSelected_.empty())
+        setSelection(selectedRow_, {});
 }
 
 void TableView::deselectAll()
@@ -311,7 +332,10 @@ void TableView::keyPressEvent(QKeyEvent* event)
     const bool typeSelectGoesOn = !delegate_ || delegate_->shouldTypeSelectForEvent(this, event, searchString_);
 
     const Qt::KeyboardModifiers commandModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    if (!(event->modifiers() & commandModifiers) && navigate(event->key())) {
+    extendByKey_ = allowsMultipleSelection_ && (event->modifiers() & Qt::ShiftModifier);
+    const bool navigated = !(event->modifiers() & commandModifiers) && navigate(event->key());
+    extendByKey_ = false;
+    if (navigated) {
         searchString_.clear();
         event->accept();
         return;
@@ -338,8 +362,38 @@ void TableView::mousePressEvent(QMouseEvent* event)
     // A click below the last row keeps the selection: a table whose
     // selection picks what is shown must never be left without one.
     const int row = rowAtPoint(event->position().toPoint());
-    if (row >= 0)
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (row >= 0 && allowsMultipleSelection_ && selectedRow_ >= 0 && (modifiers & Qt::ShiftModifier)) {
+        const int from = anchorRow_ >= 0 && anchorRow_ < rowCount_ ? anchorRow_ : selectedRow_;
+        std::set<int> range;
+        for (int r = std::min(from, row); r <= std::max(from, row); ++r) {
+            if (r != row)
+                range.insert(r);
+        }
+        const int anchor = from;
+        setSelection(row, std::move(range));
+        anchorRow_ = anchor;
+    } else if (row >= 0 && allowsMultipleSelection_ && selectedRow_ >= 0 && (modifiers & Qt::ControlModifier)) {
+        std::set<int> others = alsoSelected_;
+        if (isRowSelected(row)) {
+            // Taken out; the last row left stays selected.
+            if (row == selectedRow_ && !others.empty()) {
+                const int lead = *others.rbegin();
+                others.erase(lead);
+                setSelection(lead, std::move(others));
+            } else if (row != selectedRow_) {
+                others.erase(row);
+                setSelection(selectedRow_, std::move(others));
+            }
+        } else {
+            others.insert(selectedRow_);
+            setSelection(row, std::move(others));
+        }
+        anchorRow_ = row;
+    } else if (row >= 0) {
         changeSelection(row);
+        anchorRow_ = row;
+    }
     event->accept();
 }
 
@@ -352,11 +406,14 @@ void TableView::mouseReleaseEvent(QMouseEvent* event)
 void TableView::paintEvent(QPaintEvent* event)
 {
     (void)event;
-    if (selectedRow_ < firstVisibleRow() || selectedRow_ > lastVisibleRow() || selectedRow_ < 0)
-        return;
+    const int first = firstVisibleRow();
+    const int last = lastVisibleRow();
     QPainter painter(viewport());
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-    painter.fillRect(rectOfRow(selectedRow_), palette().brush(group, QPalette::Highlight));
+    if (selectedRow_ >= first && selectedRow_ <= last && selectedRow_ >= 0)
+        painter.fillRect(rectOfRow(selectedRow_), palette().brush(group, QPalette::Highlight));
+    for (auto it = alsoSelected_.lower_bound(first); it != alsoSelected_.end() && *it <= last; ++it)
+        painter.fillRect(rectOfRow(*it), palette().brush(group, QPalette::Highlight));
 }
 
 void TableView::ensureLoaded() const
@@ -390,6 +447,8 @@ void TableView::layoutCells()
         selectionLost_ = false;
         if (selectedRow_ >= rowCount_)
             changeSelection(-1);
+        else
+            setSelection(selectedRow_, {});
     }
 }
 
@@ -404,6 +463,10 @@ void TableView::applyPendingReload()
     visible_.clear();
 
     rowCount_ = dataSource_ ? std::max(0, dataSource_->numberOfRowsInTableView(this)) : 0;
+    // New data: rows chosen beside the lead one no longer mean the same
+    // entries, so only the lead row stays.
+    if (!alsoSelected_.empty())
+        selectionLost_ = true;
     // A selected row that is gone is reported once the cells are back.
     if (selectedRow_ >= rowCount_)
         selectionLost_ = true;
@@ -551,8 +614,18 @@ void TableView::adoptInterfaceFileCells()
 
 void TableView::changeSelection(int row)
 {
-    if (row == selectedRow_)
+    setSelection(row, {});
+}
+
+void TableView::setSelection(int row, std::set<int> others)
+{
+    if (row >= 0)
+        others.erase(row);
+    else
+        others.clear();
+    if (row == selectedRow_ && others == alsoSelected_)
         return;
+    alsoSelected_ = std::move(others);
     selectedRow_ = row;
     viewport()->update();
     if (QAccessible::isActive()) {
@@ -603,7 +676,17 @@ bool TableView::navigate(int key)
         return false;
     }
     target = std::clamp(target, 0, last);
-    changeSelection(target);
+    if (extendByKey_ && current >= 0) {
+        const int from = anchorRow_ >= 0 && anchorRow_ < rowCount_ ? anchorRow_ : current;
+        std::set<int> range;
+        for (int r = std::min(from, target); r <= std::max(from, target); ++r)
+            range.insert(r);
+        setSelection(target, std::move(range));
+        anchorRow_ = from;
+    } else {
+        changeSelection(target);
+        anchorRow_ = target;
+    }
     scrollRowToVisible(target);
     return true;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 class TableCellView;
@@ -59,11 +60,22 @@ public:
     void reloadData();
     int numberOfRows() const;
 
-    // Single selection; -1 when no row is selected.
+    // The selected row the keys move from (the last one clicked); -1 when
+    // no row is selected.
     int selectedRow() const { return selectedRow_; }
+    // Every selected row, in row order: selectedRow() and, in a table that
+    // allows several, the others chosen with Ctrl and Shift.
+    std::vector<int> selectedRowIndexes() const;
+    bool isRowSelected(int row) const { return row == selectedRow_ || alsoSelected_.count(row) != 0; }
+    // Off by default: a click, Ctrl+click and Shift+click all choose one row.
+    // On: Ctrl+click adds or takes out a row, Shift+click (and Shift with
+    // the arrow keys) the range from the row clicked before.
+    bool allowsMultipleSelection() const { return allowsMultipleSelection_; }
+    void setAllowsMultipleSelection(bool allows);
     // Selects `row` and tells the delegate, exactly as a click would. A row
     // outside the table changes nothing; selecting the selected row again
-    // tells nobody. `extend` has no effect: a single row is selected.
+    // tells nobody. With `extend` in a table that allows several, the row
+    // joins the selection instead of replacing it.
     void selectRowIndexes(int row, bool extend = false);
     void deselectAll();
 
@@ -121,6 +133,7 @@ private:
     void forget(QObject* cell);
     void adoptInterfaceFileCells();
     void changeSelection(int row);
+    void setSelection(int lead, std::set<int> others);
     bool navigate(int key);
     void typeSelect(const QString& text);
     QString typeSelectText(int row) const;
@@ -133,6 +146,11 @@ private:
     int rowCount_ = 0;
     int rowHeight_ = 40;
     int selectedRow_ = -1;
+    // The other selected rows (never selectedRow_), and where a Shift range starts.
+    std::set<int> alsoSelected_;
+    int anchorRow_ = -1;
+    bool allowsMultipleSelection_ = false;
+    bool extendByKey_ = false;
     // Scroll bar units in pixels: 1, or the row height when a pixel range
     // would not fit in the scroll bar's int.
     int64_t scrollUnit_ = 1;

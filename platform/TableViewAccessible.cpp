@@ -117,7 +117,7 @@ QString TableViewAccessible::rowDescription(int row) const
 
 int TableViewAccessible::selectedRowCount() const
 {
-    return table()->selectedRow() >= 0 ? 1 : 0;
+    return static_cast<int>(table()->selectedRowIndexes().size());
 }
 
 int TableViewAccessible::rowCount() const
@@ -127,8 +127,8 @@ int TableViewAccessible::rowCount() const
 
 QList<int> TableViewAccessible::selectedRows() const
 {
-    const int row = table()->selectedRow();
-    return row >= 0 ? QList<int>{row} : QList<int>{};
+    const std::vector<int> rows = table()->selectedRowIndexes();
+    return QList<int>(rows.begin(), rows.end());
 }
 
 bool TableViewAccessible::isColumnSelected(int column) const
@@ -139,7 +139,7 @@ bool TableViewAccessible::isColumnSelected(int column) const
 
 bool TableViewAccessible::isRowSelected(int row) const
 {
-    return row >= 0 && row == table()->selectedRow();
+    return row >= 0 && table()->isRowSelected(row);
 }
 
 bool TableViewAccessible::selectRow(int row)

@@ -129,11 +129,16 @@ std::vector<std::string> TALVENQuicklookController::previewListForPath(const std
     std::size_t start = 0;
     while (const struct dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
-        if (name.empty() || name.front() == '.')
+        if (name.empty())
             continue;
         std::string item = folder;
         item += '/';
         item += name;
+        // Hidden files are left out, except the one asked for: a table that
+        // lists hidden items previews them, and a list without it would open
+        // on another file.
+        if (name.front() == '.' && item != path)
+            continue;
         if (isFolder(*entry, item))
             continue;
         if (item == path)

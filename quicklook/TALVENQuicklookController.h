@@ -56,8 +56,8 @@ public:
     void quickLookItems(const std::string& path);
 
     // The panel's items for `path`: the files of its folder in listing order
-    // (no folders, no names beginning with "."), rotated so that `path`
-    // comes first when it is among them. Each is the folder, "/" and the name
+    // (no folders, no names beginning with "." other than `path`'s own),
+    // rotated so that `path` comes first when it is among them. Each is the folder, "/" and the name
     // in bytes, so at the top of "/" they read "//name".
     static std::vector<std::string> previewListForPath(const std::string& path);
 

@@ -815,7 +815,7 @@ TEST_F(MainWindowTest, everyMenuAndMenuItemHasALetterOfItsOwn)
             itemLetters.insert(itemLetter[0].toCombined());
         }
     }
-    EXPECT_EQ(titleLetters.size(), 5);
+    EXPECT_EQ(titleLetters.size(), 6);
 }
 
 // Keyboard only: Alt and a title's letter open its menu, an item's letter
@@ -863,7 +863,8 @@ TEST_F(MainWindowTest, everyMenuItemCanBeChosenFromTheKeyboard)
     // let go of here: this is about the keys (Quit would end the test).
     for (QAction* title : bar->actions()) {
         for (QAction* item : title->menu()->actions()) {
-            if (item->isSeparator() || !item->isVisible())
+            // A disabled item (Undo with nothing to undo) cannot be chosen.
+            if (item->isSeparator() || !item->isVisible() || !item->isEnabled())
                 continue;
             SCOPED_TRACE(item->text().toStdString());
             QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);

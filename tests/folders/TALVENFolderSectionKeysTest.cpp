@@ -269,6 +269,48 @@ TEST_F(FolderSectionKeysTest, theSpaceBarPreviewsTheSelectedRowAndASecondOneClos
     EXPECT_FALSE(panelShown());
 }
 
+// A hidden file that the preference lists is what its preview shows, from
+// the keys and from a click on its name, and the bar then closes the panel.
+TEST_F(FolderSectionKeysTest, aListedHiddenFileIsTheOneItsPreviewShows)
+{
+    TemporaryFolder folder;
+    makeTree(folder);
+    folder.writeFile(".profile", 300);
+    folder.writeFile(".bashrc", 200);
+    TALVENScanViewController& section = scanned(folder.path());
+    ASSERT_GE(rowNamed(section, ".profile"), 0) << "hidden items above 1 byte are listed";
+    TableView* rows = table(section);
+
+    enum class Trigger { Space, Return, ClickOnName };
+    const struct {
+        const char* name;
+        Trigger trigger;
+    } triggers[] = {{"Space", Trigger::Space}, {"Return", Trigger::Return}, {"a click on the name", Trigger::ClickOnName}};
+    for (const auto& t : triggers) {
+        for (const char* row : {".profile", ".bashrc"}) {
+            SCOPED_TRACE(std::string(t.name) + " on " + row);
+            const std::string path = folder.path() + "/" + row;
+            select(section, row);
+            switch (t.trigger) {
+            case Trigger::Space: QTest::keyClick(rows, Qt::Key_Space); break;
+            case Trigger::Return: QTest::keyClick(rows, Qt::Key_Return); break;
+            case Trigger::ClickOnName: {
+                TALVENFolderCellView* cell = cellAt(section, rowNamed(section, row));
+                ASSERT_TRUE(cell);
+                QTest::mouseClick(cell->folderName(), Qt::LeftButton);
+                break;
+            }
+            }
+            ASSERT_TRUE(panelShown());
+            EXPECT_TRUE(panelComesToShow(path)) << panel()->currentPreviewItemPath();
+            QTest::keyClick(rows, Qt::Key_Space);
+            EXPECT_FALSE(panelShown()) << "the bar closes the panel that shows the selected row";
+            // Clicks in a row must not read as a double click on the next one.
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+        }
+    }
+}
+
 TEST_F(FolderSectionKeysTest, typingSelectsByNameOverEveryRowOfTheLevel)
 {
     TemporaryFolder folder;

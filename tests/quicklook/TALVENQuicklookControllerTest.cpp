@@ -53,6 +53,7 @@ protected:
         tmp_.writeText("c.txt", "c");
         tmp_.writeText("caf\xe9.txt", "not UTF-8");
         tmp_.writeText(".hidden", "h");
+        tmp_.writeText(".other", "o");
         tmp_.makeFolder("sub");
         tmp_.makeFolder(".git");
         tmp_.makeLink("toSub", "sub");
@@ -63,6 +64,10 @@ protected:
             if (name[0] != '.' && name != "sub" && name != "toSub")
                 files_.push_back(tmp_.file(name));
         ASSERT_EQ(files_.size(), 6u);
+        // With the hidden file asked for, it too, in its listed place.
+        for (const std::string& name : listed(tmp_.path()))
+            if (name == ".hidden" || (name[0] != '.' && name != "sub" && name != "toSub"))
+                filesAndHidden_.push_back(tmp_.file(name));
     }
 
     // files_ rotated to begin at `first`.
@@ -72,6 +77,14 @@ protected:
         std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first), order.end());
         return order;
     }
+    // filesAndHidden_ rotated to begin at the hidden file.
+    std::vector<std::string> hiddenFirst() const
+    {
+        std::vector<std::string> order = filesAndHidden_;
+        const auto hidden = std::find(order.begin(), order.end(), tmp_.file(".hidden"));
+        std::rotate(order.begin(), hidden, order.end());
+        return order;
+    }
     std::size_t indexOf(const std::string& name) const
     {
         return static_cast<std::size_t>(std::find(files_.begin(), files_.end(), tmp_.file(name)) - files_.begin());
@@ -79,6 +92,7 @@ protected:
 
     TemporaryFolder tmp_;
     std::vector<std::string> files_;
+    std::vector<std::string> filesAndHidden_;
 };
 
 TEST_F(PreviewListTest, theRequestedFileComesFirstAndTheRestKeepTheirListedOrder)
@@ -97,7 +111,8 @@ TEST_F(PreviewListTest, theRequestedFileComesFirstAndTheRestKeepTheirListedOrder
         {"a dangling link is listed like a file", tmp_.file("dangling"), from(indexOf("dangling"))},
         {"a folder is never listed", tmp_.file("sub"), from(0)},
         {"nor a link to one", tmp_.file("toSub"), from(0)},
-        {"nor a hidden file", tmp_.file(".hidden"), from(0)},
+        {"a hidden file asked for comes first; no other hidden file is listed", tmp_.file(".hidden"), hiddenFirst()},
+        {"a hidden folder asked for is not", tmp_.file(".git"), from(0)},
         {"a file that is gone", tmp_.file("gone.txt"), from(0)},
         {"another spelling of the path is not the same string", tmp_.path() + "//a.txt", from(0)},
     };

@@ -119,6 +119,7 @@ const std::vector<InterfaceFile>& interfaceFiles()
           {"twitterMenuItem", "windowController.openUrlTwitter"},
           {"googleMenuItem", "windowController.googleClicked"},
           {"aboutMenuItem", "windowController.showAbout"},
+          {"undoMenuItem", "windowController.undoMoveToTrash"},
           {"minimizeButton", "window.showMinimized"},
           {"zoomButton", "window.performZoom"},
           {"closeButton", "window.close"}},
@@ -743,6 +744,7 @@ public slots:
     RECORDED(openUrlTwitter)
     RECORDED(googleClicked)
     RECORDED(showAbout)
+    RECORDED(undoMoveToTrash)
 };
 
 class StandInAppDelegate : public QObject {
