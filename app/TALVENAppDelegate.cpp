@@ -143,6 +143,12 @@ void TALVENAppDelegate::loadHistoryItem(const QString& key)
         controller->loadHistoryItem(key);
 }
 
+void TALVENAppDelegate::compareHistoryItems(const QString& firstKey, const QString& secondKey)
+{
+    if (auto* controller = windowController())
+        controller->compareHistoryItems(firstKey, secondKey);
+}
+
 void TALVENAppDelegate::scanClicked()
 {
     if (auto* controller = windowController())

@@ -78,6 +78,7 @@ public:
     void historyStoreUpdated() override;
     void reloadHistoryDelete(const QString& key) override;
     void loadHistoryItem(const QString& key) override;
+    void compareHistoryItems(const QString& firstKey, const QString& secondKey) override;
     void scanClicked() override;
 
     // Life cycle, called by the application entry on the main thread.

@@ -276,6 +276,17 @@ void TALVENWindowController::loadHistoryItem(const QString& key)
     selectSection(FolderScan);
 }
 
+void TALVENWindowController::compareHistoryItems(const QString& firstKey, const QString& secondKey)
+{
+    if (isFolderScanRunning()) {
+        scanRunningAlert();
+        return;
+    }
+    if (avc_)
+        avc_->compareHistoryItems(firstKey, secondKey);
+    selectSection(FolderScan);
+}
+
 void TALVENWindowController::scanClicked()
 {
     if (isFolderScanRunning()) {

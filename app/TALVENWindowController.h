@@ -100,6 +100,7 @@ public:
     void historyStoreUpdated() override;
     void reloadHistoryDelete(const QString& key) override;
     void loadHistoryItem(const QString& key) override;
+    void compareHistoryItems(const QString& firstKey, const QString& secondKey) override;
     void scanClicked() override;
     void windowLoaded() override;
     void showScanResult(bool homeFolder, const QString& scanKey, const QString& activationToken) override;

@@ -13,6 +13,12 @@ public:
     virtual void historyStoreUpdated() = 0;
     virtual void reloadHistoryDelete(const QString& key) = 0;
     virtual void loadHistoryItem(const QString& key) = 0;
+    // The comparison of two recorded scans, in the folder-scan section.
+    virtual void compareHistoryItems(const QString& firstKey, const QString& secondKey)
+    {
+        (void)firstKey;
+        (void)secondKey;
+    }
     virtual void scanClicked() = 0;
     // Sent once after launching on the older systems (10.7, 10.8).
     virtual void windowLoaded() = 0;

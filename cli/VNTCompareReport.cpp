@@ -66,15 +66,13 @@ std::string VNTCompareReport::changeText(VNTSizeChange change)
     return change.magnitude == 0 ? text : (change.negative ? "-" : "+") + text;
 }
 
-std::vector<VNTTreeDiff::Entry> VNTCompareReport::sortedEntries() const
+std::vector<VNTCompareLevel::Row> VNTCompareReport::sortedEntries() const
 {
-    std::vector<VNTTreeDiff::Entry> entries = VNTTreeDiff::compareLevel(oldLevel, newLevel);
+    // Largest change first; equal changes stay in name order.
+    std::vector<VNTCompareLevel::Row> entries =
+        VNTCompareLevel::build(oldLevel, newLevel, VNTCompareLevel::Order::ByChange, moves).rows();
     if (foldersOnly)
-        std::erase_if(entries, [](const VNTTreeDiff::Entry& entry) { return !entry.isFolder; });
-    // Stable: entries of equal change stay in name order, as compareLevel gives them.
-    std::stable_sort(entries.begin(), entries.end(), [](const VNTTreeDiff::Entry& a, const VNTTreeDiff::Entry& b) {
-        return a.change().magnitude > b.change().magnitude;
-    });
+        std::erase_if(entries, [](const VNTCompareLevel::Row& row) { return !row.entry.isFolder; });
     if (top && entries.size() > *top)
         entries.resize(*top);
     return entries;
@@ -86,15 +84,19 @@ std::string VNTCompareReport::tableText(const VNTTreeDiff& diff) const
     char line[160];
     std::snprintf(line, sizeof line, "%12s  %12s  %12s  %-10s  %s\n", "OLD", "NEW", "CHANGE", "STATE", "NAME");
     out += line;
-    for (const VNTTreeDiff::Entry& entry : sortedEntries()) {
+    for (const VNTCompareLevel::Row& row : sortedEntries()) {
+        const VNTTreeDiff::Entry& entry = row.entry;
+        const VNTSizeChange change{row.magnitude, row.shrank};
         std::snprintf(line, sizeof line, "%12s  %12s  %12s  %-10s  ",
-                      entry.oldItem ? sizeText(entry.oldSize).c_str() : "-",
-                      entry.newItem ? sizeText(entry.newSize).c_str() : "-", changeText(entry.change()).c_str(),
-                      std::string(VNTTreeDiff::stateName(entry.state)).c_str());
+                      entry.oldItem || row.movedPartner ? sizeText(entry.oldSize).c_str() : "-",
+                      entry.newItem ? sizeText(entry.newSize).c_str() : "-", changeText(change).c_str(),
+                      row.movedPartner ? "moved" : std::string(VNTTreeDiff::stateName(entry.state)).c_str());
         out += line;
         out += VNTScanReport::terminalText(entry.name);
         if (entry.isFolder)
             out += '/';
+        if (row.movedPartner)
+            out += (row.movedAway ? " (to " : " (from ") + VNTScanReport::terminalText(VNTMoveFinder::pathOf(row.movedPartner)) + ")";
         out += '\n';
     }
     const uint64_t oldTotal = diff.oldRoot().valueOfSubitems();
@@ -146,14 +148,20 @@ std::string VNTCompareReport::jsonText(const VNTTreeDiff& diff) const
     out += seconds;
     out += ",\"children\":[";
     bool first = true;
-    for (const VNTTreeDiff::Entry& entry : sortedEntries()) {
+    for (const VNTCompareLevel::Row& row : sortedEntries()) {
+        const VNTTreeDiff::Entry& entry = row.entry;
+        const VNTSizeChange change{row.magnitude, row.shrank};
         out += first ? "{" : ",{";
         first = false;
         VNTScanReport::appendNameKeys(out, "name", entry.name);
         out += ",\"old\":" + VNTScanReport::number(entry.oldSize) + ",\"new\":" + VNTScanReport::number(entry.newSize) +
-               ",\"change\":" + signedNumber(entry.change()) + ",\"state\":\"" +
-               std::string(VNTTreeDiff::stateName(entry.state)) + "\"" +
-               (entry.isFolder ? ",\"isFolder\":true}" : ",\"isFolder\":false}");
+               ",\"change\":" + signedNumber(change) + ",\"state\":\"" +
+               (row.movedPartner ? std::string("moved") : std::string(VNTTreeDiff::stateName(entry.state))) + "\"";
+        if (row.movedPartner) {
+            out += ',';
+            VNTScanReport::appendNameKeys(out, row.movedAway ? "movedTo" : "movedFrom", VNTMoveFinder::pathOf(row.movedPartner));
+        }
+        out += entry.isFolder ? ",\"isFolder\":true}" : ",\"isFolder\":false}";
     }
     out += ']';
     appendGrowthJson(out, "ownGrowth", diff.ownGrowth());

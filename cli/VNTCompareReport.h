@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "scan/VNTCompareLevel.h"
+#include "scan/VNTMoveFinder.h"
 #include "scan/VNTTreeDiff.h"
 
 struct VNTCompareReport {
@@ -18,6 +20,11 @@ struct VNTCompareReport {
     std::optional<std::string> levelPath;       // --level as given
     std::optional<std::size_t> top;
     bool foldersOnly = false;
+    // The folders that moved between the two trees; none when null. A
+    // moved folder is "moved" on both sides: where it was with its size
+    // then and no change of its own, where it is with its size then (where
+    // it was) and now.
+    const VNTMoveFinder* moves = nullptr;
     double readSeconds = 0;    // reading or scanning both
     double compareSeconds = 0; // the diff itself
 
@@ -25,7 +32,7 @@ struct VNTCompareReport {
     std::string jsonText(const VNTTreeDiff& diff) const;
 
     // The level's entries, largest change (either way) first, then by name.
-    std::vector<VNTTreeDiff::Entry> sortedEntries() const;
+    std::vector<VNTCompareLevel::Row> sortedEntries() const;
     // "+1.00 KB", "-0.50 KB", "0.00 KB".
     static std::string changeText(VNTSizeChange change);
 };

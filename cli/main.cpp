@@ -192,6 +192,7 @@ int compare(const VNTScanOptions& options)
     auto diff = VNTTreeDiff::compare(oldRoot, newRoot, error);
     if (!diff)
         return fail("cannot compare " + options.compareOld + " with " + options.compareNew + ": " + error);
+    report.moves = &diff->moves();
     report.compareSeconds = secondsSince(compared);
     report.oldLevel = oldRoot.get();
     report.newLevel = newRoot.get();

@@ -4,8 +4,12 @@
 
 #include "folders/TALVENScanViewController.h"
 
+#include "controls/TALVENButton.h"
+#include "folders/TALVENComparePage.h"
+
 #include "history/TALVENHistoryItem.h"
 #include "history/TALVENHistoryStore.h"
+#include "history/TALVENHistoryViewController.h"
 #include "platform/AppPreferences.h"
 #include "platform/OpenPanel.h"
 #include "platform/Threads.h"
@@ -13,8 +17,10 @@
 #include "quicklook/TALVENQuicklookController.h"
 #include "scan/VNTTreeArchive.h"
 
+#include <QBoxLayout>
 #include <QDateTime>
 #include <QFile>
+#include <QStackedWidget>
 
 namespace {
 
@@ -47,7 +53,89 @@ void TALVENScanViewController::awakeFromNib()
     firstRunFlag_ = false;
     const AppPreferences* preferences = AppPreferences::current();
     setUpResultsPage(preferences && preferences->run10p7Mode());
+    setUpComparePage();
     loadScanResults();
+}
+
+// --- Comparing --------------------------------------------------------------
+
+void TALVENScanViewController::setUpComparePage()
+{
+    QWidget* page = view();
+    if (!page)
+        return;
+    comparePage_ = new TALVENComparePage();
+    pages_ = TALVENComparePage::installInView(page, comparePage_);
+    connect(comparePage_, &TALVENComparePage::comparisonShown, this, [this] {
+        pages_->setCurrentWidget(comparePage_);
+        emit comparisonShown();
+    });
+    connect(comparePage_, &TALVENComparePage::comparisonFailed, this, [this](const QString& reason) {
+        showNote(reason);
+        emit comparisonFailed(reason);
+    });
+    connect(comparePage_, &TALVENComparePage::closeRequested, this, &TALVENScanViewController::closeComparison);
+    // Beside Sort, in the results page's button bar.
+    if (auto* buttons = page->findChild<QHBoxLayout*>(QStringLiteral("resultsButtonLayout"))) {
+        compareButton_ = new TALVENButton(page, TALVENButton::Origin::Code);
+        compareButton_->setObjectName(QStringLiteral("compareButton"));
+        compareButton_->setTitle(QStringLiteral("Compare with the previous scan"));
+        compareButton_->setMinimumSize(220, 28);
+        compareButton_->setVisible(false);
+        buttons->insertWidget(1, compareButton_, 0);
+        connect(compareButton_, &QPushButton::clicked, this, &TALVENScanViewController::compareWithPreviousClicked);
+    }
+}
+
+bool TALVENScanViewController::isShowingComparison() const
+{
+    return pages_ && pages_->currentWidget() == comparePage_;
+}
+
+void TALVENScanViewController::closeComparison()
+{
+    if (pages_)
+        pages_->setCurrentIndex(0);
+}
+
+std::shared_ptr<TALVENHistoryItem> TALVENScanViewController::previousScanOf(const QString& key) const
+{
+    const std::shared_ptr<TALVENHistoryItem> record = store_.itemForKey(key);
+    if (!record)
+        return nullptr;
+    return TALVENHistoryViewController::previousScanOf(*record, store_.allItems());
+}
+
+void TALVENScanViewController::updateCompareButton()
+{
+    if (compareButton_)
+        compareButton_->setVisible(!uuid_.isEmpty() && previousScanOf(uuid_) != nullptr);
+}
+
+void TALVENScanViewController::compareWithPreviousClicked()
+{
+    if (const std::shared_ptr<TALVENHistoryItem> previous = previousScanOf(uuid_))
+        compareHistoryItems(previous->scanKey(), uuid_);
+}
+
+void TALVENScanViewController::compareHistoryItems(const QString& firstKey, const QString& secondKey)
+{
+    std::shared_ptr<TALVENHistoryItem> before = store_.itemForKey(firstKey);
+    std::shared_ptr<TALVENHistoryItem> after = store_.itemForKey(secondKey);
+    if (!comparePage_ || !before || !after || before == after)
+        return;
+    if (!before->isSameFolder(*after)) {
+        const QString reason =
+            TALVENComparePage::failedText(QStringLiteral("they are of two folders, %1 and %2")
+                                              .arg(before->displayPath(), after->displayPath()));
+        showNote(reason);
+        emit comparisonFailed(reason);
+        return;
+    }
+    if (after->scanDate() < before->scanDate())
+        std::swap(before, after);
+    comparePage_->compareFiles(pathBytesOf(after->scanPath()), {before->scanFilePath(), before->scanDate()},
+                               {after->scanFilePath(), after->scanDate()});
 }
 
 // --- Scanning ---------------------------------------------------------------
@@ -77,8 +165,11 @@ bool TALVENScanViewController::scanFolderAtURL(const QUrl& folder)
 void TALVENScanViewController::startFolderScan(const QUrl& folder)
 {
     auto recorder = TALVENScanRecorder::recordingInHistory(store_, UserDefaults::standardUserDefaults());
-    if (startScan(std::move(recorder), folder))
+    if (startScan(std::move(recorder), folder)) {
         ++installGeneration_;
+        if (compareButton_)
+            compareButton_->setVisible(false);
+    }
 }
 
 void TALVENScanViewController::scanShown(const TALVENScanRecorder::Outcome& outcome)
@@ -87,12 +178,14 @@ void TALVENScanViewController::scanShown(const TALVENScanRecorder::Outcome& outc
     // bookmark is under it, so previews still work.
     uuid_ = outcome.record ? outcome.record->scanKey() : QString();
     setText(dateLabel_, formatDate(QDateTime::currentDateTime()));
+    closeComparison();
 }
 
 void TALVENScanViewController::scanStored(const TALVENScanRecorder::Outcome& outcome)
 {
     if (!outcome.recordError.isEmpty())
         appendNote(notRecordedText(outcome.recordError));
+    updateCompareButton();
     TALVENFolderSection::scanStored(outcome);
 }
 
@@ -183,6 +276,8 @@ void TALVENScanViewController::installLoadedResult(uint64_t generation, std::sha
     showResult(std::move(root), [this, note] {
         scanFolder_ = URLOfPathBytes(*drillDownPath_);
         showNote(note);
+        closeComparison();
+        updateCompareButton();
         emit resultInstalled();
     });
 }

@@ -18,8 +18,11 @@
 #include <memory>
 #include <string>
 
+class TALVENButton;
+class TALVENComparePage;
 class TALVENHistoryItem;
 class TALVENHistoryStore;
+class QStackedWidget;
 
 class TALVENScanViewController : public TALVENFolderSection {
     Q_OBJECT
@@ -51,6 +54,24 @@ public:
     // unknown key changes nothing. Called while no scan runs.
     void loadHistoryItem(const QString& key);
 
+    // Shows what changed between the recorded scans of those two keys (the
+    // older is "then", whichever order they come in) on the comparison
+    // page, read and compared in the background; what is on screen stays
+    // until the comparison is ready. Records of two folders, or unknown
+    // keys, give a note and change nothing.
+    void compareHistoryItems(const QString& firstKey, const QString& secondKey);
+    // The newest record of the same folder (same host and path) made before
+    // the record of `key`; none when there is no earlier one.
+    std::shared_ptr<TALVENHistoryItem> previousScanOf(const QString& key) const;
+    // The comparison page, and whether it is the page on screen.
+    TALVENComparePage* comparePage() const { return comparePage_; }
+    bool isShowingComparison() const;
+    // "Compare with the previous scan", shown while the result on screen
+    // has an earlier record of its folder.
+    TALVENButton* compareButton() const { return compareButton_; }
+    // Back to the results page.
+    void closeComparison();
+
     // An item's full path, bytes: previews it through the scan's bookmark.
     void quickLookItem(const std::string& path) override;
 
@@ -72,6 +93,8 @@ public:
 public slots:
     // Asks for a folder in a sheet and, on OK, scans it.
     void scanButtonPressed(QObject* sender = nullptr);
+    // Compares the result on screen with the previous scan of its folder.
+    void compareWithPreviousClicked();
 
 protected:
     void scanShown(const TALVENScanRecorder::Outcome& outcome) override;
@@ -79,7 +102,15 @@ protected:
     void resultEdited(const std::shared_ptr<VNTFileContainer>& root) override;
     void scanStored(const TALVENScanRecorder::Outcome& outcome) override;
 
+signals:
+    // The comparison page has come on screen, or a comparison failed (its
+    // reason is the note).
+    void comparisonShown();
+    void comparisonFailed(const QString& reason);
+
 private:
+    void setUpComparePage();
+    void updateCompareButton();
     void startFolderScan(const QUrl& folder);
     void loadScanResults();
     void loadRecordInBackground(std::shared_ptr<TALVENHistoryItem> record);
@@ -90,6 +121,9 @@ private:
                              std::shared_ptr<VNTFileContainer> root);
 
     TALVENHistoryStore& store_;
+    TALVENComparePage* comparePage_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    TALVENButton* compareButton_ = nullptr;
     bool firstRunFlag_ = true;
     QString uuid_;
     // Counts the results asked for (loads and scans), so that a load that

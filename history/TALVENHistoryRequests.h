@@ -15,6 +15,9 @@ public:
     virtual void scanClicked() = 0;
     // Show the recorded scan of that key.
     virtual void loadHistoryItem(const QString& key) = 0;
+    // Show what changed between the recorded scans of those two keys (one
+    // folder's) on the folder-scan section's comparison page. Here: nothing.
+    virtual void compareHistoryItems(const QString& firstKey, const QString& secondKey);
 
     // With none installed (current() is nullptr) requests go nowhere.
 };

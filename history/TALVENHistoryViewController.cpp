@@ -16,6 +16,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QBoxLayout>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
@@ -65,6 +66,7 @@ void TALVENHistoryViewController::awakeFromNib()
         if (!oldSystem())
             tableView_->registerNib(kCellNib, kCellIdentifier);
         tableView_->setDataSource(this);
+        tableView_->setDelegate(this);
         // Result files dropped on the list are imported.
         tableView_->setAcceptDrops(true);
         tableView_->installEventFilter(this);
@@ -77,9 +79,68 @@ void TALVENHistoryViewController::awakeFromNib()
                 button->set10p7Mode();
         }
     }
+    if (QWidget* page = view()) {
+        if (auto* buttons = page->findChild<QHBoxLayout*>(QStringLiteral("buttonLayout"))) {
+            compareButton_ = new TALVENButton(page, TALVENButton::Origin::Code);
+            compareButton_->setObjectName(QStringLiteral("compareButton"));
+            compareButton_->setTitle(QStringLiteral("Compare with the previous scan"));
+            compareButton_->setMinimumSize(220, 28);
+            if (oldSystem())
+                compareButton_->set10p7Mode();
+            buttons->insertWidget(0, compareButton_, 0);
+            connect(compareButton_, &QPushButton::clicked, this, &TALVENHistoryViewController::compareClicked);
+        }
+    }
     showNote();
     loadHistory();
     takeBackOrphanedResults();
+}
+
+// --- Comparing -----------------------------------------------------------------
+
+TALVENHistoryViewController::ItemPointer TALVENHistoryViewController::previousScanOf(
+    const TALVENHistoryItem& record, const std::vector<ItemPointer>& records)
+{
+    ItemPointer best;
+    for (const ItemPointer& other : records) {
+        if (other->scanKey() == record.scanKey() || !other->isSameFolder(record)
+            || !(other->scanDate() < record.scanDate()))
+            continue;
+        if (!best || best->scanDate() < other->scanDate())
+            best = other;
+    }
+    return best;
+}
+
+void TALVENHistoryViewController::tableViewSelectionDidChange(TableView* table)
+{
+    (void)table;
+    updateCompareButton();
+}
+
+void TALVENHistoryViewController::updateCompareButton()
+{
+    if (!compareButton_)
+        return;
+    const int row = tableView_ ? tableView_->selectedRow() : -1;
+    const bool can = row >= 0 && static_cast<std::size_t>(row) < historyArray_.size()
+                     && previousScanOf(*historyArray_[static_cast<std::size_t>(row)], historyArray_) != nullptr;
+    compareButton_->setEnabled(can);
+    compareButton_->setToolTip(can ? QString()
+                                   : QStringLiteral("Select a scan that has an earlier scan of the same folder"));
+}
+
+void TALVENHistoryViewController::compareClicked()
+{
+    const int row = tableView_ ? tableView_->selectedRow() : -1;
+    if (row < 0 || static_cast<std::size_t>(row) >= historyArray_.size())
+        return;
+    const ItemPointer& record = historyArray_[static_cast<std::size_t>(row)];
+    const ItemPointer previous = previousScanOf(*record, historyArray_);
+    if (!previous)
+        return;
+    if (TALVENHistoryRequests* requests = TALVENHistoryRequests::current())
+        requests->compareHistoryItems(previous->scanKey(), record->scanKey());
 }
 
 void TALVENHistoryViewController::takeBackOrphanedResults()
@@ -186,6 +247,7 @@ void TALVENHistoryViewController::loadHistory()
     tableReloadQueued_ = false;
     if (tableView_)
         tableView_->reloadData();
+    updateCompareButton();
 }
 
 void TALVENHistoryViewController::removeRow(const QString& key)
@@ -216,6 +278,7 @@ void TALVENHistoryViewController::flushTableReload()
     tableReloadQueued_ = false;
     if (tableView_)
         tableView_->reloadData();
+    updateCompareButton();
 }
 
 // --- The buttons ---------------------------------------------------------------

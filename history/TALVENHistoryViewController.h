@@ -15,6 +15,7 @@
 #include "history/TALVENHistoryItem.h"
 #include "platform/TableView.h"
 #include "platform/TableViewDataSource.h"
+#include "platform/TableViewDelegate.h"
 #include "platform/ViewController.h"
 
 #include <QFrame>
@@ -30,7 +31,7 @@
 
 class TALVENHistoryStore;
 
-class TALVENHistoryViewController : public ViewController, public TableViewDataSource {
+class TALVENHistoryViewController : public ViewController, public TableViewDataSource, public TableViewDelegate {
     Q_OBJECT
     Q_PROPERTY(TableView* tableView MEMBER tableView_)
     Q_PROPERTY(QFrame* scrollView MEMBER scrollView_)
@@ -72,6 +73,14 @@ public:
     int numberOfRowsInTableView(TableView* table) override;
     QWidget* viewForTableColumn(TableView* table, int column, int row) override;
 
+    // The newest record of the same folder (same host and path) dated
+    // before `record`; none when there is no earlier one.
+    static ItemPointer previousScanOf(const TALVENHistoryItem& record, const std::vector<ItemPointer>& records);
+    // "Compare with the previous scan": enabled while the selected row has
+    // an earlier record of its folder.
+    TALVENButton* compareButton() const { return compareButton_; }
+    void tableViewSelectionDidChange(TableView* table) override;
+
     // The date text of a row: medium date and short time of the system's locale.
     static QString dateText(const QDateTime& date);
     // A row's stored size ("2.42 MB stored"; "result missing" without a file).
@@ -99,6 +108,9 @@ public slots:
     void deleteAllClicked();
     // The Scan button: a folder scan, started through the application delegate.
     void scanClicked();
+    // Compares the selected record with the previous scan of its folder,
+    // through the application delegate.
+    void compareClicked();
 
 signals:
     // A delete all has ended and its rows are gone.
@@ -121,6 +133,7 @@ private:
     void finishDeleteAll();
     void takeBackOrphanedResults();
     void showNote();
+    void updateCompareButton();
     // The stored sizes of the rows, read again from disk, and the line under the table.
     void measureStoredSizes();
     void showStoredTotal();
@@ -142,6 +155,7 @@ private:
     TALVENButton* sortButton_ = nullptr;
     TALVENButton* deleteButton_ = nullptr;
     TALVENButton* refreshButton_ = nullptr;
+    TALVENButton* compareButton_ = nullptr;
     QLabel* noteLabel_ = nullptr;
     QLabel* storedTotalLabel_ = nullptr;
 };

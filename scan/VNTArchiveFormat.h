@@ -13,7 +13,8 @@ inline constexpr unsigned char kMagic[8] = {0x89, 'V', 'N', 'T', 'A', '\r', '\n'
 // 2: scan trees may carry scanHost, prunedBelow, hardLink and smallerFiles,
 // unreadableFolders on the root and unreadable on folders; version 1 files
 // read as before.
-inline constexpr uint32_t kVersion = 2;
+// 3: folders may carry folderIdentity; versions 1 and 2 read as before.
+inline constexpr uint32_t kVersion = 3;
 inline constexpr std::size_t kHeaderSize = 16;      // magic, version u32, flags u32
 inline constexpr std::size_t kBlockHeaderSize = 8;  // payload length u32, running CRC-32C u32
 inline constexpr std::size_t kEndMarkerSize = 16;   // length 0, final CRC u32, payload length u64

@@ -164,3 +164,26 @@ uint64_t VNTFileContainer::valueOfSubitems() const
     }
     return result;
 }
+
+uint64_t VNTFileContainer::identityOf(uint64_t device, uint64_t inode, bool hasBirth, int64_t birthSeconds,
+                                      uint32_t birthNanoseconds)
+{
+    // splitmix64's finaliser over the facts, one after another.
+    const auto mix = [](uint64_t x) {
+        x ^= x >> 30;
+        x *= 0xbf58476d1ce4e5b9ULL;
+        x ^= x >> 27;
+        x *= 0x94d049bb133111ebULL;
+        return x ^ (x >> 31);
+    };
+    uint64_t h = mix(device + 0x9e3779b97f4a7c15ULL);
+    h = mix(h ^ inode);
+    if (hasBirth) {
+        h = mix(h ^ static_cast<uint64_t>(birthSeconds));
+        h = mix(h ^ birthNanoseconds);
+    }
+    h &= kIdentityHasBirth - 1;
+    if (h == 0)
+        h = 1;
+    return hasBirth ? h | kIdentityHasBirth : h;
+}

@@ -31,7 +31,8 @@ using VNTSubitems = std::span<VNTFileItem* const>;
 // Memory layout of a folder node (8-byte aligned, 56 bytes plus the name):
 //
 //   offset  0  VNTFileItem fields (size, nameLength, flags), 10 bytes
-//   offset 10  padding, 6 bytes
+//   offset 10  identity     6 bytes: who the folder was on its file system
+//                           (folderIdentity), in what was padding
 //   offset 16  parent       VNTFileContainer*, not owning
 //   offset 24  subitems     VNTFileItem**, an array in the arena (or a heap block when large)
 //   offset 32  count        uint32_t
@@ -55,6 +56,24 @@ public:
     // Makes room for `count` children in all, so that appending that many
     // allocates nothing more for the list.
     void reserveSubitems(std::size_t count);
+
+    // A 48-bit fingerprint of the folder's device, inode and, where the file
+    // system keeps one, birth time; 0 when not known (a tree stored before
+    // folders kept it, the root, a folder that could not be opened). The
+    // top bit (kIdentityHasBirth) says the birth time is part of it, so a
+    // new folder on a freed inode gets another fingerprint.
+    uint64_t folderIdentity() const
+    {
+        uint64_t value = 0;
+        std::memcpy(&value, identity_, sizeof identity_);
+        return value;
+    }
+    void setFolderIdentity(uint64_t identity) { std::memcpy(identity_, &identity, sizeof identity_); }
+    static constexpr uint64_t kIdentityHasBirth = uint64_t(1) << 47;
+    // The fingerprint of those facts: never 0, the birth bit set when
+    // `hasBirth`.
+    static uint64_t identityOf(uint64_t device, uint64_t inode, bool hasBirth, int64_t birthSeconds,
+                               uint32_t birthNanoseconds);
 
     VNTFileContainer* parentContainer() const { return parent_; }
     void setParentContainer(VNTFileContainer* parent) { parent_ = parent; }
@@ -96,6 +115,7 @@ private:
     void growSubitems(std::size_t minimum);
     bool totalIsCurrent(uint32_t stamp) const;
 
+    unsigned char identity_[6] = {};
     VNTFileContainer* parent_ = nullptr;
     VNTFileItem** subitems_ = nullptr;
     uint32_t count_ = 0;

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -64,6 +65,17 @@ uint64_t blocksOf(const struct stat& st)
 bool isUnreadable(int error)
 {
     return error != ENOENT && error != ENOTDIR && error != ELOOP && error != EXDEV;
+}
+
+// Who an open folder is, for telling a moved folder from a new one later:
+// its device and inode, and its birth time where the file system keeps one.
+uint64_t folderIdentityOf(int fd)
+{
+    struct statx sx;
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_INO))
+        return 0;
+    return VNTFileContainer::identityOf(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino,
+                                        (sx.stx_mask & STATX_BTIME) != 0, sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
 }
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -614,6 +626,7 @@ void VNTScanWalker::walk(const VNTScanJob& job)
     struct stat st;
     if (diskUsage_ && fstat(fd, &st) == 0)
         container->storeSize(blocksOf(st));
+    container->setFolderIdentity(folderIdentityOf(fd));
     listFolder(fd, container, CheckCancel::Yes);
     const JobCounts counts = makeJobs(fd, container, parent, local_);
     if (counts.walks + counts.sizes > 0)

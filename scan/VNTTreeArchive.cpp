@@ -34,6 +34,7 @@ constexpr std::string_view kHardLink = "hardLink";
 constexpr std::string_view kSmallerFiles = "smallerFiles";
 constexpr std::string_view kUnreadableFolders = "unreadableFolders";
 constexpr std::string_view kUnreadable = "unreadable";
+constexpr std::string_view kFolderIdentity = "folderIdentity";
 
 void writeNodeFields(VNTKeyedArchiver& a, const VNTFileItem& node)
 {
@@ -95,6 +96,8 @@ bool writeTree(const VNTFileContainer& root, VNTKeyedArchiver& a)
             writeNodeFields(a, *folder);
             if (folder->isUnreadable())
                 a.encodeNull(kUnreadable);
+            if (const uint64_t identity = folder->folderIdentity())
+                a.encodeUnsigned(kFolderIdentity, identity);
             a.beginArray(kSubitems, folder->subitems().size());
             stack.push_back({folder, number, 0});
         } else {
@@ -115,7 +118,7 @@ public:
 
 private:
     enum class Key : uint8_t { Other, Name, Size, Subitems, Parent, Measure, Host, Pruned, HardLink, Smaller,
-                               UnreadableCount, Unreadable };
+                               UnreadableCount, Unreadable, Identity };
     enum class Kind : uint8_t { Unknown, Item, Container };
     static constexpr uint16_t bit(Key k) { return uint16_t(1u << static_cast<unsigned>(k)); }
 
@@ -163,6 +166,7 @@ TreeReader::Key TreeReader::keyOf(uint32_t index)
                         : name == kSmallerFiles     ? Key::Smaller
                         : name == kUnreadableFolders ? Key::UnreadableCount
                         : name == kUnreadable       ? Key::Unreadable
+                        : name == kFolderIdentity   ? Key::Identity
                                                     : Key::Other);
     }
     return keys_[index];
@@ -373,8 +377,20 @@ bool TreeReader::readKeyValue(Frame* frame, VNTFileItem* node, uint64_t number, 
         frame->container->markUnreadable();
         return true;
     }
+    // Who a folder was on its file system (version 3 on), for finding moves.
+    if (frame && k == Key::Identity) {
+        uint64_t identity = 0;
+        if (tag != Tag::Unsigned)
+            return r_.fail("the folderIdentity of " + where(number) + " is not an unsigned number");
+        if (!r_.readUnsignedBody(identity))
+            return false;
+        if (identity == 0 || identity >= (uint64_t(1) << 48))
+            return r_.fail("the folderIdentity of " + where(number) + " is out of range");
+        frame->container->setFolderIdentity(identity);
+        return true;
+    }
     if (!frame || k == Key::Other || k == Key::Measure || k == Key::Host || k == Key::Pruned || k == Key::HardLink ||
-        k == Key::Smaller || k == Key::UnreadableCount || k == Key::Unreadable)
+        k == Key::Smaller || k == Key::UnreadableCount || k == Key::Unreadable || k == Key::Identity)
         return r_.skipValue(tag);
     if (k == Key::Subitems) {
         if (tag != Tag::Array)

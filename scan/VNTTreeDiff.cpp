@@ -170,6 +170,7 @@ std::optional<VNTTreeDiff> VNTTreeDiff::compare(std::shared_ptr<const VNTFileCon
         return std::nullopt;
     }
     VNTTreeDiff diff(std::move(oldRoot), std::move(newRoot));
+    diff.moves_ = VNTMoveFinder::find(*diff.oldRoot_, *diff.newRoot_);
     diff.findGrowth();
     return diff;
 }
@@ -211,8 +212,9 @@ void VNTTreeDiff::findGrowth()
             largestPart = std::max(largestPart, part);
             if ((o ? o : n)->isContainer()) {
                 foldersChange += part;
+                // A folder that moved here grew from what it was there.
                 if (n)
-                    stack.push_back({o ? o->asContainer() : nullptr, n->asContainer()});
+                    stack.push_back({o ? o->asContainer() : moves_.movedFrom(n->asContainer()), n->asContainer()});
             }
         });
         if (change - foldersChange > 0)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "scan/VNTFileContainer.h"
+#include "scan/VNTMoveFinder.h"
 
 // A change of size as its sign and magnitude: right for any two sizes,
 // where a difference of two 64-bit sizes does not fit a signed 64-bit one.
@@ -75,6 +76,10 @@ public:
     // entries accounting for more than half of that growth. Largest first.
     const std::vector<Growth>& spreadGrowth() const { return spreadGrowth_; }
 
+    // The folders that moved between the two trees (VNTMoveFinder); a moved
+    // folder's growth is counted once, against itself where it was.
+    const VNTMoveFinder& moves() const { return moves_; }
+
     const VNTFileContainer& oldRoot() const { return *oldRoot_; }
     const VNTFileContainer& newRoot() const { return *newRoot_; }
 
@@ -84,6 +89,7 @@ private:
 
     std::shared_ptr<const VNTFileContainer> oldRoot_;
     std::shared_ptr<const VNTFileContainer> newRoot_;
+    VNTMoveFinder moves_;
     std::vector<Growth> ownGrowth_;
     std::vector<Growth> spreadGrowth_;
 };

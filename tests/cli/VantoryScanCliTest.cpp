@@ -343,18 +343,29 @@ TEST_F(VantoryScanCliTest, CompareListsChangesAndWhereTheGrowthWent)
                            "{\"name\":\"small\",\"old\":10,\"new\":0,\"change\":-10,\"state\":\"gone\",\"isFolder\":false},"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("\"ownGrowth\":[{\"path\":\"big\",\"change\":6000},{\"path\":\"big/renamed\",\"change\":2000},"
+    // The renamed folder moved: its growth (none) is counted against itself.
+    EXPECT_NE(run.out.find("\"ownGrowth\":[{\"path\":\"big\",\"change\":6000},"
                            "{\"path\":\"added\",\"change\":200}]"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\"spreadGrowth\":[{\"path\":\"added\",\"change\":200}]"), std::string::npos) << run.out;
 
-    // A rename is gone plus new, one level down.
+    // A folder renamed is the one folder moved, on both sides, one level
+    // down; its size then is where it was, its change counted once.
     const ScanRun level = runScan({"--level", "big", "--compare", before, tmp.file("tree")});
     ASSERT_EQ(level.exitCode, 0) << level.err;
     EXPECT_NE(level.out.find("+6.00 KB  grown       one\n"), std::string::npos) << level.out;
-    EXPECT_NE(level.out.find("-2.00 KB  gone        deeper/\n"), std::string::npos) << level.out;
-    EXPECT_NE(level.out.find("+2.00 KB  new         renamed/\n"), std::string::npos) << level.out;
+    EXPECT_NE(level.out.find("     2.00 KB             -       0.00 KB  moved       deeper/ (to big/renamed)\n"),
+              std::string::npos) << level.out;
+    EXPECT_NE(level.out.find("     2.00 KB       2.00 KB       0.00 KB  moved       renamed/ (from big/deeper)\n"),
+              std::string::npos) << level.out;
+    const ScanRun levelJson = runScan({"--json", "--level", "big", "--compare", before, tmp.file("tree")});
+    EXPECT_NE(levelJson.out.find("{\"name\":\"deeper\",\"old\":2000,\"new\":0,\"change\":0,\"state\":\"moved\","
+                                 "\"movedTo\":\"big/renamed\",\"isFolder\":true}"),
+              std::string::npos) << levelJson.out;
+    EXPECT_NE(levelJson.out.find("{\"name\":\"renamed\",\"old\":2000,\"new\":2000,\"change\":0,\"state\":\"moved\","
+                                 "\"movedFrom\":\"big/deeper\",\"isFolder\":true}"),
+              std::string::npos) << levelJson.out;
     EXPECT_NE(level.out.find("Level:      big (5.00 KB to 11.00 KB)\n"), std::string::npos) << level.out;
 
     const ScanRun folders = runScan({"--json", "--folders", "--compare", before, tmp.file("tree")});
