@@ -70,6 +70,7 @@ void TALVENAppDelegate::readPreferences()
         {"notificationSoundPreference", 1, notificationSoundPreference_},
         {"diskGraphColorPreference", 1, diskGraphColorPreference_},
         {"folderGraphColorPreference", 1, folderGraphColorPreference_},
+        {"sizeMeasurePreference", 0, sizeMeasurePreference_},
     };
     for (const Preference& p : preferences) {
         const QString key = QString::fromLatin1(p.key);

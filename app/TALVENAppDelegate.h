@@ -54,12 +54,14 @@ public:
     int32_t notificationSoundPreference() const override { return notificationSoundPreference_.load(); }
     int32_t diskGraphColorPreference() const override { return diskGraphColorPreference_.load(); }
     int32_t folderGraphColorPreference() const override { return folderGraphColorPreference_.load(); }
+    int32_t sizeMeasurePreference() const override { return sizeMeasurePreference_.load(); }
     void setHiddenItemPreference(int32_t v) { hiddenItemPreference_.store(v); }
     void setLargeFilePreference(int32_t v) { largeFilePreference_.store(v); }
     void setShowNotificationPreference(int32_t v) { showNotificationPreference_.store(v); }
     void setNotificationSoundPreference(int32_t v) { notificationSoundPreference_.store(v); }
     void setDiskGraphColorPreference(int32_t v) { diskGraphColorPreference_.store(v); }
     void setFolderGraphColorPreference(int32_t v) { folderGraphColorPreference_.store(v); }
+    void setSizeMeasurePreference(int32_t v) { sizeMeasurePreference_.store(v); }
 
     // Not owned; set on the main thread once the window controller exists.
     TALVENWindowControllerCalls* windowController() const { return windowController_.load(); }
@@ -103,6 +105,7 @@ private:
     std::atomic<int32_t> notificationSoundPreference_{0};
     std::atomic<int32_t> diskGraphColorPreference_{0};
     std::atomic<int32_t> folderGraphColorPreference_{0};
+    std::atomic<int32_t> sizeMeasurePreference_{0};
     std::atomic<TALVENWindowControllerCalls*> windowController_{nullptr};
 
     static_assert(std::atomic<int32_t>::is_always_lock_free);

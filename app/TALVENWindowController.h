@@ -57,7 +57,7 @@ class TALVENWindowController : public QObject,
                 "diskUtilityMenuItem filesMenuItem systemSettingsMenuItem")
     Q_CLASSINFO("outlets:VantoryPreferences",
                 "preferenceSheet hiddenItemMatrix largeFileMatrix showNotificationCheck notificationSoundCheck "
-                "diskGraphCheck folderGraphCheck")
+                "diskGraphCheck folderGraphCheck sizeMeasureMatrix")
     Q_PROPERTY(TALVENWindow* window MEMBER window_)
     Q_PROPERTY(QSplitter* splitView MEMBER splitView_)
     Q_PROPERTY(TableView* outlineTable MEMBER outlineTable_)
@@ -77,6 +77,7 @@ class TALVENWindowController : public QObject,
     Q_PROPERTY(QDialog* preferenceSheet MEMBER preferenceSheet_)
     Q_PROPERTY(QButtonGroup* hiddenItemMatrix MEMBER hiddenItemMatrix_)
     Q_PROPERTY(QButtonGroup* largeFileMatrix MEMBER largeFileMatrix_)
+    Q_PROPERTY(QButtonGroup* sizeMeasureMatrix MEMBER sizeMeasureMatrix_)
     Q_PROPERTY(QCheckBox* showNotificationCheck MEMBER showNotificationCheck_)
     Q_PROPERTY(QCheckBox* notificationSoundCheck MEMBER notificationSoundCheck_)
     Q_PROPERTY(QCheckBox* diskGraphCheck MEMBER diskGraphCheck_)
@@ -219,6 +220,8 @@ public slots:
     void closePreferenceSheet();
     void HiddenItemMatrixChanged();
     void LargeFileMatrixChanged();
+    // File sizes or space on disk, for the scans started from now on.
+    void SizeMeasureMatrixChanged();
     void showNotificationChecked();
     void notificationSoundChecked();
     void diskGraphColorChecked();
@@ -327,6 +330,7 @@ private:
     QDialog* preferenceSheet_ = nullptr;
     QButtonGroup* hiddenItemMatrix_ = nullptr;
     QButtonGroup* largeFileMatrix_ = nullptr;
+    QButtonGroup* sizeMeasureMatrix_ = nullptr;
     QCheckBox* showNotificationCheck_ = nullptr;
     QCheckBox* notificationSoundCheck_ = nullptr;
     QCheckBox* diskGraphCheck_ = nullptr;

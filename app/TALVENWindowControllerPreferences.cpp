@@ -51,7 +51,7 @@ void TALVENWindowController::showPreferenceSheet()
     // The controls follow their checked state, so setting them to the stored
     // values would send their actions; nothing changes by showing the sheet.
     std::vector<QSignalBlocker> quiet;
-    for (QObject* control : std::initializer_list<QObject*>{hiddenItemMatrix_, largeFileMatrix_,
+    for (QObject* control : std::initializer_list<QObject*>{hiddenItemMatrix_, largeFileMatrix_, sizeMeasureMatrix_,
                                                             showNotificationCheck_, notificationSoundCheck_,
                                                             diskGraphCheck_, folderGraphCheck_}) {
         if (control)
@@ -59,6 +59,7 @@ void TALVENWindowController::showPreferenceSheet()
     }
     setMatrixRow(hiddenItemMatrix_, appDelegate_->hiddenItemPreference());
     setMatrixRow(largeFileMatrix_, appDelegate_->largeFilePreference());
+    setMatrixRow(sizeMeasureMatrix_, appDelegate_->sizeMeasurePreference());
     if (showNotificationCheck_)
         showNotificationCheck_->setChecked(appDelegate_->showNotificationPreference() != 0);
     if (notificationSoundCheck_) {
@@ -164,6 +165,16 @@ void TALVENWindowController::LargeFileMatrixChanged()
     appDelegate_->setLargeFilePreference(value);
     writePreference("largeFilePreference", value);
     refreshTables();
+}
+
+void TALVENWindowController::SizeMeasureMatrixChanged()
+{
+    // Shown results keep the measure they were made with: nothing to redraw.
+    const int32_t value = selectedRow(sizeMeasureMatrix_);
+    if (value < 0 || value > 1 || !appDelegate_)
+        return;
+    appDelegate_->setSizeMeasurePreference(value);
+    writePreference("sizeMeasurePreference", value);
 }
 
 void TALVENWindowController::showNotificationChecked()

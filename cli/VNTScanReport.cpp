@@ -8,6 +8,7 @@
 
 #include "scan/VNTSaturatingSum.h"
 #include "scan/VNTSizeText.h"
+#include "scan/VNTUnreadableMarks.h"
 
 namespace {
 
@@ -273,8 +274,14 @@ std::string VNTScanReport::tableText(const VNTFileContainer& tree) const
         std::snprintf(line, sizeof line, "%12s  %3.0f%%  ", size.c_str(), share * 100);
         out += line;
         out += terminalText(row.item->itemName());
-        if (row.item->isContainer())
+        if (const VNTFileContainer* folder = row.item->asContainer()) {
             out += '/';
+            switch (VNTUnreadableMarks::markOf(*folder)) {
+            case VNTUnreadableMarks::Mark::Unreadable: out += "  (could not be read)"; break;
+            case VNTUnreadableMarks::Mark::Below: out += "  (something inside could not be read)"; break;
+            case VNTUnreadableMarks::Mark::None: break;
+            }
+        }
         out += '\n';
     }
     out += "\n";
@@ -331,6 +338,13 @@ std::string VNTScanReport::jsonText(const VNTFileContainer& tree) const
         out += row.item->isContainer() ? ",\"isFolder\":true" : ",\"isFolder\":false";
         if (row.item->isGathered())
             out += ",\"smallerFiles\":" + std::to_string(row.item->fileCount());
+        if (const VNTFileContainer* folder = row.item->asContainer()) {
+            switch (VNTUnreadableMarks::markOf(*folder)) {
+            case VNTUnreadableMarks::Mark::Unreadable: out += ",\"unreadable\":true"; break;
+            case VNTUnreadableMarks::Mark::Below: out += ",\"unreadableBelow\":true"; break;
+            case VNTUnreadableMarks::Mark::None: break;
+            }
+        }
         out += '}';
     }
     out += "]}\n";

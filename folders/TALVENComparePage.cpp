@@ -333,7 +333,10 @@ void TALVENComparePage::updateLabels()
     const QString date = TALVENViewController::formatDate(since_, TALVENViewController::DateStyle::MediumStyle,
                                                           TALVENViewController::DateStyle::ShortStyle);
     const QString folder = joinedPath(folder_, levelPath_);
-    caption_->setText(captionText(folder, date));
+    // Both results count alike (the diff refuses two measures); only space
+    // on disk, not the default, is said.
+    const bool disk = diff_ && diff_->newRoot().sizeMeasure() == VNTSizeMeasure::DiskUsage;
+    caption_->setText(captionText(folder, date) + (disk ? QStringLiteral(", space on disk") : QString()));
     caption_->setToolTip(caption_->text());
     totals_->setText(totalsText(level_->oldTotal(), level_->newTotal()));
     totals_->setAccessibleName(totals_->text());

@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "folders/TALVENFolderTrash.h"
 #include "folders/TALVENScanCellFiller.h"
+#include "folders/TALVENUnreadableList.h"
 #include "platform/Alert.h"
 #include "platform/AppPreferences.h"
 #include "platform/PlainText.h"
@@ -21,6 +22,7 @@
 #include "scan/VNTTreeEdit.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -58,6 +60,23 @@ struct TALVENFolderSection::LevelRequest {
     bool bySize = true;
     std::function<void()> shown;
 };
+
+namespace {
+
+// The box layout, at any depth below `layout`, that holds `widget` itself.
+QBoxLayout* layoutHolding(QLayout* layout, QWidget* widget)
+{
+    if (!layout)
+        return nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->indexOf(widget) >= 0)
+        return box;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QBoxLayout* found = layoutHolding(layout->itemAt(i)->layout(), widget))
+            return found;
+    return nullptr;
+}
+
+} // namespace
 
 TALVENFolderSection::TALVENFolderSection(const QString& nibName, const QString& cellIdentifier, QObject* parent,
                                          TALVENTrashServices trash)
@@ -132,6 +151,22 @@ void TALVENFolderSection::setUpResultsPage(bool oldSystem)
     showNote(QString());
     setText(totalLabel_, QString());
 
+    // The list of what could not be read opens from beside the note.
+    if (noteLabel_ && noteLabel_->parentWidget()) {
+        if (QBoxLayout* row = layoutHolding(noteLabel_->parentWidget()->layout(), noteLabel_)) {
+            const int at = row->indexOf(noteLabel_);
+            unreadableButton_ = new QPushButton(QStringLiteral("List\u2026"), noteLabel_->parentWidget());
+            unreadableButton_->setObjectName(QStringLiteral("unreadableButton"));
+            unreadableButton_->setAccessibleName(QStringLiteral("List the folders that could not be read"));
+            unreadableButton_->setFlat(true);
+            unreadableButton_->setStyleSheet(QStringLiteral("color: rgb(240, 200, 120); text-decoration: underline;"));
+            unreadableButton_->setCursor(Qt::PointingHandCursor);
+            unreadableButton_->hide();
+            connect(unreadableButton_, &QPushButton::clicked, this, &TALVENFolderSection::showUnreadableList);
+            row->insertWidget(at + 1, unreadableButton_);
+        }
+    }
+
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(kProgressIntervalMs);
     connect(progressTimer_, &QTimer::timeout, this, &TALVENFolderSection::updateProgressLine);
@@ -144,6 +179,7 @@ void TALVENFolderSection::setUpResultsPage(bool oldSystem)
         }
     }
 }
+
 
 // --- Scanning ---------------------------------------------------------------
 
@@ -187,6 +223,14 @@ bool TALVENFolderSection::startScan(std::shared_ptr<TALVENScanRecorder> recorder
     setShown(cancelButton_, true);
     if (cancelButton_)
         cancelButton_->setEnabled(true);
+    estimate_ = VNTScanEstimate(earlierEntriesOf(folder));
+    scanClock_.start();
+    if (scanProgress_) {
+        // A bar that fills when the folder's earlier size is known, else the
+        // busy indicator beside the live count.
+        scanProgress_->setRange(0, estimate_.known() ? 100 : 0);
+        scanProgress_->setValue(0);
+    }
     showProgressLine(VNTScanProgress{});
     setShown(scanCountLabel_, true);
     if (progressTimer_)
@@ -222,7 +266,7 @@ void TALVENFolderSection::installScanOutcome(TALVENScanRecorder::Outcome outcome
         // The note was cleared when the scan began; one about the storing
         // may already be there, when the rows took longer than the write.
         if (outcome.unreadableFolders > 0)
-            appendNote(unreadableFoldersText(outcome.unreadableFolders));
+            showUnreadableNote(outcome.unreadableFolders);
         scanShown(outcome);
         emit resultInstalled();
     });
@@ -231,6 +275,12 @@ void TALVENFolderSection::installScanOutcome(TALVENScanRecorder::Outcome outcome
 void TALVENFolderSection::scanEnded(const TALVENScanRecorder::Outcome& outcome)
 {
     (void)outcome;
+}
+
+uint64_t TALVENFolderSection::earlierEntriesOf(const QUrl& folder) const
+{
+    (void)folder;
+    return 0;
 }
 
 void TALVENFolderSection::scanShown(const TALVENScanRecorder::Outcome& outcome)
@@ -376,12 +426,20 @@ void TALVENFolderSection::showProgressLine(const VNTScanProgress& progress)
     if (!scanCountLabel_)
         return;
     const QString path = displayText(pathBytesOfURL(scanFolder_));
-    const QString counts = progressText(progress);
+    const VNTSizeMeasure measure = recorder_ ? recorder_->sizeMeasure() : VNTSizeMeasure::FileSize;
+    std::optional<VNTScanEstimate::Reading> reading;
+    if (estimate_.known()) {
+        reading = estimate_.read(progress.entries, static_cast<double>(scanClock_.elapsed()) / 1000.0);
+        if (scanProgress_)
+            scanProgress_->setValue(reading->percent);
+    }
+    const VNTScanEstimate::Reading* shown = reading ? &*reading : nullptr;
+    const QString counts = progressText(progress, measure, shown);
     // The folder's path gives way first when the line is short of room.
     PlainText::setFittedPathLabelText(scanCountLabel_, path, scanningPrefix(),
                                       QStringLiteral("\u2026 ") + counts);
     // A screen reader reads the whole line, not a fixed caption.
-    scanCountLabel_->setAccessibleName(scanningText(path, progress));
+    scanCountLabel_->setAccessibleName(scanningText(path, progress, measure, shown));
 }
 
 // --- Showing a level ----------------------------------------------------------
@@ -593,8 +651,48 @@ void TALVENFolderSection::leftOutLineClicked()
     emit preferencesRequested();
 }
 
+const VNTFileContainer* TALVENFolderSection::levelFolderOf(const TALVENFolderObject& row)
+{
+    if (!row.folderIsDirectory() || !drillResults_)
+        return nullptr;
+    if (levelFolders_.empty()) {
+        for (const VNTFileItem* child : drillResults_->subitems())
+            if (const VNTFileContainer* folder = child->asContainer())
+                levelFolders_.emplace(folder->itemName(), folder);
+    }
+    const auto found = levelFolders_.find(row.folderName());
+    return found == levelFolders_.end() ? nullptr : found->second;
+}
+
+QString TALVENFolderSection::linkSharesToolTip(const TALVENFolderObject& row)
+{
+    if (shownMeasure() != VNTSizeMeasure::DiskUsage)
+        return QString();
+    const VNTFileContainer* folder = levelFolderOf(row);
+    if (!folder)
+        return QString();
+    auto shares = linkShares_.find(folder);
+    if (shares == linkShares_.end())
+        shares = linkShares_.emplace(folder, VNTHardLinkShares::of(*folder)).first;
+    return TALVENScanCellFiller::linkSharesText(shares->second);
+}
+
+VNTUnreadableMarks::Mark TALVENFolderSection::markOf(const TALVENFolderObject& row)
+{
+    const VNTFileContainer* folder = levelFolderOf(row);
+    if (!folder)
+        return VNTUnreadableMarks::Mark::None;
+    auto mark = marks_.find(folder);
+    if (mark == marks_.end())
+        mark = marks_.emplace(folder, VNTUnreadableMarks::markOf(*folder)).first;
+    return mark->second;
+}
+
 void TALVENFolderSection::setLevel(std::shared_ptr<VNTFileContainer> level)
 {
+    levelFolders_.clear();
+    linkShares_.clear();
+    marks_.clear();
     std::shared_ptr<VNTFileContainer> old = std::move(drillResults_);
     drillResults_ = std::move(level);
     // Queued: the level's path and rows are set after this.
@@ -611,7 +709,7 @@ void TALVENFolderSection::updateScanResults()
     scanFinishedOrCancelled();
     drillDownPath_ = std::string(drillResults_ ? drillResults_->itemName() : std::string_view());
     setFolderPath(*drillDownPath_);
-    setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_))));
+    setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_)), shownMeasure()));
     setSortBySize(true);
     reloadAndScrollToTop();
     flags_->isScanRunningNow = false;
@@ -648,7 +746,7 @@ void TALVENFolderSection::scanFinishedOrCancelled()
 void TALVENFolderSection::updateScanResultsDrillDown()
 {
     setFolderPath(drillDownPath_.value_or(std::string()));
-    setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_))));
+    setText(totalLabel_, buildString(VNTNumber::fromDouble(static_cast<double>(scanTotal_)), shownMeasure()));
     setSortBySize(true);
     reloadAndScrollToTop();
 }
@@ -665,6 +763,34 @@ void TALVENFolderSection::showNote(const QString& text)
 {
     setText(noteLabel_, text);
     setShown(noteLabel_, !text.isEmpty());
+    if (text.isEmpty())
+        setShown(unreadableButton_, false);
+}
+
+void TALVENFolderSection::showUnreadableNote(uint64_t count)
+{
+    appendNote(unreadableFoldersText(count));
+    setShown(unreadableButton_, true);
+}
+
+void TALVENFolderSection::showUnreadableList()
+{
+    if (!scanResults_)
+        return;
+    std::shared_ptr<VNTFileContainer> tree = scanResults_;
+    QPointer<TALVENFolderSection> self(this);
+    auto* list = new TALVENUnreadableList(
+        VNTUnreadableMarks::listBelow(*tree),
+        [self, tree](const VNTUnreadableMarks::Entry& entry) {
+            // The tree the list was made from, if it is still the one shown.
+            if (!self || self->scanResults_ != tree || self->lockDrillDown())
+                return;
+            self->noteDrill();
+            self->requestLevel(std::shared_ptr<VNTFileContainer>(tree, const_cast<VNTFileContainer*>(entry.folder)),
+                               entry.path, LevelChange::Drill, true, {});
+        },
+        view() ? view()->window() : nullptr);
+    list->open();
 }
 
 void TALVENFolderSection::appendNote(const QString& text)
@@ -768,6 +894,19 @@ QWidget* TALVENFolderSection::viewForTableColumn(TableView* table, int column, i
         trashActions_->adoptCell(cell);
     TALVENScanCellFiller::fill(*cell, *scanArray_[static_cast<std::size_t>(row)], scanTotal_,
                                preferences ? preferences->folderGraphColorPreference() : 0, this, trashPlace_);
+    const TALVENFolderObject& shownRow = *scanArray_[static_cast<std::size_t>(row)];
+    if (QLabel* size = cell->folderSize())
+        size->setToolTip(linkSharesToolTip(shownRow));
+    if (const VNTUnreadableMarks::Mark mark = markOf(shownRow); mark != VNTUnreadableMarks::Mark::None) {
+        if (QToolButton* icon = cell->iconImage()) {
+            icon->setIcon(TALVENScanCellFiller::markedIcon(TALVENScanCellFiller::iconName(shownRow, trashPlace_), mark));
+            const QString reason = mark == VNTUnreadableMarks::Mark::Unreadable
+                                       ? TALVENUnreadableList::reasonFor(displayText(
+                                             TALVENScanRows::pathByAppending(drillDownPath_, shownRow.folderName())))
+                                       : QString();
+            icon->setToolTip(TALVENScanCellFiller::markToolTip(mark, reason));
+        }
+    }
     cell->setButtonsInTabChain(row == table->selectedRow(), table);
     return cell;
 }
@@ -973,15 +1112,36 @@ QString TALVENFolderSection::scanningPrefix()
     return QStringLiteral("Scanning ");
 }
 
-QString TALVENFolderSection::scanningText(const QString& path, const VNTScanProgress& progress)
+QString TALVENFolderSection::scanningText(const QString& path, const VNTScanProgress& progress,
+                                          VNTSizeMeasure measure, const VNTScanEstimate::Reading* reading)
 {
-    return scanningPrefix() + path + QStringLiteral("\u2026 ") + progressText(progress);
+    return scanningPrefix() + path + QStringLiteral("\u2026 ") + progressText(progress, measure, reading);
 }
 
-QString TALVENFolderSection::progressText(const VNTScanProgress& progress)
+QString TALVENFolderSection::progressText(const VNTScanProgress& progress, VNTSizeMeasure measure,
+                                          const VNTScanEstimate::Reading* reading)
 {
     const QString items = QLocale().toString(static_cast<qulonglong>(progress.entries));
-    return QStringLiteral("%1 items, %2").arg(items, buildString(VNTNumber::fromUnsigned(progress.bytes)));
+    QString text =
+        QStringLiteral("%1 items, %2").arg(items, buildString(VNTNumber::fromUnsigned(progress.bytes), measure));
+    if (reading) {
+        text += QStringLiteral(", %1%").arg(reading->percent);
+        if (const QString left = timeLeftText(*reading); !left.isEmpty())
+            text += QStringLiteral(", ") + left;
+    }
+    return text;
+}
+
+QString TALVENFolderSection::timeLeftText(const VNTScanEstimate::Reading& reading)
+{
+    if (!reading.secondsLeft)
+        return QString();
+    const double seconds = *reading.secondsLeft;
+    if (seconds < 1.0)
+        return QStringLiteral("less than a second left");
+    if (seconds < 90.0)
+        return QStringLiteral("about %1 s left").arg(static_cast<qulonglong>(seconds + 0.5));
+    return QStringLiteral("about %1 min left").arg(static_cast<qulonglong>(seconds / 60.0 + 0.5));
 }
 
 QString TALVENFolderSection::unreadableFoldersText(uint64_t count)

@@ -19,8 +19,12 @@
 #include "platform/TableView.h"
 #include "platform/TableViewDataSource.h"
 #include "scan/VNTFileContainer.h"
+#include "scan/VNTHardLinkShares.h"
+#include "scan/VNTScanEstimate.h"
+#include "scan/VNTUnreadableMarks.h"
 #include "scan/VNTScanProgress.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -35,6 +39,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 class QTimer;
 class TALVENFolderTrash;
@@ -77,6 +83,11 @@ public:
     // The newest result's root, and the level shown (sharing its tree's ownership).
     std::shared_ptr<VNTFileContainer> scanResults() const { return scanResults_; }
     std::shared_ptr<VNTFileContainer> drillResults() const { return drillResults_; }
+    // What the sizes on screen measure: the shown tree's (file sizes before any).
+    VNTSizeMeasure shownMeasure() const
+    {
+        return drillResults_ ? drillResults_->sizeMeasure() : VNTSizeMeasure::FileSize;
+    }
     // Full path of the level shown, as bytes; none before any result.
     const std::optional<std::string>& drillDownPath() const { return drillDownPath_; }
     // The folder being scanned, as path bytes, while a scan runs; else none.
@@ -121,8 +132,15 @@ public:
     // being scanned and what has been found so far ("Scanning /home/ann…
     // 1,234 items, 2.50 MB"), the counts alone; and the note under a result
     // some of whose folders could not be read.
-    static QString scanningText(const QString& path, const VNTScanProgress& progress);
-    static QString progressText(const VNTScanProgress& progress);
+    // With an estimate (an earlier result of the folder is known) the counts
+    // go on with the time left: "…, about 20 s left".
+    static QString scanningText(const QString& path, const VNTScanProgress& progress,
+                                VNTSizeMeasure measure = VNTSizeMeasure::FileSize,
+                                const VNTScanEstimate::Reading* reading = nullptr);
+    static QString progressText(const VNTScanProgress& progress, VNTSizeMeasure measure = VNTSizeMeasure::FileSize,
+                                const VNTScanEstimate::Reading* reading = nullptr);
+    // "about 20 s left", "about 3 min left"; empty while the pace is not known.
+    static QString timeLeftText(const VNTScanEstimate::Reading& reading);
     static QString unreadableFoldersText(uint64_t count);
     // The note of a scan whose folder could not be opened, with the system's reason.
     static QString scanFailedText(const QString& reason);
@@ -146,6 +164,9 @@ public:
 public slots:
     // The line of entries left out: asks for the preferences that leave them out.
     void leftOutLineClicked();
+    // The list of the result's folders that could not be read, from which
+    // a row drills to its folder.
+    void showUnreadableList();
     void cancelClicked();
     void sortClicked();
     void drillUpOneLevel();
@@ -175,6 +196,9 @@ protected:
     // Called on the main thread when a scan's walk has ended, cancelled or
     // not, before anything is shown.
     virtual void scanEnded(const TALVENScanRecorder::Outcome& outcome);
+    // The entries an earlier result of `folder` held, from which the scan
+    // shows how far it has come; 0 (the default) when none is known.
+    virtual uint64_t earlierEntriesOf(const QUrl& folder) const;
     // Called on the main thread once a completed scan's result is on
     // screen, and once its storing has ended.
     virtual void scanShown(const TALVENScanRecorder::Outcome& outcome);
@@ -196,6 +220,8 @@ protected:
     void showNoResult(const std::string& pathBytes);
     void showNote(const QString& text);
     void appendNote(const QString& text);
+    // "N folders could not be read." added to the note, with its list button.
+    void showUnreadableNote(uint64_t count);
     void setSortBySize(bool bySize);
     void reloadAndScrollToTop();
     // The path bytes of a file URL, without trailing slashes (so that
@@ -269,6 +295,14 @@ private:
     void setRows(TALVENFolderRows rows, float total);
     void showLeftOut(const TALVENScanRows::LeftOut& leftOut);
     void setLevel(std::shared_ptr<VNTFileContainer> level);
+    // The tooltip of a folder row's size when it holds files with links
+    // elsewhere (space on disk only); empty otherwise. Worked out once per
+    // folder of the level shown.
+    QString linkSharesToolTip(const TALVENFolderObject& row);
+    // The level's folder of a row's name; nullptr for a file or none.
+    const VNTFileContainer* levelFolderOf(const TALVENFolderObject& row);
+    // The row's mark of what could not be read (cached per folder).
+    VNTUnreadableMarks::Mark markOf(const TALVENFolderObject& row);
     void updateScanResults();
     void updateScanResultsDrillDown();
     void cancelledScanResults();
@@ -299,4 +333,13 @@ private:
     TALVENFolderTrash* trashActions_ = nullptr;
     struct EditedWrites;
     std::shared_ptr<EditedWrites> editedWrites_;
+    // The scan's estimate and how long it has been running.
+    VNTScanEstimate estimate_{0};
+    // The level's folders by name, and their link shares as far as asked.
+    std::unordered_map<std::string_view, const VNTFileContainer*> levelFolders_;
+    std::unordered_map<const VNTFileContainer*, VNTHardLinkShares> linkShares_;
+    std::unordered_map<const VNTFileContainer*, VNTUnreadableMarks::Mark> marks_;
+    // Beside the note: opens the list of the folders that could not be read.
+    QPushButton* unreadableButton_ = nullptr;
+    QElapsedTimer scanClock_;
 };

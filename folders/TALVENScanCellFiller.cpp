@@ -8,8 +8,12 @@
 #include "platform/ImageView.h"
 #include "platform/PlainText.h"
 
+#include <QFont>
 #include <QHash>
 #include <QIcon>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
 
 #include <sys/stat.h>
 
@@ -101,6 +105,70 @@ QString TALVENScanCellFiller::shareText(float share)
 QString TALVENScanCellFiller::iconToolTip(const TALVENFolderObject& row)
 {
     return row.folderIsDirectory() ? QStringLiteral("Drill down") : QStringLiteral("Quick look");
+}
+
+QString TALVENScanCellFiller::linkSharesText(const VNTHardLinkShares& shares)
+{
+    if (!shares.linkedElsewhere)
+        return QString();
+    const auto text = [](uint64_t bytes) {
+        return TALVENViewController::buildString(VNTNumber::fromUnsigned(bytes), VNTSizeMeasure::DiskUsage);
+    };
+    return QStringLiteral("Its tree: %1\nOnly in it: %2 (the rest is shared through hard links)")
+        .arg(text(shares.tree), text(shares.unique));
+}
+
+QIcon TALVENScanCellFiller::markedIcon(const QString& name, VNTUnreadableMarks::Mark mark)
+{
+    if (mark == VNTUnreadableMarks::Mark::None)
+        return iconNamed(name);
+    static QHash<QString, QIcon> marked;
+    const QString key = name + (mark == VNTUnreadableMarks::Mark::Unreadable ? QStringLiteral("!") : QStringLiteral("."));
+    auto it = marked.find(key);
+    if (it != marked.end())
+        return it.value();
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 96}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        iconNamed(name).paint(&painter, QRect(0, 0, side, side));
+        if (mark == VNTUnreadableMarks::Mark::Unreadable) {
+            const qreal badge = side * 0.55;
+            const QRectF circle(side - badge, side - badge, badge, badge);
+            painter.setPen(QPen(QColor(255, 255, 255), qMax<qreal>(1.0, side / 24.0)));
+            painter.setBrush(QColor(214, 48, 49));
+            painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+            QFont font = painter.font();
+            font.setBold(true);
+            font.setPixelSize(qMax(7, static_cast<int>(badge * 0.8)));
+            painter.setFont(font);
+            painter.drawText(circle, Qt::AlignCenter, QStringLiteral("!"));
+        } else {
+            const qreal dot = side * 0.3;
+            const QRectF circle(side - dot - side * 0.05, side - dot - side * 0.05, dot, dot);
+            painter.setPen(QPen(QColor(60, 60, 60), qMax<qreal>(1.0, side / 32.0)));
+            painter.setBrush(QColor(235, 190, 90));
+            painter.drawEllipse(circle);
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return marked.insert(key, icon).value();
+}
+
+QString TALVENScanCellFiller::markToolTip(VNTUnreadableMarks::Mark mark, const QString& reason)
+{
+    switch (mark) {
+    case VNTUnreadableMarks::Mark::Unreadable:
+        return reason.isEmpty() ? QStringLiteral("Could not be read") : QStringLiteral("Could not be read: ") + reason;
+    case VNTUnreadableMarks::Mark::Below:
+        return QStringLiteral("Something inside could not be read");
+    case VNTUnreadableMarks::Mark::None:
+        break;
+    }
+    return QString();
 }
 
 void TALVENScanCellFiller::fill(TALVENFolderCellView& cell, const TALVENFolderObject& row, float total,

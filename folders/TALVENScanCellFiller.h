@@ -5,7 +5,10 @@
 
 #include "folders/TALVENFolderObject.h"
 #include "scan/VNTFileContainer.h"
+#include "scan/VNTHardLinkShares.h"
+#include "scan/VNTUnreadableMarks.h"
 
+#include <QIcon>
 #include <QString>
 
 #include <cstdint>
@@ -47,6 +50,19 @@ public:
     static QString shareText(float share);
     // "Drill down" for a folder, "Quick look" for a file.
     static QString iconToolTip(const TALVENFolderObject& row);
+    // The two figures of a folder that holds files with links elsewhere:
+    // "Its tree: 1.20 MB on disk\nOnly in it: 300.00 KB on disk (the rest is
+    // shared through hard links)"; empty when nothing inside is linked
+    // elsewhere.
+    static QString linkSharesText(const VNTHardLinkShares& shares);
+    // A folder row's icon with its mark drawn on a corner: a red badge with
+    // "!" for a folder that could not be read, a small grey dot for one
+    // below which something could not be (the icon itself for None).
+    static QIcon markedIcon(const QString& iconName, VNTUnreadableMarks::Mark mark);
+    // What the mark means: "Could not be read: Permission denied" (the
+    // reason given, else the bare words), "Something inside could not be
+    // read"; empty for None.
+    static QString markToolTip(VNTUnreadableMarks::Mark mark, const QString& reason = QString());
 
     // Sets every part of the cell the row decides; a part the cell lacks (an
     // empty cell made without its file) is skipped.

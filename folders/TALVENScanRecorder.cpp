@@ -48,24 +48,26 @@ struct TALVENScanRecorder::Destination {
 };
 
 std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::recordingInHistory(TALVENHistoryStore& store,
-                                                                           UserDefaults& defaults)
+                                                                           UserDefaults& defaults,
+                                                                           VNTSizeMeasure measure)
 {
     auto destination = std::make_shared<Destination>();
     destination->store = &store;
     destination->defaults = &defaults;
-    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination)));
+    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), measure));
 }
 
-std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::savingToFile(QString resultFile)
+std::shared_ptr<TALVENScanRecorder> TALVENScanRecorder::savingToFile(QString resultFile, VNTSizeMeasure measure)
 {
     auto destination = std::make_shared<Destination>();
     destination->resultFile = std::move(resultFile);
-    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination)));
+    return std::shared_ptr<TALVENScanRecorder>(new TALVENScanRecorder(std::move(destination), measure));
 }
 
-TALVENScanRecorder::TALVENScanRecorder(std::shared_ptr<const Destination> destination)
+TALVENScanRecorder::TALVENScanRecorder(std::shared_ptr<const Destination> destination, VNTSizeMeasure measure)
     : destination_(std::move(destination))
-    , scanner_(std::make_shared<VNTThreadedScanner>())
+    , measure_(measure)
+    , scanner_(std::make_shared<VNTThreadedScanner>(0, measure))
 {
 }
 
@@ -127,7 +129,7 @@ TALVENScanRecorder::Outcome TALVENScanRecorder::scan(const QUrl& folder)
     TALVENScanNotifier::ScanEnd end;
     end.folder = TALVENViewController::displayText(std::string(outcome.root->itemName()));
     end.total = TALVENViewController::buildString(
-        VNTNumber::fromDouble(static_cast<double>(outcome.root->valueOfSubitems())));
+        VNTNumber::fromDouble(static_cast<double>(outcome.root->valueOfSubitems())), outcome.root->sizeMeasure());
     end.homeFolder = !destination_->store;
     TALVENScanNotifier* notifier = TALVENScanNotifier::current();
     if (outcome.cancelled) {
@@ -159,7 +161,8 @@ void TALVENScanRecorder::prepareRecord(const QUrl& folder, Outcome& outcome) con
     const double exactTotal = static_cast<double>(root.valueOfSubitems());
     auto record = std::make_shared<TALVENHistoryItem>(
         TALVENViewController::displayText(std::string(root.itemName())),
-        TALVENViewController::buildString(VNTNumber::fromDouble(exactTotal)));
+        TALVENViewController::buildString(VNTNumber::fromDouble(exactTotal), root.sizeMeasure()));
+    record->setScanEntries(scanner_->progress().entries);
     outcome.record = record;
     Bookmark::storeBookmarkForURL(*destination_->defaults, folder, record->scanKey());
     destination_->defaults->synchronize();

@@ -25,6 +25,7 @@
 
 #include "scan/VNTFileContainer.h"
 #include "scan/VNTScanProgress.h"
+#include "scan/VNTSizeMeasure.h"
 
 #include <QString>
 #include <QUrl>
@@ -64,11 +65,15 @@ public:
     };
 
     // Records each completed scan in `store`, with the folder's bookmark in
-    // `defaults`. Both must outlive the scan.
-    static std::shared_ptr<TALVENScanRecorder> recordingInHistory(TALVENHistoryStore& store, UserDefaults& defaults);
+    // `defaults`. Both must outlive the scan. `measure` is what the walk
+    // counts; the tree, the record's total and the notification say it.
+    static std::shared_ptr<TALVENScanRecorder> recordingInHistory(TALVENHistoryStore& store, UserDefaults& defaults,
+                                                                  VNTSizeMeasure measure = VNTSizeMeasure::FileSize);
     // Writes each completed tree crash-safely over `resultFile` (a full
     // path): the home folder's scan.
-    static std::shared_ptr<TALVENScanRecorder> savingToFile(QString resultFile);
+    static std::shared_ptr<TALVENScanRecorder> savingToFile(QString resultFile,
+                                                            VNTSizeMeasure measure = VNTSizeMeasure::FileSize);
+    VNTSizeMeasure sizeMeasure() const { return measure_; }
 
     ~TALVENScanRecorder();
     TALVENScanRecorder(const TALVENScanRecorder&) = delete;
@@ -107,7 +112,7 @@ public:
 
 private:
     struct Destination;
-    explicit TALVENScanRecorder(std::shared_ptr<const Destination> destination);
+    TALVENScanRecorder(std::shared_ptr<const Destination> destination, VNTSizeMeasure measure);
 
     // The walk, the wait and the notification; a completed scan in history
     // mode also gets its record and the folder's bookmark.
@@ -116,6 +121,7 @@ private:
     void store(const QUrl& folder, Outcome& outcome) const;
 
     std::shared_ptr<const Destination> destination_;
+    VNTSizeMeasure measure_;
     std::shared_ptr<VNTThreadedScanner> scanner_;
     std::atomic<bool> cancelRequested_{false};
 };

@@ -135,6 +135,10 @@ TALVENScanRows::Level TALVENScanRows::populate(const VNTFileContainer& level, ui
             std::move(part.rows.begin(), part.rows.end(), std::back_inserter(result.rows));
         }
     }
+    // Counting space on disk, a folder's own blocks belong to it and to no
+    // child: the level's whole size holds them, so that the top's total is
+    // what du says of the folder.
+    result.exactTotal = std::max(result.exactTotal, level.valueOfSubitems());
     sortBySize(result.rows);
     // The float rounding is what the labels and the bars show: a level of
     // 999999999 bytes reads 1.00 GB.

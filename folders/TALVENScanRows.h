@@ -34,7 +34,8 @@ public:
 
     struct Level {
         TALVENFolderRows rows;                  // largest first
-        uint64_t exactTotal = 0;                // every child's size, with a row or not
+        uint64_t exactTotal = 0;                // every child's size, with a row or not, and the
+                                                // level's own blocks when counting space on disk
         float total = 0.0f;                     // exactTotal as the labels and bars use it
         LeftOut leftOut;
     };

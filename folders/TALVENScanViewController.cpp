@@ -164,7 +164,7 @@ bool TALVENScanViewController::scanFolderAtURL(const QUrl& folder)
 
 void TALVENScanViewController::startFolderScan(const QUrl& folder)
 {
-    auto recorder = TALVENScanRecorder::recordingInHistory(store_, UserDefaults::standardUserDefaults());
+    auto recorder = TALVENScanRecorder::recordingInHistory(store_, UserDefaults::standardUserDefaults(), scanMeasure());
     if (startScan(std::move(recorder), folder)) {
         ++installGeneration_;
         if (compareButton_)
@@ -179,6 +179,19 @@ void TALVENScanViewController::scanShown(const TALVENScanRecorder::Outcome& outc
     uuid_ = outcome.record ? outcome.record->scanKey() : QString();
     setText(dateLabel_, formatDate(QDateTime::currentDateTime()));
     closeComparison();
+}
+
+uint64_t TALVENScanViewController::earlierEntriesOf(const QUrl& folder) const
+{
+    const QString path = displayText(pathBytesOfURL(folder));
+    std::shared_ptr<TALVENHistoryItem> newest;
+    for (const std::shared_ptr<TALVENHistoryItem>& item : store_.allItems()) {
+        if (!item->scanHost().isEmpty() || item->scanEntries() == 0 || item->scanPath() != path)
+            continue;
+        if (!newest || item->scanDate() > newest->scanDate())
+            newest = item;
+    }
+    return newest ? newest->scanEntries() : 0;
 }
 
 void TALVENScanViewController::scanStored(const TALVENScanRecorder::Outcome& outcome)
@@ -273,11 +286,14 @@ void TALVENScanViewController::installLoadedResult(uint64_t generation, std::sha
     }
 
     const QString note = originText(record->scanHost(), root->prunedBelow());
-    showResult(std::move(root), [this, note] {
+    const uint64_t unreadable = root->unreadableFolders().value_or(0);
+    showResult(std::move(root), [this, note, unreadable] {
         scanFolder_ = URLOfPathBytes(*drillDownPath_);
         showNote(note);
         closeComparison();
         updateCompareButton();
+        if (unreadable > 0)
+            showUnreadableNote(unreadable);
         emit resultInstalled();
     });
 }

@@ -101,6 +101,8 @@ protected:
     // The record's result file is written again and the record says so.
     void resultEdited(const std::shared_ptr<VNTFileContainer>& root) override;
     void scanStored(const TALVENScanRecorder::Outcome& outcome) override;
+    // The newest record of this machine's scans of `folder` that knows its count.
+    uint64_t earlierEntriesOf(const QUrl& folder) const override;
 
 signals:
     // The comparison page has come on screen, or a comparison failed (its

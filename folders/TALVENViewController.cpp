@@ -134,6 +134,18 @@ uint64_t TALVENViewController::compareLargeFile() const
     return preferences ? largeFileThreshold(preferences->largeFilePreference()) : 0;
 }
 
+VNTSizeMeasure TALVENViewController::scanMeasure() const
+{
+    const AppPreferences* preferences = AppPreferences::current();
+    return preferences && preferences->sizeMeasurePreference() == 1 ? VNTSizeMeasure::DiskUsage
+                                                                    : VNTSizeMeasure::FileSize;
+}
+
+QString TALVENViewController::buildString(const VNTNumber& number, VNTSizeMeasure measure)
+{
+    return buildString(number) + QString::fromLatin1(VNTSizeMeasureSuffix(measure));
+}
+
 QString TALVENViewController::formatDate(const QDateTime& date, DateStyle dateStyle, DateStyle timeStyle)
 {
     // A locale object of its own per call (the default, the user's unless a

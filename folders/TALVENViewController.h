@@ -8,6 +8,7 @@
 #include "platform/TableViewDelegate.h"
 #include "platform/ViewController.h"
 #include "scan/VNTNumber.h"
+#include "scan/VNTSizeMeasure.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -58,6 +59,12 @@ public:
     // on each call; 0 when none are installed.
     uint64_t compareHiddenItem() const;
     uint64_t compareLargeFile() const;
+    // What a scan started now counts, read from the installed preferences
+    // (file sizes when none are installed or the value is unknown).
+    VNTSizeMeasure scanMeasure() const;
+    // A size of a tree in that tree's measure: buildString's text, then
+    // " on disk" for disk usage.
+    static QString buildString(const VNTNumber& number, VNTSizeMeasure measure);
     // The tables behind them: values 0 to 4, anything else 0.
     static uint64_t hiddenItemThreshold(int32_t preference);
     static uint64_t largeFileThreshold(int32_t preference);

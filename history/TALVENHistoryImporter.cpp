@@ -3,6 +3,7 @@
 #include "scan/VNTArchiveFileSource.h"
 #include "scan/VNTArchiveFormat.h"
 #include "scan/VNTNcduReader.h"
+#include "scan/VNTSizeMeasure.h"
 #include "scan/VNTSizeText.h"
 #include "scan/VNTTreeArchive.h"
 
@@ -72,7 +73,8 @@ TALVENHistoryImporter::Result TALVENHistoryImporter::importFile(const QString& f
     const uint64_t total = root->valueOfSubitems();
     auto record = std::make_shared<TALVENHistoryItem>(
         QString::fromUtf8(root->itemName().data(), static_cast<qsizetype>(root->itemName().size())),
-        QString::fromStdString(VNTSizeText(VNTNumber::fromDouble(double(total)), kVNTLabelSizeMarkers)));
+        QString::fromStdString(VNTSizeText(VNTNumber::fromDouble(double(total)), kVNTLabelSizeMarkers) +
+                               std::string(VNTSizeMeasureSuffix(root->sizeMeasure()))));
     const QString host = QString::fromUtf8(root->scanHost().data(), static_cast<qsizetype>(root->scanHost().size()));
     if (host != localHost)
         record->setScanHost(host);

@@ -113,6 +113,8 @@ void TALVENHistoryItem::encodeWithCoder(VNTKeyedArchiver& coder) const
         coder.encodeText("scanHost", scanHost_.toUtf8().toStdString());
     if (scanChanged_.isValid())
         coder.encodeDate("scanChanged", archiveDateOf(scanChanged_));
+    if (scanEntries_ > 0)
+        coder.encodeUnsigned("scanEntries", scanEntries_);
 }
 
 std::shared_ptr<TALVENHistoryItem> TALVENHistoryItem::decodeWithCoder(const VNTKeyedUnarchiver& coder)
@@ -126,6 +128,7 @@ std::shared_ptr<TALVENHistoryItem> TALVENHistoryItem::decodeWithCoder(const VNTK
     item->scanHost_ = textOf(coder, "scanHost");
     if (const std::optional<VNTArchiveDate> changed = coder.decodeDate("scanChanged"))
         item->scanChanged_ = dateOf(*changed);
+    item->scanEntries_ = coder.decodeUnsigned("scanEntries").value_or(0);
     return item;
 }
 

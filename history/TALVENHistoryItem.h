@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,10 @@ public:
     // result is as the scan found it.
     QDateTime scanChanged() const { return scanChanged_; }
     void setScanChanged(QDateTime date) { scanChanged_ = std::move(date); }
+    // The files and folders the scan found, so that the next scan of the
+    // folder can tell how far it has come; 0 when not known (older records).
+    uint64_t scanEntries() const { return scanEntries_; }
+    void setScanEntries(uint64_t entries) { scanEntries_ = entries; }
 
     // The folder as the history shows it: "HOST:PATH" for a result from
     // another machine, else the path.
@@ -58,7 +63,8 @@ public:
     // Writes the keys "scanPath", "scanTotal", "scanKey" (text) and
     // "scanDate" (a date), in that order; an empty field is written as null.
     // "scanHost" (text) follows only for a record from another machine,
-    // "scanChanged" (date) only for a result changed since its scan.
+    // "scanChanged" (date) only for a result changed since its scan, and
+    // "scanEntries" (unsigned) only when the count is known.
     void encodeWithCoder(VNTKeyedArchiver& coder) const;
     // A record from the values of the object being decoded; a key that is
     // absent or of another kind leaves its field empty.
@@ -90,4 +96,5 @@ private:
     QDateTime scanDate_;
     QString scanHost_;
     QDateTime scanChanged_;
+    uint64_t scanEntries_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "scan/VNTKeyedArchiver.h"
 #include "scan/VNTKeyedUnarchiver.h"
 #include "scan/VNTNumber.h"
+#include "scan/VNTSizeMeasure.h"
 #include "scan/VNTSizeText.h"
 #include "scan/VNTTreeArchive.h"
 
@@ -421,7 +422,8 @@ int TALVENHistoryStore::takeBackOrphanedResults(std::chrono::seconds minimumAge)
         auto item = std::make_shared<TALVENHistoryItem>();
         item->setScanPath(QString::fromUtf8(folderBytes.data(), static_cast<qsizetype>(folderBytes.size())));
         item->setScanTotal(QString::fromStdString(
-            VNTSizeText(VNTNumber::fromDouble(static_cast<double>(root->valueOfSubitems())), kVNTLabelSizeMarkers)));
+            VNTSizeText(VNTNumber::fromDouble(static_cast<double>(root->valueOfSubitems())), kVNTLabelSizeMarkers) +
+            std::string(VNTSizeMeasureSuffix(root->sizeMeasure()))));
         item->setScanKey(key);
         item->setScanDate(info.lastModified());
         // An imported result of another machine says which one.

@@ -20,6 +20,8 @@ public:
     virtual int32_t notificationSoundPreference() const = 0;
     virtual int32_t diskGraphColorPreference() const = 0;
     virtual int32_t folderGraphColorPreference() const = 0;
+    // What the next scans count: 0 the files' sizes, 1 their space on disk.
+    virtual int32_t sizeMeasurePreference() const { return 0; }
 
     // current() is nullptr before any is installed: readers then take
     // false and 0 for everything.

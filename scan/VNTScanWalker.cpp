@@ -122,10 +122,13 @@ void VNTScanWalker::noteUnreadable()
 
 void VNTScanWalker::noteUnstatable()
 {
-    // As du says "cannot access": a file listed in a folder without search
-    // permission. One that vanished since the listing is simply gone.
-    if (errno != ENOENT)
-        noteUnreadable();
+    // A file listed in a folder without search permission (du's "cannot
+    // access"): its folder could not be read, counted once however many of
+    // its files fail. One that vanished since the listing is simply gone.
+    if (errno == ENOENT || unstatableNoted_)
+        return;
+    unstatableNoted_ = true;
+    noteUnreadable();
 }
 
 VNTFileContainer* VNTScanWalker::addFolder(const char* name, std::size_t length, bool walked)
@@ -207,7 +210,9 @@ void VNTScanWalker::addEntry(int fd, const char* name, std::size_t length, unsig
         addFile(name, length, nullptr);
         return;
     }
-    if (sizesReadHere_ >= kSizesReadWhileListing && state_.threads > 1) {
+    // Sizes are left to other threads only while they can be read: in a
+    // folder whose files cannot be queried each query fails at once.
+    if (sizesReadHere_ >= kSizesReadWhileListing && state_.threads > 1 && !unstatableNoted_) {
         VNTFileItem* item = VNTTreeStorage::makeItem(arena_, std::string_view(name, length), 0);
         item->flags_ |= VNTFileItem::kSizePendingFlag;
         if (!anyPending_)
@@ -235,6 +240,7 @@ void VNTScanWalker::listFolder(int fd, VNTFileContainer* container, CheckCancel 
     subfolders_.clear();
     files_ = folders_ = bytes_ = sizesReadHere_ = linkBlocks_ = 0;
     anyPending_ = false;
+    unstatableNoted_ = false;
     bool stopped = false;
     while (!stopped) {
         const long read = syscall(SYS_getdents64, fd, buffer_.get(), kBufferSize);
@@ -476,6 +482,7 @@ void VNTScanWalker::readSizes(const VNTScanJob& job)
     VNTFileContainer* container = job.container;
     const int fd = folderFd(job.directory);
     uint64_t bytes = 0;
+    unstatableNoted_ = false;
     for (uint32_t i = job.sizeFirst; i < job.sizeFirst + job.sizeCount; ++i) {
         if (state_.cancelScanFlag.load(std::memory_order_relaxed))
             break;

@@ -85,8 +85,8 @@ private:
     void finish(VNTFileContainer* container);
     void endActivity();
     void noteUnreadable();
-    // After a failed query of a listed entry (errno): counts it as unreadable
-    // unless it is gone.
+    // After a failed query of a listed entry (errno): counts its folder as
+    // unreadable, once per listing or size batch, unless the entry is gone.
     void noteUnstatable();
     // The name with a terminating NUL, for the calls that take one. Names are
     // not bounded by 255 bytes: FUSE and network file systems give longer ones.
@@ -113,4 +113,5 @@ private:
     uint64_t sizesReadHere_ = 0;  // regular files of the current listing sized at once
     std::size_t firstPending_ = 0; // index of the listing's first file with its size pending
     bool anyPending_ = false;
+    bool unstatableNoted_ = false; // the current listing or size batch has counted its folder
 };

@@ -29,3 +29,10 @@ constexpr std::optional<VNTSizeMeasure> VNTSizeMeasureNamed(std::string_view nam
         return VNTSizeMeasure::DiskUsage;
     return std::nullopt;
 }
+
+// What a size text of the tree says after its figure: nothing for file
+// sizes (the default), " on disk" for disk usage ("1.2 GB on disk").
+constexpr std::string_view VNTSizeMeasureSuffix(VNTSizeMeasure measure)
+{
+    return measure == VNTSizeMeasure::DiskUsage ? " on disk" : "";
+}

@@ -113,8 +113,8 @@ def main():
 
     # Each radio button: on, and the others of its box off.
     radios = [node for (_, role, _), node in found.items() if role == "radio button"]
-    if len(radios) != 10:
-        failures.append(f"{len(radios)} radio buttons, not 10")
+    if len(radios) != 12:
+        failures.append(f"{len(radios)} radio buttons, not 12")
     boxes = {}
     for node in radios:
         boxes.setdefault(node.parent.name, []).append(node)

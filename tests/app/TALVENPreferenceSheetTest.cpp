@@ -72,6 +72,8 @@ protected:
     QDialog* showSheet()
     {
         controller->showPreferenceSheet();
+        // Taken before the wait: drive rows arriving meanwhile load cells of their own.
+        sheetLoad = NibLoader::lastLoadResult();
         QDialog* sheet = controller->preferenceSheet();
         if (sheet) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
@@ -88,6 +90,7 @@ protected:
     static int checkedRow(QButtonGroup* matrix) { return matrix->buttons().indexOf(matrix->checkedButton()); }
 
     RebuildSpyController* spy = nullptr;
+    NibLoadResult sheetLoad;
 };
 
 } // namespace
@@ -100,8 +103,8 @@ TEST_F(PreferenceSheetTest, isLoadedOnceAndShownWindowModalOnTheMainWindow)
     ASSERT_TRUE(sheet);
     // Every outlet filled and every control's action (the home-folder
     // buttons' too) found on the window controller.
-    EXPECT_EQ(NibLoader::lastLoadResult().nibName, QStringLiteral("VantoryPreferences"));
-    EXPECT_EQ(NibLoader::lastLoadResult().problems, QStringList());
+    EXPECT_EQ(sheetLoad.nibName, QStringLiteral("VantoryPreferences"));
+    EXPECT_EQ(sheetLoad.problems, QStringList());
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->parentWidget(), window);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);

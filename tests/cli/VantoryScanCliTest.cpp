@@ -488,7 +488,8 @@ TEST_F(VantoryScanCliTest, CompareCountsAndMarksFoldersThatCouldNotBeRead)
         const ScanRun json = runScan({"--json", "--compare", archive, tmp.file("tree")});
         const ScanRun scanned = runScan({"--archive", tmp.file("out/after.archive"), tmp.file("tree")});
         const ScanRun reread = runScan({"--read", tmp.file("out/after.archive")});
-        return table.out + "\n====\n" + json.out + "\n====\n" + reread.out + "\n====\n" +
+        const ScanRun rereadJson = runScan({"--json", "--read", tmp.file("out/after.archive")});
+        return table.out + "\n====\n" + json.out + "\n====\n" + reread.out + "\n====\n" + rereadJson.out + "\n====\n" +
                std::to_string(table.exitCode) + std::to_string(json.exitCode) + std::to_string(scanned.exitCode);
     });
     chmod(tmp.file("tree/locked").c_str(), 0755);
@@ -502,6 +503,10 @@ TEST_F(VantoryScanCliTest, CompareCountsAndMarksFoldersThatCouldNotBeRead)
     EXPECT_NE(out.find("\"unreadable\":0},\"new\":{"), std::string::npos) << out;
     EXPECT_NE(out.find("\"state\":\"unreadable\""), std::string::npos) << out;
     EXPECT_NE(out.find("Unreadable: 1\n"), std::string::npos) << "the stored result keeps it\n" << out;
+    // And each entry's mark, in the table and as a key of its own.
+    EXPECT_NE(out.find("locked/  (could not be read)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"name\":\"locked\",\"bytes\":"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"isFolder\":true,\"unreadable\":true}"), std::string::npos) << out;
     EXPECT_EQ(out.substr(out.size() - 3), "000") << out;
 }
 

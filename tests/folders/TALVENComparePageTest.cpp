@@ -166,6 +166,25 @@ TEST_F(TALVENComparePageTest, twoRecordsOfOneFolderShowTheirChangesLevelByLevel)
 
 // Results of two measures, records of two folders and a missing result
 // file: a note, and the results page stays.
+// Two results counting space on disk: the caption says so, as every other
+// size of such a result does.
+TEST_F(TALVENComparePageTest, theCaptionSaysSpaceOnDisk)
+{
+    auto before = VNTFileContainer::make("/data", 0);
+    before->appendItem("a", 4096);
+    before->setSizeMeasure(VNTSizeMeasure::DiskUsage);
+    auto after = VNTFileContainer::make("/data", 0);
+    after->appendItem("a", 8192);
+    after->setSizeMeasure(VNTSizeMeasure::DiskUsage);
+    const QDateTime thenDate(QDate(2026, 12, 1), QTime(10, 0));
+    auto older = record(*before, QStringLiteral("/data"), thenDate);
+    auto newer = record(*after, QStringLiteral("/data"), thenDate.addDays(1));
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(compare(section, newer->scanKey(), older->scanKey()));
+    const std::string caption = section.comparePage()->captionLabel()->text().toStdString();
+    EXPECT_EQ(caption.substr(caption.size() - std::string(", space on disk").size()), ", space on disk") << caption;
+}
+
 TEST_F(TALVENComparePageTest, resultsThatCannotBeComparedLeaveANote)
 {
     auto sizes = VNTFileContainer::make("/data", 0);

@@ -13,6 +13,7 @@
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENFolderMap.h"
 #include "folders/TALVENScanViewController.h"
+#include "folders/TALVENUnreadableList.h"
 #include "history/TALVENHistoryStore.h"
 #include "platform/OpenPanel.h"
 #include "platform/TableView.h"
@@ -28,6 +29,7 @@
 #include "tests/support/std/UnprivilegedChild.h"
 
 #include <QSignalSpy>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -319,6 +321,25 @@ TEST_F(TALVENScanSectionPathsTest, unprivilegedChildScan)
     const QLabel* note = outlet<QLabel>(section, "noteLabel");
     std::printf("NOTE:%s\nSHOWN:%d\nROWS:%zu\nRECORDS:%zu\n", text(note).c_str(), shown(note) ? 1 : 0,
                 section.scanArray().size(), store_->allItems().size());
+    // Each row's mark, as its icon's tooltip says it.
+    for (int row = 0; row < static_cast<int>(section.scanArray().size()); ++row) {
+        TALVENFolderCellView* cell = cellAt(section, row);
+        if (cell && cell->iconImage())
+            std::printf("MARK:%s=%s\n", cell->itemName().c_str(), cell->iconImage()->toolTip().toStdString().c_str());
+    }
+    std::printf("LISTBUTTON:%d\n", shown(section.view()->findChild<QWidget*>(QStringLiteral("unreadableButton"))) ? 1 : 0);
+    // The list, and a drill from its last row.
+    section.showUnreadableList();
+    auto* list = section.view()->window()->findChild<TALVENUnreadableList*>();
+    if (list) {
+        std::printf("LIST:%d\n", list->table()->topLevelItemCount());
+        for (int row = 0; row < list->table()->topLevelItemCount(); ++row)
+            std::printf("ENTRY:%s|%s\n", list->table()->topLevelItem(row)->text(0).toStdString().c_str(),
+                        list->table()->topLevelItem(row)->text(1).toStdString().c_str());
+        list->openRow(list->table()->topLevelItemCount() - 1);
+        QTest::qWait(50);
+        std::printf("DRILLED:%s\n", section.drillDownPath().value_or("").c_str());
+    }
     std::fflush(stdout);
 }
 
@@ -378,6 +399,17 @@ TEST_F(TALVENScanSectionPathsTest, unreadableFoldersGiveANoteAfterARealScan)
     EXPECT_NE(run.result.find("NOTE:2 folders could not be read.\nSHOWN:1\nROWS:3\nRECORDS:1\n"), std::string::npos)
         << run.result;
     EXPECT_NE(run.result.find("EXIT:0"), std::string::npos) << run.result;
+    // The marks: the folder that could not be read, the one above another
+    // that could not be, and one that was read whole.
+    for (const std::string line : {"MARK:locked=Could not be read: Permission denied\n",
+                                   "MARK:deep=Something inside could not be read\n", "MARK:open=Drill down\n",
+                                   "LISTBUTTON:1\n", "LIST:2\n"})
+        EXPECT_NE(run.result.find(line), std::string::npos) << line << run.result;
+    EXPECT_NE(run.result.find("ENTRY:" + tmp.path() + "/deep/locked|Permission denied\n"), std::string::npos)
+        << run.result;
+    EXPECT_NE(run.result.find("ENTRY:" + tmp.path() + "/locked|Permission denied\n"), std::string::npos)
+        << run.result;
+    EXPECT_NE(run.result.find("DRILLED:" + tmp.path() + "/"), std::string::npos) << run.result;
 }
 
 // Sort by name, drill down, then up: the level drilled up to comes in size

@@ -129,12 +129,14 @@ const std::vector<InterfaceFile>& interfaceFiles()
          {{"preferenceSheet", "QDialog"},
           {"hiddenItemMatrix", "QButtonGroup"},
           {"largeFileMatrix", "QButtonGroup"},
+          {"sizeMeasureMatrix", "QButtonGroup"},
           {"showNotificationCheck", "QCheckBox"},
           {"notificationSoundCheck", "QCheckBox"},
           {"diskGraphCheck", "QCheckBox"},
           {"folderGraphCheck", "QCheckBox"}},
          {{"hiddenItemMatrix", "HiddenItemMatrixChanged"},
           {"largeFileMatrix", "LargeFileMatrixChanged"},
+          {"sizeMeasureMatrix", "SizeMeasureMatrixChanged"},
           {"showNotificationCheck", "showNotificationChecked"},
           {"notificationSoundCheck", "notificationSoundChecked"},
           {"diskGraphCheck", "diskGraphColorChecked"},
@@ -716,6 +718,7 @@ public slots:
     RECORDED(deleteAllClicked)
     RECORDED(HiddenItemMatrixChanged)
     RECORDED(LargeFileMatrixChanged)
+    RECORDED(SizeMeasureMatrixChanged)
     RECORDED(showNotificationChecked)
     RECORDED(notificationSoundChecked)
     RECORDED(diskGraphColorChecked)
@@ -875,7 +878,7 @@ TEST_P(InterfaceFileThroughLoaderTest, loadsCleanlyAndEveryControlReachesItsSlot
         else if (auto* menuItem = qobject_cast<QAction*>(control))
             menuItem->trigger();
         else if (auto* group = qobject_cast<QButtonGroup*>(control))
-            group->buttons().value(2)->click();
+            group->buttons().value(std::min<qsizetype>(2, group->buttons().size() - 1))->click();
         ASSERT_EQ(calls().size(), 1u) << f.name << ": " << action.control << " -> " << action.target;
         EXPECT_EQ(calls()[0].target, expectedTarget) << f.name << ": " << action.control;
         EXPECT_EQ(calls()[0].slot, slot) << f.name << ": " << action.control;

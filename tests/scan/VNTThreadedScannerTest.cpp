@@ -614,6 +614,10 @@ TEST(VNTThreadedScannerTest, UnreadableFolderStaysEmptyAndIsCounted)
     tmp.writeFile("listed/one", 300);
     tmp.writeFile("listed/two", 300);
     chmod(tmp.file("listed").c_str(), 0644);
+    // More files than are sized while listing: the rest would go to size batches.
+    for (int i = 0; i < 1100; ++i)
+        tmp.writeFile("many/f" + std::to_string(i), 1);
+    chmod(tmp.file("many").c_str(), 0644);
     chmod(tmp.path().c_str(), 0755);
     chmod(tmp.file("open").c_str(), 0755);
     chmod(tmp.file("open/visible").c_str(), 0644);
@@ -634,7 +638,9 @@ TEST(VNTThreadedScannerTest, UnreadableFolderStaysEmptyAndIsCounted)
     if (run.outcome == UnprivilegedRun::Outcome::CannotReach)
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder (" << tmp.path() << ")";
     ASSERT_EQ(run.outcome, UnprivilegedRun::Outcome::Finished) << "could not scan as the unprivileged user";
-    EXPECT_EQ(run.result, "3 0 10 3 marked others not") << "the locked folder and the two files that cannot be queried";
+    // Three folders could not be read: the locked one, and the two whose files
+    // cannot be queried, each once however many files it lists.
+    EXPECT_EQ(run.result, "3 0 10 3 marked others not");
 }
 
 // Run in a child process as an unprivileged user whose process limit is
