@@ -21,6 +21,7 @@ generated trees outside the repository.
 
 Usage:
   bench/scan_bench.py --tools DIR --binary build/vantory-scan --tree TREE [--tree /usr]
+  bench/scan_bench.py ... --cold  # caches emptied before each timed run (root)
   bench/scan_bench.py --tools DIR --generate TREE [--files 5000000]  # makes TREE once (gen_tree.py --no-data)
   bench/scan_bench.py --tools DIR --big-folder FOLDER  # one folder of 1,000,000 files
 """
@@ -46,8 +47,17 @@ def build_floor(source):
     return out
 
 
-def timed(command, cpus):
+def drop_caches():
+    """Empties the page, dentry and inode caches (root only), for a cold run."""
+    subprocess.run(["sync"], check=True)
+    with open("/proc/sys/vm/drop_caches", "w") as f:
+        f.write("3\n")
+
+
+def timed(command, cpus, cold=False):
     """One run: (wall seconds, peak RSS in KB, stdout)."""
+    if cold:
+        drop_caches()
     prefix = ["taskset", "-c", cpus] if cpus else []
     full = ["/usr/bin/time", "-v"] + prefix + command
     start = time.perf_counter()
@@ -143,7 +153,7 @@ def settings(cores, wanted):
     return [every[w] for w in wanted]
 
 
-def bench_tree(binary, floor, tree, runs, peers_ok, wanted, measures):
+def bench_tree(binary, floor, tree, runs, peers_ok, wanted, measures, cold=False):
     entries, exact = check_exact(binary, tree)
     if "disk-usage" in measures:
         exact &= check_disk_usage(binary, tree)
@@ -171,15 +181,17 @@ def bench_tree(binary, floor, tree, runs, peers_ok, wanted, measures):
                  (peers_ok or not name.startswith(("gdu", "ncdu", "du")))]
         # Run by run, every tool once in turn: on a shared machine the load
         # changes by the second, and taking turns gives each tool the same share.
-        for _, command in tools:
-            timed(command, cpus)  # warm cache, untimed
+        if not cold:
+            for _, command in tools:
+                timed(command, cpus)  # warm cache, untimed
         times = {name: [] for name, _ in tools}
         for _ in range(runs):
             for name, command in tools:
-                times[name].append(timed(command, cpus)[:2])
+                times[name].append(timed(command, cpus, cold)[:2])
         rows = [(name, statistics.median(t for t, _ in times[name]), max(r for _, r in times[name]))
                 for name, _ in tools]
-        print("\n%s, %s (%d entries, median of %d):" % (tree, label, entries, runs))
+        print("\n%s, %s, %s cache (%d entries, median of %d):" %
+              (tree, label, "cold" if cold else "warm", entries, runs))
         mine = [(name, seconds) for name, seconds, _ in rows[:len(ours)]]
         for name, seconds, rss in rows:
             if name.startswith("vantory-scan"):
@@ -189,8 +201,13 @@ def bench_tree(binary, floor, tree, runs, peers_ok, wanted, measures):
             else:
                 ratio = "  ".join("%s = %.2f x" % ("vantory" if n == "vantory-scan" else "--disk-usage", t / seconds)
                                   for n, t in mine)
-            print("  %-26s %8.3f s %8.1f MB %6.1f B/entry  %s" %
-                  (name, seconds, rss / 1024, rss * 1024 / max(entries, 1), ratio), flush=True)
+            print("  %-26s %8.3f s %9.0f entries/s %8.1f MB %6.1f B/entry  %s" %
+                  (name, seconds, entries / seconds, rss / 1024, rss * 1024 / max(entries, 1), ratio), flush=True)
+        rates = {name: entries / seconds for name, seconds, _ in rows}
+        if "floor -T" in rates:
+            print("  entries/s (%s, %s cache): %s" % (label, "cold" if cold else "warm", "  ".join(
+                "%s %.0f = %.2f x floor -T" % (name, rates[name], rates[name] / rates["floor -T"])
+                for name, _ in mine)), flush=True)
     return exact
 
 
@@ -242,6 +259,8 @@ def main():
     parser.add_argument("--big-folder", metavar="DIR", help="make DIR holding 1,000,000 files and bench it")
     parser.add_argument("--no-peers", action="store_true", help="time only vantory-scan and the floor")
     parser.add_argument("--settings", default="all,2,1", help="CPU settings: all, 2, 1 (comma-separated)")
+    parser.add_argument("--cold", action="store_true",
+                        help="empty the kernel's caches before every timed run (root only); no warm-up run")
     parser.add_argument("--measure", choices=["file-size", "disk-usage", "both"], default="both")
     parser.add_argument("--archive-folder", metavar="DIR",
                         help="also time the stored result, written to DIR (on the disk it would live on)")
@@ -269,7 +288,7 @@ def main():
         parser.error("give --tree DIR (or --generate DIR)")
     exact = True
     for tree in trees:
-        exact &= bench_tree(binary, floor, tree, args.runs, not args.no_peers, wanted, measures)
+        exact &= bench_tree(binary, floor, tree, args.runs, not args.no_peers, wanted, measures, args.cold)
         if args.archive_folder:
             archive_figures(binary, tree, args.runs, measures, args.archive_folder)
     return 0 if exact else 1

@@ -17,7 +17,7 @@ const char* VNTScanOptions::usage()
            "total, the number of files and folders, the folders that could not be read\n"
            "and the time taken.\n"
            "\n"
-           "  --threads N     scan with N threads (default: one per core)\n"
+           "  --threads N     scan with N threads (default: one per core, at least 4)\n"
            "  --disk-usage    measure the space the files take on disk (blocks, as\n"
            "                  du -x counts them: a file of several links once, folders'\n"
            "                  own blocks too) instead of their lengths. Unlike du -x,\n"

@@ -8,7 +8,7 @@
 
 struct VNTScanOptions {
     std::string path;        // the folder to scan (empty with --read)
-    unsigned threads = 0;    // 0: one per core
+    unsigned threads = 0;    // 0: one per core, at least 4
     bool json = false;
     std::optional<std::size_t> top; // --top: print only the N largest first-level entries
     bool help = false;

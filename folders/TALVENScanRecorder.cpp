@@ -69,6 +69,9 @@ TALVENScanRecorder::TALVENScanRecorder(std::shared_ptr<const Destination> destin
     , measure_(measure)
     , scanner_(std::make_shared<VNTThreadedScanner>(0, measure))
 {
+    // The window's thread must get a core the moment it wakes, even while the
+    // scan's threads hold them all.
+    scanner_->setWorkerPriority(VNTWorkerPriority::Lowered);
 }
 
 TALVENScanRecorder::~TALVENScanRecorder() = default;

@@ -67,6 +67,8 @@ void TALVENHistoryViewController::awakeFromNib()
             tableView_->registerNib(kCellNib, kCellIdentifier);
         tableView_->setDataSource(this);
         tableView_->setDelegate(this);
+        // Two rows of one folder, chosen with Ctrl or Shift, are compared.
+        tableView_->setAllowsMultipleSelection(true);
         // Result files dropped on the list are imported.
         tableView_->setAcceptDrops(true);
         tableView_->installEventFilter(this);
@@ -115,32 +117,106 @@ TALVENHistoryViewController::ItemPointer TALVENHistoryViewController::previousSc
 void TALVENHistoryViewController::tableViewSelectionDidChange(TableView* table)
 {
     (void)table;
+    // What the table does to the selection while it reloads is put right after.
+    if (reloadingTable_)
+        return;
+    selectedKeys_.clear();
+    for (const ItemPointer& record : selectedRecords())
+        selectedKeys_ << record->scanKey();
+    // A note about the scans chosen before goes with them.
+    if (!compareNote_.isEmpty()) {
+        compareNote_.clear();
+        showNote();
+    }
     updateCompareButton();
+}
+
+std::vector<TALVENHistoryViewController::ItemPointer> TALVENHistoryViewController::selectedRecords() const
+{
+    std::vector<ItemPointer> records;
+    if (!tableView_)
+        return records;
+    for (const int row : tableView_->selectedRowIndexes())
+        if (row >= 0 && static_cast<std::size_t>(row) < historyArray_.size())
+            records.push_back(historyArray_[static_cast<std::size_t>(row)]);
+    return records;
+}
+
+QString TALVENHistoryViewController::twoFoldersText(const TALVENHistoryItem& first, const TALVENHistoryItem& second)
+{
+    return QStringLiteral("The two selected scans cannot be compared: they are of two folders, %1 and %2.")
+        .arg(first.displayPath(), second.displayPath());
+}
+
+void TALVENHistoryViewController::reloadTable()
+{
+    if (!tableView_)
+        return;
+    // The table keeps row numbers; the rows of the records chosen before are
+    // chosen again, wherever a sort or a removal has put them.
+    const QStringList keys = selectedKeys_;
+    reloadingTable_ = true;
+    tableView_->reloadData();
+    reloadingTable_ = false;
+    std::vector<int> rows;
+    for (std::size_t row = 0; row < historyArray_.size(); ++row)
+        if (keys.contains(historyArray_[row]->scanKey()))
+            rows.push_back(static_cast<int>(row));
+    // The table tells the section of any change below, as of a click.
+    if (rows == tableView_->selectedRowIndexes())
+        return;
+    if (rows.empty()) {
+        tableView_->deselectAll();
+        return;
+    }
+    tableView_->selectRowIndexes(rows.front());
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        tableView_->selectRowIndexes(rows[i], true);
 }
 
 void TALVENHistoryViewController::updateCompareButton()
 {
     if (!compareButton_)
         return;
-    const int row = tableView_ ? tableView_->selectedRow() : -1;
-    const bool can = row >= 0 && static_cast<std::size_t>(row) < historyArray_.size()
-                     && previousScanOf(*historyArray_[static_cast<std::size_t>(row)], historyArray_) != nullptr;
+    const std::vector<ItemPointer> records = selectedRecords();
+    bool can = false;
+    QString tip;
+    if (records.size() == 2) {
+        compareButton_->setTitle(QStringLiteral("Compare the two selected scans"));
+        // Two folders are refused when pressed, with a note saying why.
+        can = true;
+    } else {
+        compareButton_->setTitle(QStringLiteral("Compare with the previous scan"));
+        can = records.size() == 1 && previousScanOf(*records.front(), historyArray_) != nullptr;
+        if (!can)
+            tip = QStringLiteral("Select a scan that has an earlier scan of the same folder, or two scans of one folder");
+    }
     compareButton_->setEnabled(can);
-    compareButton_->setToolTip(can ? QString()
-                                   : QStringLiteral("Select a scan that has an earlier scan of the same folder"));
+    compareButton_->setToolTip(tip);
 }
 
 void TALVENHistoryViewController::compareClicked()
 {
-    const int row = tableView_ ? tableView_->selectedRow() : -1;
-    if (row < 0 || static_cast<std::size_t>(row) >= historyArray_.size())
-        return;
-    const ItemPointer& record = historyArray_[static_cast<std::size_t>(row)];
-    const ItemPointer previous = previousScanOf(*record, historyArray_);
-    if (!previous)
+    const std::vector<ItemPointer> records = selectedRecords();
+    ItemPointer older;
+    ItemPointer newer;
+    if (records.size() == 2) {
+        if (!records[0]->isSameFolder(*records[1])) {
+            compareNote_ = twoFoldersText(*records[0], *records[1]);
+            showNote();
+            return;
+        }
+        const bool firstIsOlder = !(records[1]->scanDate() < records[0]->scanDate());
+        older = firstIsOlder ? records[0] : records[1];
+        newer = firstIsOlder ? records[1] : records[0];
+    } else if (records.size() == 1) {
+        newer = records.front();
+        older = previousScanOf(*newer, historyArray_);
+    }
+    if (!older || !newer)
         return;
     if (TALVENHistoryRequests* requests = TALVENHistoryRequests::current())
-        requests->compareHistoryItems(previous->scanKey(), record->scanKey());
+        requests->compareHistoryItems(older->scanKey(), newer->scanKey());
 }
 
 void TALVENHistoryViewController::takeBackOrphanedResults()
@@ -170,6 +246,8 @@ void TALVENHistoryViewController::showNote()
         parts << unreadableHistoryText(aside);
     if (takenBack_ > 0)
         parts << takenBackText(takenBack_);
+    if (!compareNote_.isEmpty())
+        parts << compareNote_;
     note_ = parts.join(QLatin1Char(' '));
     if (noteLabel_) {
         noteLabel_->setText(note_);
@@ -246,7 +324,7 @@ void TALVENHistoryViewController::loadHistory()
     setSortByDate(true);
     tableReloadQueued_ = false;
     if (tableView_)
-        tableView_->reloadData();
+        reloadTable();
     updateCompareButton();
 }
 
@@ -277,7 +355,7 @@ void TALVENHistoryViewController::flushTableReload()
         return;
     tableReloadQueued_ = false;
     if (tableView_)
-        tableView_->reloadData();
+        reloadTable();
     updateCompareButton();
 }
 
@@ -304,7 +382,7 @@ void TALVENHistoryViewController::sortTable()
         TALVENHistoryItem::sortItems(historyArray_, QStringLiteral("scanPath"), true);
     tableReloadQueued_ = false;
     if (tableView_) {
-        tableView_->reloadData();
+        reloadTable();
         tableView_->scrollToTop();
     }
 }

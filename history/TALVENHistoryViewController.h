@@ -76,8 +76,10 @@ public:
     // The newest record of the same folder (same host and path) dated
     // before `record`; none when there is no earlier one.
     static ItemPointer previousScanOf(const TALVENHistoryItem& record, const std::vector<ItemPointer>& records);
-    // "Compare with the previous scan": enabled while the selected row has
-    // an earlier record of its folder.
+    // With one row selected, "Compare with the previous scan": enabled
+    // while that record has an earlier one of its folder. With two (Ctrl or
+    // Shift), "Compare the two selected scans": the older as then, the newer
+    // as now; two folders leave a note instead. Disabled for more.
     TALVENButton* compareButton() const { return compareButton_; }
     void tableViewSelectionDidChange(TableView* table) override;
 
@@ -92,6 +94,8 @@ public:
     static QString unreadableHistoryText(const QString& aside);
     // The note for records taken back from their result files.
     static QString takenBackText(int records);
+    // The note for two selected records of different folders.
+    static QString twoFoldersText(const TALVENHistoryItem& first, const TALVENHistoryItem& second);
     // The note shown now; empty when none.
     QString noteText() const { return note_; }
 
@@ -108,8 +112,8 @@ public slots:
     void deleteAllClicked();
     // The Scan button: a folder scan, started through the application delegate.
     void scanClicked();
-    // Compares the selected record with the previous scan of its folder,
-    // through the application delegate.
+    // Compares the two selected records, or the one selected with the
+    // previous scan of its folder, through the application delegate.
     void compareClicked();
 
 signals:
@@ -134,6 +138,10 @@ private:
     void takeBackOrphanedResults();
     void showNote();
     void updateCompareButton();
+    // reloadData, keeping the chosen records chosen.
+    void reloadTable();
+    // The records of the selected rows, in row order.
+    std::vector<ItemPointer> selectedRecords() const;
     // The stored sizes of the rows, read again from disk, and the line under the table.
     void measureStoredSizes();
     void showStoredTotal();
@@ -148,6 +156,11 @@ private:
     QHash<QString, std::optional<uint64_t>> storedSizes_;
     QString note_;
     int takenBack_ = 0;
+    // Why the chosen scans could not be compared; cleared by a new choice.
+    QString compareNote_;
+    // The keys of the chosen records, as of the last change of the selection.
+    QStringList selectedKeys_;
+    bool reloadingTable_ = false;
 
     // Outlets: plain references into the view.
     TableView* tableView_ = nullptr;

@@ -18,6 +18,7 @@
 
 #include "scan/VNTFileContainer.h"
 #include "scan/VNTSizeMeasure.h"
+#include "scan/VNTWorkerPriority.h"
 
 // A listed folder whose jobs (sub-folders to open from it, sizes of its
 // files to read) are still to run. Its descriptor stays open while they wait,
@@ -91,6 +92,8 @@ struct VNTScanState {
     // where the kernel allows it, else a comparison of mount ids after
     // opening (of devices on kernels without mount ids).
     std::atomic<bool> useOpenat2{true};
+    // How each pool thread sets its own scheduling when it starts.
+    std::atomic<VNTWorkerPriority> workerPriority{VNTWorkerPriority::Normal};
     uint64_t rootDevice = 0;
     uint64_t rootMountId = 0;
     bool haveRootMountId = false;

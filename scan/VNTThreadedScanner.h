@@ -14,12 +14,13 @@
 #include "scan/VNTFileContainer.h"
 #include "scan/VNTScanProgress.h"
 #include "scan/VNTSizeMeasure.h"
+#include "scan/VNTWorkerPriority.h"
 
 struct VNTScanState;
 
 class VNTThreadedScanner {
 public:
-    // threads == 0: one per core this process may run on. `measure` chooses
+    // threads == 0: one per core this process may run on, and at least four. `measure` chooses
     // what the sizes are: the files' lengths, or the space they take on disk
     // (blocks; a file or a symbolic link of several hard links counted once,
     // on the link whose path sorts first, whatever the thread count).
@@ -89,6 +90,12 @@ public:
     // without it, a mount-id comparison after opening each folder. Both keep
     // the same rule; tests run both. For an idle scanner.
     void setUseOpenat2(bool use);
+
+    // How the pool's threads are scheduled (Normal by default); the window
+    // lowers them so that its own thread never waits for a core. For an
+    // idle scanner.
+    void setWorkerPriority(VNTWorkerPriority priority);
+    VNTWorkerPriority workerPriority() const;
 
 private:
     std::shared_ptr<VNTScanState> state_;

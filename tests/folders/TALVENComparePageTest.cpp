@@ -6,7 +6,12 @@
 #include "folders/TALVENCompareCellView.h"
 #include "folders/TALVENComparePage.h"
 #include "folders/TALVENScanViewController.h"
+#include "controls/ControlsRegistration.h"
+#include "controls/TALVENButton.h"
+#include "history/TALVENHistoryCellView.h"
 #include "history/TALVENHistoryItem.h"
+#include "history/TALVENHistoryRequests.h"
+#include "history/TALVENHistoryViewController.h"
 #include "history/TALVENHistoryStore.h"
 #include "scan/VNTThreadedScanner.h"
 #include "scan/VNTTreeArchive.h"
@@ -162,6 +167,112 @@ TEST_F(TALVENComparePageTest, twoRecordsOfOneFolderShowTheirChangesLevelByLevel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() > 0; }, kWaitMs));
     EXPECT_TRUE(section.isShowingComparison());
     EXPECT_EQ(page.levelPath(), "");
+}
+
+// The window's part: the history's compare requests go to the folder-scan section.
+class CompareForwarder : public TALVENHistoryRequests {
+public:
+    explicit CompareForwarder(TALVENScanViewController& section)
+        : section_(section)
+    {
+        TALVENHistoryRequests::install(this);
+    }
+    ~CompareForwarder() override { TALVENHistoryRequests::uninstall(this); }
+    void scanClicked() override {}
+    void loadHistoryItem(const QString& key) override { (void)key; }
+    void compareHistoryItems(const QString& firstKey, const QString& secondKey) override
+    {
+        ++requests;
+        section_.compareHistoryItems(firstKey, secondKey);
+    }
+    int requests = 0;
+
+private:
+    TALVENScanViewController& section_;
+};
+
+// Two rows of the history chosen with Ctrl+click, in either order, are
+// compared older against newer; one row compares with its previous scan;
+// two folders leave a note in the history and ask for nothing.
+TEST_F(TALVENComparePageTest, twoHistoryRowsChosenWithCtrlAreCompared)
+{
+    registerControlClasses();
+    TableView::registerInterfaceClasses();
+    TALVENHistoryCellView::registerInterfaceClass();
+    auto first = VNTFileContainer::make("/data", 0);
+    first->appendItem("f", 1000);
+    auto second = VNTFileContainer::make("/data", 0);
+    second->appendItem("f", 2000);
+    auto third = VNTFileContainer::make("/data", 0);
+    third->appendItem("f", 7000);
+    const QDateTime date(QDate(2026, 12, 1), QTime(10, 0));
+    auto oldest = record(*first, QStringLiteral("/data"), date);
+    auto middle = record(*second, QStringLiteral("/data"), date.addDays(1));
+    auto other = record(*first, QStringLiteral("/other"), date.addDays(2));
+    auto newest = record(*third, QStringLiteral("/data"), date.addDays(3));
+
+    TALVENScanViewController& section = makeSection();
+    CompareForwarder forwarder(section);
+    TALVENHistoryViewController history(*store_);
+    QWidget* view = history.view();
+    ASSERT_TRUE(view);
+    view->resize(800, 500);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    auto* table = qvariant_cast<TableView*>(history.property("tableView"));
+    ASSERT_TRUE(table && history.compareButton());
+    // Newest first: newest, other, middle, oldest.
+    ASSERT_EQ(history.historyArray().size(), 4u);
+    ASSERT_EQ(history.historyArray()[3]->scanKey(), oldest->scanKey());
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, table->rectOfRow(row).center());
+    };
+    const auto totals = [&] { return section.comparePage()->totalsLabel()->text().toStdString(); };
+    const auto pressCompare = [&] {
+        QSignalSpy shown(&section, &TALVENScanViewController::comparisonShown);
+        history.compareButton()->click();
+        return QTest::qWaitFor([&] { return shown.count() > 0; }, kWaitMs);
+    };
+
+    // The newest and the oldest, newest chosen first: then is the oldest.
+    click(0, Qt::NoModifier);
+    EXPECT_EQ(history.compareButton()->text(), QStringLiteral("Compare with the previous scan"));
+    click(3, Qt::ControlModifier);
+    EXPECT_EQ(table->selectedRowIndexes(), (std::vector<int>{0, 3}));
+    EXPECT_TRUE(history.compareButton()->isEnabled());
+    EXPECT_EQ(history.compareButton()->text(), QStringLiteral("Compare the two selected scans"));
+    ASSERT_TRUE(pressCompare());
+    EXPECT_EQ(totals(), "Then 1.00 KB   Now 7.00 KB   Difference +6.00 KB");
+    EXPECT_NE(section.comparePage()->captionLabel()->text().indexOf(TALVENHistoryViewController::dateText(date)), -1);
+
+    // The middle and the oldest, the older chosen first.
+    click(3, Qt::NoModifier);
+    click(2, Qt::ControlModifier);
+    ASSERT_TRUE(pressCompare());
+    EXPECT_EQ(totals(), "Then 1.00 KB   Now 2.00 KB   Difference +1.00 KB");
+
+    // One row: its previous scan (the middle one, not the oldest).
+    click(0, Qt::NoModifier);
+    ASSERT_TRUE(pressCompare());
+    EXPECT_EQ(totals(), "Then 2.00 KB   Now 7.00 KB   Difference +5.00 KB");
+
+    // Two folders: a note in the history, nothing asked; a new choice takes it away.
+    const int asked = forwarder.requests;
+    click(1, Qt::ControlModifier);
+    EXPECT_TRUE(history.compareButton()->isEnabled());
+    history.compareButton()->click();
+    EXPECT_EQ(forwarder.requests, asked);
+    EXPECT_EQ(history.noteText(), TALVENHistoryViewController::twoFoldersText(*newest, *other));
+    EXPECT_NE(history.noteText().indexOf(QStringLiteral("/other")), -1);
+    click(2, Qt::NoModifier);
+    EXPECT_TRUE(history.noteText().isEmpty());
+
+    // Three rows: nothing to compare.
+    click(1, Qt::ShiftModifier);
+    click(0, Qt::ControlModifier);
+    EXPECT_EQ(table->selectedRowIndexes().size(), 3u);
+    EXPECT_FALSE(history.compareButton()->isEnabled());
+    EXPECT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
 }
 
 // Results of two measures, records of two folders and a missing result

@@ -449,6 +449,53 @@ TEST_F(HistorySectionTest, theImageLoadsItsRecordByMouseAndByKeyboard)
     EXPECT_EQ(wiring_.requests, (std::vector<QString>{expected, expected, expected, expected}));
 }
 
+// With two rows chosen, a row's own buttons act on that row alone; the
+// chosen records stay chosen through a removal and a re-sort.
+TEST_F(HistorySectionTest, withTwoRowsChosenLoadAndDeleteActOnTheirOwnRow)
+{
+    ItemPointer a = record("/a", 1);
+    ItemPointer b = record("/b", 2);
+    ItemPointer c = record("/c", 3);
+    makeSection();
+    // Newest first: c, b, a.
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, modifiers, table()->rectOfRow(row).center());
+    };
+    click(1, Qt::NoModifier);
+    click(2, Qt::ControlModifier);
+    ASSERT_EQ(table()->selectedRowIndexes(), (std::vector<int>{1, 2}));
+
+    TALVENHistoryCellView* cell = cellShowing("/b");
+    ASSERT_TRUE(cell);
+    cell->imageView()->click();
+    EXPECT_EQ(wiring_.requests, (std::vector<QString>{QStringLiteral("loadHistoryItem ") + b->scanKey()}));
+    EXPECT_EQ(table()->selectedRowIndexes(), (std::vector<int>{1, 2}));
+
+    // The top row, not chosen, removed: b and a move up and stay chosen.
+    cellShowing("/c")->deleteButton()->click();
+    settle();
+    EXPECT_EQ(paths(), (std::vector<QString>{"/b", "/a"}));
+    EXPECT_EQ(table()->selectedRowIndexes(), (std::vector<int>{0, 1}));
+    // By name: a, b; still both.
+    section_->sortClicked();
+    EXPECT_EQ(paths(), (std::vector<QString>{"/a", "/b"}));
+    EXPECT_EQ(table()->selectedRowIndexes(), (std::vector<int>{0, 1}));
+    // One of the chosen removed: the other alone stays chosen.
+    cellShowing("/a")->deleteButton()->click();
+    settle();
+    EXPECT_EQ(paths(), (std::vector<QString>{"/b"}));
+    EXPECT_EQ(table()->selectedRowIndexes(), (std::vector<int>{0}));
+    EXPECT_EQ(section_->historyArray()[0]->scanKey(), b->scanKey());
+    // The last chosen record removed: nothing chosen, rather than another row.
+    record("/d", 4);
+    settle();
+    cellShowing("/b")->deleteButton()->click();
+    settle();
+    EXPECT_EQ(paths(), (std::vector<QString>{"/d"}));
+    EXPECT_TRUE(table()->selectedRowIndexes().empty());
+    EXPECT_FALSE(section_->compareButton()->isEnabled());
+}
+
 TEST_F(HistorySectionTest, theScanButtonAsksForAFolderScan)
 {
     makeSection();

@@ -975,6 +975,76 @@ TEST(VNTThreadedScannerTest, MultiLinkFilesCountOnceOnTheFirstPathAtEveryThreadC
 
 } // namespace
 
+// The pool's threads take the scheduling asked for, each on its own, and the
+// thread that started the scan keeps its own. Seen from the completion handler
+// when it runs on a pool thread (it may run on the caller's; then try again).
+TEST(VNTThreadedScannerTest, PoolThreadsTakeTheWorkerPriority)
+{
+    TemporaryFolder tmp;
+    for (int i = 0; i < 30; ++i)
+        tmp.writeFile("d/e" + std::to_string(i) + "/f", 3);
+    errno = 0;
+    const int callerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    ASSERT_EQ(errno, 0);
+    const int callerPolicy = sched_getscheduler(0);
+    const int lowered = std::min(callerNice + 10, 19);
+    struct Case {
+        VNTWorkerPriority priority;
+        int policy;
+        int nice; // ignored for SCHED_IDLE, which has no nice of its own
+    };
+    const Case cases[] = {
+        {VNTWorkerPriority::Normal, callerPolicy, callerNice},
+        {VNTWorkerPriority::Lowered, SCHED_OTHER, lowered},
+        {VNTWorkerPriority::Batch, SCHED_BATCH, lowered},
+        {VNTWorkerPriority::Idle, SCHED_IDLE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.priority));
+        bool seenOnAPoolThread = false;
+        for (int attempt = 0; attempt < 50 && !seenOnAPoolThread; ++attempt) {
+            VNTThreadedScanner scanner(3);
+            scanner.setWorkerPriority(c.priority);
+            EXPECT_EQ(scanner.workerPriority(), c.priority);
+            const std::thread::id caller = std::this_thread::get_id();
+            std::atomic<bool> onPool{false};
+            std::atomic<int> policy{-1}, nice{-100};
+            scanner.setCompletionHandler([&] {
+                if (std::this_thread::get_id() == caller)
+                    return;
+                policy = sched_getscheduler(0);
+                nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+                onPool = true;
+            });
+            auto root = scanner.scanRootFolder(tmp.path());
+            scanner.waitUntilFinished();
+            EXPECT_EQ(root->valueOfSubitems(), 90u);
+            if (!onPool)
+                continue;
+            seenOnAPoolThread = true;
+            EXPECT_EQ(policy.load(), c.policy);
+            if (c.policy != SCHED_IDLE) {
+                EXPECT_EQ(nice.load(), c.nice);
+            }
+        }
+        EXPECT_TRUE(seenOnAPoolThread);
+        errno = 0;
+        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), callerNice);
+        EXPECT_EQ(sched_getscheduler(0), callerPolicy);
+    }
+}
+
+// By default one thread per core the process may run on, and never fewer than
+// four: a cold walk spends its time waiting for the disk, even on one core.
+TEST(VNTThreadedScannerTest, DefaultThreadCountIsOnePerCoreAndAtLeastFour)
+{
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const unsigned cores = static_cast<unsigned>(CPU_COUNT(&set));
+    EXPECT_EQ(VNTThreadedScanner().workerCount(), std::max(cores, 4u));
+    EXPECT_EQ(VNTThreadedScanner(2).workerCount(), 2u);
+}
+
 namespace {
 
 TEST(VNTThreadedScannerTest, FirstLevelSnapshotHoldsTheWalkedFoldersWithTheirTotals)
