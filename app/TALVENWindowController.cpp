@@ -98,6 +98,7 @@ void TALVENWindowController::awakeFromNib()
     dressWindow();
     restoreWindowFrame();
     makeSections();
+    connectMapMenuItem();
     if (outlineTable_) {
         outlineTable_->setDataSource(this);
         outlineTable_->setDelegate(this);

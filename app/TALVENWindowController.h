@@ -285,6 +285,8 @@ private:
     void dressWindow();
     void makeSections();
     void connectTrashActions();
+    // The View menu's map item and the sections' map buttons, kept in step.
+    void connectMapMenuItem();
     void placeDividerOnOldSystems();
     void hideEmptyLinks();
     // Go > Disk Utility, Files and System Settings: disabled, saying what to

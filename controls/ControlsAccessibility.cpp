@@ -7,6 +7,7 @@
 
 #include "controls/TALVENProgressBarAccessible.h"
 #include "controls/TALVENTitleViewAccessible.h"
+#include "controls/TALVENTreemapViewAccessible.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ QAccessibleInterface* controlsAccessibleFactory(const QString& className, QObjec
         return new TALVENProgressBarAccessible(widget);
     if (className == QLatin1String("TALVENTitleView"))
         return new TALVENTitleViewAccessible(widget);
+    if (className == QLatin1String("TALVENTreemapView"))
+        return new TALVENTreemapViewAccessible(widget);
     return nullptr;
 }
 

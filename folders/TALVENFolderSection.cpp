@@ -7,6 +7,9 @@
 #include "folders/FoldersRegistration.h"
 #include "folders/TALVENFolderCellView.h"
 #include "folders/TALVENFolderRefresher.h"
+#include "folders/TALVENFolderMap.h"
+#include "controls/TALVENTreemapView.h"
+#include "platform/UserDefaults.h"
 #include "folders/TALVENFolderTrash.h"
 #include "folders/TALVENScanCellFiller.h"
 #include "folders/TALVENSearchController.h"
@@ -38,7 +41,9 @@
 namespace {
 
 const QString kCellNib = QStringLiteral("TALVENFolderCell");
-constexpr int kProgressIntervalMs = 250;
+// Five times a second: the progress line, and the map of the first level as
+// the walk measures it.
+constexpr int kProgressIntervalMs = 200;
 // A level of this many entries builds and sorts in a few milliseconds; above
 // it the work leaves the main thread.
 constexpr std::size_t kDefaultLargeLevel = 4000;
@@ -169,6 +174,7 @@ void TALVENFolderSection::setUpResultsPage()
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(kProgressIntervalMs);
     connect(progressTimer_, &QTimer::timeout, this, &TALVENFolderSection::updateProgressLine);
+    setUpMap();
 
     if (oldSystem) {
         for (TALVENButton* button : {backButton_, sortButton_, scanButton_, cancelButton_}) {
@@ -408,6 +414,72 @@ void TALVENFolderSection::updateProgressLine()
 {
     if (recorder_)
         showProgressLine(recorder_->progress());
+    // The map of the first level grows with the walk, once a tick.
+    if (recorder_ && map_ && map_->isShown()) {
+        if (auto snapshot = recorder_->firstLevelSnapshot()) {
+            const QString path = displayText(std::string(snapshot->itemName()));
+            map_->showLevel(std::move(snapshot), path);
+        }
+    }
+}
+
+// --- The map beside the table --------------------------------------------------
+
+void TALVENFolderSection::setUpMap()
+{
+    map_ = new TALVENFolderMap(scrollView_, sortButton_, UserDefaults::standardUserDefaults(), this);
+    TALVENTreemapView* view = map_->view();
+    if (!view)
+        return;
+    // While a scan runs the map is the walk's first level, not the rows':
+    // its tiles choose nothing.
+    connect(view, &TALVENTreemapView::entrySelected, this, [this](const QByteArray& name) {
+        if (isScanRunningNow())
+            return;
+        const int row = rowNamed(name);
+        if (row >= 0 && tableView_) {
+            tableView_->selectRowIndexes(row);
+            tableView_->scrollRowToVisible(row);
+        }
+    });
+    connect(view, &TALVENTreemapView::entryActivated, this, [this](const QByteArray& name) {
+        if (!isScanRunningNow())
+            drillDownOneLevel(name.toStdString());
+    });
+    connect(view, &TALVENTreemapView::previewRequested, this, [this](const QByteArray& name) {
+        if (isScanRunningNow())
+            return;
+        const int row = rowNamed(name);
+        if (row >= 0)
+            quickLookItem(scanArray_[std::size_t(row)]->folderFullPath());
+    });
+    if (tableView_) {
+        connect(tableView_, &TableView::selectionDidChange, this, [this] {
+            const int row = tableView_->selectedRow();
+            if (map_->view())
+                map_->view()->setSelectedName(row >= 0 && std::size_t(row) < scanArray_.size()
+                                                  ? scanArray_[std::size_t(row)]->folderName()
+                                                  : std::string());
+        });
+    }
+}
+
+void TALVENFolderSection::showLevelOnMap()
+{
+    if (!map_)
+        return;
+    const std::string path = drillDownPath_ ? *drillDownPath_ : std::string();
+    map_->showLevel(drillResults_, displayText(path));
+}
+
+int TALVENFolderSection::rowNamed(const QByteArray& name) const
+{
+    const std::string_view wanted(name.constData(), std::size_t(name.size()));
+    for (std::size_t i = 0; i < scanArray_.size(); ++i) {
+        if (scanArray_[i]->folderName() == wanted)
+            return int(i);
+    }
+    return -1;
 }
 
 void TALVENFolderSection::showProgressLine(const VNTScanProgress& progress)
@@ -764,6 +836,8 @@ void TALVENFolderSection::setLevel(std::shared_ptr<VNTFileContainer> level)
     marks_.clear();
     std::shared_ptr<VNTFileContainer> old = std::move(drillResults_);
     drillResults_ = std::move(level);
+    // Queued: the level's path and rows are set after this.
+    QMetaObject::invokeMethod(this, &TALVENFolderSection::showLevelOnMap, Qt::QueuedConnection);
     // Leaving a tree for good frees all of it: millions of nodes.
     if (old && !drillResults_)
         releaseInBackground(std::move(old));

@@ -47,6 +47,7 @@ class QTimer;
 class TALVENFolderRefresher;
 class TALVENSearchController;
 class TALVENFolderTrash;
+class TALVENFolderMap;
 
 class TALVENFolderSection : public TALVENViewController, public TableViewDataSource {
     Q_OBJECT
@@ -117,6 +118,8 @@ public:
     void showNote(const QString& text);
     // The rows' trash actions, once the results page is set up.
     TALVENFolderTrash* trashActions() const { return trashActions_; }
+    // The map beside the table (null before the page is set up).
+    TALVENFolderMap* folderMap() const { return map_; }
 
     // Builds the rows of the level shown again, so changed thresholds and
     // colours apply. Without a level the rows stay empty and the labels
@@ -305,6 +308,10 @@ private:
     };
 
     friend class TALVENFolderTrash;
+    void setUpMap();
+    void showLevelOnMap();
+    int rowNamed(const QByteArray& name) const;
+    TALVENFolderMap* map_ = nullptr;
 
     // What a change of level does once its rows are in.
     enum class LevelChange { Result, Drill, Sort, Edit };

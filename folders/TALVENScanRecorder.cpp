@@ -196,6 +196,11 @@ void TALVENScanRecorder::cancel()
     scanner_->cancelScanInProgress();
 }
 
+std::shared_ptr<VNTFileContainer> TALVENScanRecorder::firstLevelSnapshot() const
+{
+    return scanner_->firstLevelSnapshot();
+}
+
 VNTScanProgress TALVENScanRecorder::progress() const
 {
     return scanner_->progress();

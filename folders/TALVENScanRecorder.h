@@ -107,6 +107,9 @@ public:
     bool cancelRequested() const { return cancelRequested_.load(); }
     // Entries and bytes counted so far.
     VNTScanProgress progress() const;
+    // The first level as the walk has measured it so far (null before it is
+    // listed): see VNTThreadedScanner::firstLevelSnapshot.
+    std::shared_ptr<VNTFileContainer> firstLevelSnapshot() const;
 
     // The system's reason at the end of an archive error text: what follows
     // its last ": " ("No space left on device"), or the whole text.

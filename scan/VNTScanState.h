@@ -108,6 +108,12 @@ struct VNTScanState {
     // The tree's change count, stamped on every folder total the walk completes.
     uint32_t totalStamp = 0;
 
+    // The walked folders of the first level, set once the root is listed
+    // (firstLevelListed then turns true) and not changed until the next scan;
+    // their totals grow as their walks go.
+    std::vector<VNTFileContainer*> firstLevel;
+    std::atomic<bool> firstLevelListed{false};
+
     std::mutex mutex;
     std::condition_variable workAvailable;
     std::condition_variable finishedChanged;

@@ -519,6 +519,8 @@ void VNTScanWalker::listRoot(int fd)
     // descriptors are opened again from here.
     state_.rootFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     listFolder(fd, root, CheckCancel::No);
+    state_.firstLevel = subfolders_;
+    state_.firstLevelListed.store(true, std::memory_order_release);
     std::vector<VNTScanJob> jobs;
     const JobCounts counts = makeJobs(fd, root, nullptr, jobs);
     if (!jobs.empty()) {

@@ -157,6 +157,7 @@ std::shared_ptr<VNTFileContainer> VNTThreadedScanner::scanRootFolder(const std::
     state.handleBudget.store(descriptorBudget(state.threads), std::memory_order_relaxed);
 
     state.cancelScanFlag.store(0, std::memory_order_relaxed);
+    state.firstLevelListed.store(false, std::memory_order_relaxed);
     state.threadCount.fetch_add(1, std::memory_order_acq_rel);
     {
         std::lock_guard lock(state.mutex);
@@ -269,6 +270,21 @@ VNTScanProgress VNTThreadedScanner::progress() const
     }
     progress.entries = progress.files + progress.folders;
     return progress;
+}
+
+std::shared_ptr<VNTFileContainer> VNTThreadedScanner::firstLevelSnapshot() const
+{
+    const VNTScanState& state = *state_;
+    if (!state.firstLevelListed.load(std::memory_order_acquire))
+        return nullptr;
+    // A folder node's name and flags do not change once it is listed; its
+    // total is an atomic the walk adds to.
+    auto snapshot = VNTFileContainer::make(state.root->itemName(), 0);
+    snapshot->setSizeMeasure(state.measure);
+    snapshot->reserveSubitems(state.firstLevel.size());
+    for (const VNTFileContainer* folder : state.firstLevel)
+        snapshot->appendContainer(folder->itemName(), folder->total_.load(std::memory_order_relaxed));
+    return snapshot;
 }
 
 std::shared_ptr<VNTFileContainer> VNTThreadedScanner::rootContainer() const

@@ -71,6 +71,13 @@ public:
     // Live counts of what the scan has found so far.
     VNTScanProgress progress() const;
 
+    // While a scan runs (and after it): a small tree of the root's walked
+    // folders, each a childless folder whose size is the total its walk has
+    // reached so far, for a picture that grows with the scan. Null until the
+    // root is listed. The root's own files are not in it: their sizes may
+    // still be being read.
+    std::shared_ptr<VNTFileContainer> firstLevelSnapshot() const;
+
     // The root being filled; the setter is for an idle scanner only.
     std::shared_ptr<VNTFileContainer> rootContainer() const;
     void setRootContainer(std::shared_ptr<VNTFileContainer> root);

@@ -8,7 +8,9 @@
 
 #include "controls/TALVENButton.h"
 #include "controls/TALVENProgressBar.h"
+#include "controls/TALVENTreemapView.h"
 #include "folders/TALVENFolderCellView.h"
+#include "folders/TALVENFolderMap.h"
 #include "folders/TALVENScanViewController.h"
 #include "folders/TALVENUnreadableList.h"
 #include "history/TALVENHistoryStore.h"
@@ -227,6 +229,40 @@ TEST_F(TALVENScanSectionPathsTest, aCancelledScanShowsTheLastResultAgainAndRecor
     section.refreshTable();
     EXPECT_EQ(rowNames(section), (std::vector<std::string>{"big.bin", "Sub"}));
     EXPECT_EQ(section.scanResults().get(), section.drillResults().get());
+}
+
+// While a folder of the first level is still being walked, the map shows the
+// first level as measured so far: the folder already walked with its whole
+// total, the held one with what it has so far.
+TEST_F(TALVENScanSectionPathsTest, theMapGrowsWithTheScan)
+{
+    std::vector<FuseNameTree::Entry> entries{{"done", 0, true}, {"done/x", 7000, false}, {"held", 0, true},
+                                             {"held/y", 5, false}};
+    entries[2].held = true;
+    FuseNameTree tree(entries);
+    if (!tree.mounted())
+        GTEST_SKIP() << "cannot mount a FUSE file system here";
+    UserDefaults::standardUserDefaults().removeObjectForKey(TALVENFolderMap::shownKey());
+    TALVENScanViewController& section = makeSection();
+    TALVENTreemapView* view = section.folderMap()->view();
+    ASSERT_NE(view, nullptr);
+
+    const bool ended = scan(section, tree.path(), [&] {
+        ASSERT_TRUE(tree.waitUntilHeld(kHoldWait));
+        // The snapshot arrives with the next tick of the progress line.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const auto& level = view->frame().level;
+            return level && level->itemName() == tree.path() && level->valueOfSubitems() == 7000 &&
+                   view->frame().status == VNTTreemapLayout::Status::Laid;
+        }, kWaitMs));
+        std::vector<std::string> names;
+        for (const auto& entry : view->largestEntries(10))
+            names.push_back(entry.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"done"})) << "an empty folder takes no room yet";
+        section.cancelClicked();
+        tree.releaseHeld();
+    });
+    ASSERT_TRUE(ended);
 }
 
 // Cancel pressed in the same turn of the main thread as OK, before the scan

@@ -4,7 +4,9 @@
 // unreadable records, and a restart showing the newest record. (A cancelled
 // scan, on a held fixture, is in TALVENScanSectionPathsTest.)
 
+#include "controls/TALVENTreemapView.h"
 #include "folders/TALVENFolderCellView.h"
+#include "folders/TALVENFolderMap.h"
 #include "folders/TALVENScanViewController.h"
 #include "history/TALVENHistoryImporter.h"
 #include "history/TALVENHistoryStore.h"
@@ -29,6 +31,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -594,6 +597,9 @@ TEST_F(TALVENScanViewControllerTest, withoutAThreadALoadIsRefusedWithANote)
     ASSERT_TRUE(scan(section, folder.path()));
     ASSERT_EQ(store_->allItems().size(), 1u);
     const QString key = store_->allItems().front()->scanKey();
+    // The map draws the result's labels on a thread of its own; a fork while
+    // it holds the font lock would leave the child waiting for them forever.
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
 
     vantory::test::TemporaryFolder reachable;
     ::chmod(reachable.path().c_str(), 0755);
@@ -622,6 +628,8 @@ TEST_F(TALVENScanViewControllerTest, withoutAThreadAScanDoesNotStartAndSaysSo)
     ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
     ASSERT_TRUE(scan(section, folder.path()));
     const QString key = section.uuid();
+    // No map render may be running when the process forks (see above).
+    ASSERT_TRUE(waitForBackgroundThreads(std::chrono::milliseconds(kWaitMs)));
 
     vantory::test::TemporaryFolder reachable;
     ::chmod(reachable.path().c_str(), 0755);
@@ -672,6 +680,64 @@ TEST(TALVENScanViewControllerTexts, liveLineAndNotes)
     EXPECT_EQ(TALVENScanViewController::unreadableFoldersText(1).toStdString(), "1 folder could not be read.");
     EXPECT_EQ(TALVENScanViewController::unreadableFoldersText(3).toStdString(), "3 folders could not be read.");
     QLocale::setDefault(QLocale::system());
+}
+
+} // namespace
+
+namespace {
+
+// The map beside the rows: it shows the level on screen, its click selects
+// the row and its double click drills as the row would, and its button hides
+// it and keeps the choice.
+TEST_F(TALVENScanViewControllerTest, theMapShowsTheLevelAndChoosesRows)
+{
+    UserDefaults::standardUserDefaults().removeObjectForKey(TALVENFolderMap::shownKey());
+    TemporaryFolder folder;
+    makeFixture(folder);
+    TALVENScanViewController& section = makeSection();
+    TALVENFolderMap* map = section.folderMap();
+    ASSERT_NE(map, nullptr);
+    TALVENTreemapView* view = map->view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(map->isShown()) << "shown when no choice is stored";
+    ASSERT_TRUE(scan(section, folder.path()));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return view->level() == section.drillResults() && view->frame().level == section.drillResults() &&
+               !view->isRendering();
+    }, kWaitMs));
+    ASSERT_EQ(view->frame().status, VNTTreemapLayout::Status::Laid);
+
+    // A click on the map selects the same entry in the table, and the
+    // table's selection is the map's outline.
+    QPoint sub;
+    for (const auto& entry : view->largestEntries(20))
+        if (entry.name == "Sub")
+            sub = entry.rect.center();
+    ASSERT_FALSE(sub.isNull());
+    QTest::mouseClick(view, Qt::LeftButton, {}, sub);
+    TableView* table = outlet<TableView>(section, "tableView");
+    ASSERT_GE(table->selectedRow(), 0);
+    EXPECT_EQ(section.scanArray()[std::size_t(table->selectedRow())]->folderName(), "Sub");
+    table->selectRowIndexes(0);
+    EXPECT_EQ(view->selectedName(), section.scanArray()[0]->folderName());
+
+    // A double click drills into the folder, and the map follows.
+    QTest::mouseDClick(view, Qt::LeftButton, {}, sub);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section.drillDownPath() && section.drillDownPath()->ends_with("/Sub"); },
+                                kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->frame().level == section.drillResults(); }, kWaitMs));
+
+    // The button hides it and the choice is kept.
+    ASSERT_NE(map->toggleButton(), nullptr);
+    map->toggleButton()->click();
+    EXPECT_FALSE(map->isShown());
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey(TALVENFolderMap::shownKey()), 0);
+    EXPECT_EQ(map->toggleButton()->text(), QStringLiteral("Show Map"));
+    map->toggleButton()->click();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey(TALVENFolderMap::shownKey()), 1);
+    UserDefaults::standardUserDefaults().removeObjectForKey(TALVENFolderMap::shownKey());
 }
 
 } // namespace

@@ -1044,3 +1044,37 @@ TEST(VNTThreadedScannerTest, DefaultThreadCountIsOnePerCoreAndAtLeastFour)
     EXPECT_EQ(VNTThreadedScanner().workerCount(), std::max(cores, 4u));
     EXPECT_EQ(VNTThreadedScanner(2).workerCount(), 2u);
 }
+
+namespace {
+
+TEST(VNTThreadedScannerTest, FirstLevelSnapshotHoldsTheWalkedFoldersWithTheirTotals)
+{
+    vantory::test::TemporaryFolder tmp;
+    tmp.writeFile("big/a/one", 3000);
+    tmp.writeFile("big/two", 2000);
+    tmp.writeFile("small/three", 10);
+    tmp.writeFile("loose", 77);
+    VNTThreadedScanner scanner(4);
+    EXPECT_EQ(scanner.firstLevelSnapshot(), nullptr) << "nothing before the root is listed";
+    auto root = scanner.scanRootFolder(tmp.path());
+    // Taken while the walk may still run: only growing totals, never more
+    // than the end's.
+    auto early = scanner.firstLevelSnapshot();
+    ASSERT_NE(early, nullptr);
+    scanner.waitUntilFinished();
+    auto snapshot = scanner.firstLevelSnapshot();
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(snapshot->itemName(), tmp.path());
+    ASSERT_EQ(snapshot->subitems().size(), 2u);
+    uint64_t sum = 0;
+    for (const VNTFileItem* item : snapshot->subitems()) {
+        ASSERT_TRUE(item->isContainer());
+        const uint64_t size = item->asContainer()->valueOfSubitems();
+        sum += size;
+        EXPECT_EQ(size, item->itemName() == "big" ? 5000u : 10u) << item->itemName();
+    }
+    EXPECT_EQ(sum, 5010u);
+    EXPECT_LE(early->valueOfSubitems(), sum);
+}
+
+} // namespace
