@@ -427,7 +427,7 @@ void TALVENFolderSection::updateProgressLine()
 
 void TALVENFolderSection::setUpMap()
 {
-    map_ = new TALVENFolderMap(scrollView_, sortButton_, UserDefaults::standardUserDefaults(), this);
+    map_ = new TALVENFolderMap(scrollView_, sortButton_, services().defaults ? *services().defaults : UserDefaults::standardUserDefaults(), this);
     TALVENTreemapView* view = map_->view();
     if (!view)
         return;

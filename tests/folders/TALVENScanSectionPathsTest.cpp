@@ -242,7 +242,7 @@ TEST_F(TALVENScanSectionPathsTest, theMapGrowsWithTheScan)
     FuseNameTree tree(entries);
     if (!tree.mounted())
         GTEST_SKIP() << "cannot mount a FUSE file system here";
-    UserDefaults::standardUserDefaults().removeObjectForKey(TALVENFolderMap::shownKey());
+    defaults_->removeObjectForKey(TALVENFolderMap::shownKey());
     TALVENScanViewController& section = makeSection();
     TALVENTreemapView* view = section.folderMap()->view();
     ASSERT_NE(view, nullptr);

@@ -691,7 +691,7 @@ namespace {
 // it and keeps the choice.
 TEST_F(TALVENScanViewControllerTest, theMapShowsTheLevelAndChoosesRows)
 {
-    UserDefaults::standardUserDefaults().removeObjectForKey(TALVENFolderMap::shownKey());
+    defaults_->removeObjectForKey(TALVENFolderMap::shownKey());
     TemporaryFolder folder;
     makeFixture(folder);
     TALVENScanViewController& section = makeSection();
@@ -732,12 +732,12 @@ TEST_F(TALVENScanViewControllerTest, theMapShowsTheLevelAndChoosesRows)
     map->toggleButton()->click();
     EXPECT_FALSE(map->isShown());
     EXPECT_FALSE(view->isVisible());
-    EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey(TALVENFolderMap::shownKey()), 0);
+    EXPECT_EQ(defaults_->integerForKey(TALVENFolderMap::shownKey()), 0);
     EXPECT_EQ(map->toggleButton()->text(), QStringLiteral("Show Map"));
     map->toggleButton()->click();
     EXPECT_TRUE(view->isVisible());
-    EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey(TALVENFolderMap::shownKey()), 1);
-    UserDefaults::standardUserDefaults().removeObjectForKey(TALVENFolderMap::shownKey());
+    EXPECT_EQ(defaults_->integerForKey(TALVENFolderMap::shownKey()), 1);
+    defaults_->removeObjectForKey(TALVENFolderMap::shownKey());
 }
 
 } // namespace
