@@ -418,14 +418,17 @@ void TALVENTreemapView::changeEvent(QEvent* event)
 
 void TALVENTreemapView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {
         QWidget::mousePressEvent(event);
         return;
     }
+    // A right click chooses its tile too, so that a context menu acts on it.
     setFocus(Qt::MouseFocusReason);
     const uint32_t tile = tileAt(event->position().toPoint());
     if (tile != kNoTile)
         select(frame_.layout->levelTileOf(tile));
+    if (event->button() == Qt::RightButton)
+        QWidget::mousePressEvent(event);
 }
 
 void TALVENTreemapView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -431,6 +431,8 @@ void TALVENFolderSection::setUpMap()
     TALVENTreemapView* view = map_->view();
     if (!view)
         return;
+    if (trashActions_)
+        trashActions_->adoptMap(view);
     // While a scan runs the map is the walk's first level, not the rows':
     // its tiles choose nothing.
     connect(view, &TALVENTreemapView::entrySelected, this, [this](const QByteArray& name) {

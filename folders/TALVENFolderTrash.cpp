@@ -112,7 +112,7 @@ bool TALVENFolderTrash::eventFilter(QObject* watched, QEvent* event)
     TableView* table = section_.tableView_;
     if (!table)
         return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress && watched == table) {
+    if (event->type() == QEvent::KeyPress && (watched == table || (map_ && watched == map_))) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
             moveSelectedToTrash();
@@ -143,6 +143,16 @@ bool TALVENFolderTrash::eventFilter(QObject* watched, QEvent* event)
             table->selectRowIndexes(row);
     }
     return false;
+}
+
+void TALVENFolderTrash::adoptMap(QWidget* map)
+{
+    if (!map || map_ == map)
+        return;
+    map_ = map;
+    map->addAction(moveAction_);
+    map->setContextMenuPolicy(Qt::ActionsContextMenu);
+    map->installEventFilter(this);
 }
 
 void TALVENFolderTrash::adoptCell(QWidget* cell)

@@ -62,6 +62,10 @@ public:
     // Puts "Move to Trash" at the end of a row cell's own context menu and
     // has a right click on the cell choose its row first (once per cell).
     void adoptCell(QWidget* cell);
+    // The same for the level's map: its context menu (right click, the Menu
+    // key) and the Delete key move what it has chosen, which is the table's
+    // selection.
+    void adoptMap(QWidget* map);
 
     // The selected rows, checked now, then the confirmation.
     void moveSelectedToTrash();
@@ -98,6 +102,7 @@ private:
     std::shared_ptr<const Trash> trash_;
     std::function<bool(const std::string& path)> scanRunningOver_;
     QAction* moveAction_ = nullptr;
+    QPointer<QWidget> map_;
     std::shared_ptr<Undo> undo_;
     bool busy_ = false;
 };

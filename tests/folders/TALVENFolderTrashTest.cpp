@@ -5,6 +5,8 @@
 // emptied before the undo, and the permanent deletion offered where no
 // trash can take an entry.
 
+#include "controls/TALVENTreemapView.h"
+#include "folders/TALVENFolderMap.h"
 #include "folders/TALVENFolderTrash.h"
 #include "folders/TALVENScanViewController.h"
 #include "history/TALVENHistoryStore.h"
@@ -411,3 +413,47 @@ TEST_F(TALVENFolderTrashTest, whereNoTrashCanTakeItADeletionIsOfferedBehindItsOw
 }
 
 } // namespace
+
+// The map's tiles: a right click chooses the tile's row and the map's menu
+// holds the same "Move to Trash"; the Delete key on the map asks about that
+// entry and moves it.
+TEST_F(TALVENFolderTrashTest, aMapTileIsMovedToTheTrashFromTheMap)
+{
+    defaults_->removeObjectForKey(TALVENFolderMap::shownKey());
+    TemporaryFolder folder;
+    makeFixture(folder);
+    TALVENScanViewController& section = makeSection();
+    ASSERT_TRUE(scan(section, folder.path()));
+    TALVENTreemapView* view = section.folderMap() ? section.folderMap()->view() : nullptr;
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->frame().level == section.drillResults() && !view->isRendering(); },
+                                kWaitMs));
+    QPoint sub;
+    for (const auto& entry : view->largestEntries(20))
+        if (entry.name == "Sub")
+            sub = entry.rect.center();
+    ASSERT_FALSE(sub.isNull());
+
+    TableView* rows = table(section);
+    rows->selectRowIndexes(rowOf(section, "big.bin"));
+    QTest::mousePress(view, Qt::RightButton, {}, sub);
+    QTest::mouseRelease(view, Qt::RightButton, {}, sub);
+    EXPECT_EQ(rows->selectedRow(), rowOf(section, "Sub"));
+    EXPECT_EQ(view->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_TRUE(view->actions().contains(section.trashActions()->moveAction()));
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    QMessageBox* box = alertOn(section);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text().toStdString(), "Move \u201CSub\u201D to the Trash?");
+    ASSERT_TRUE(answerAndWait(section, Alert::FirstButtonReturn));
+    EXPECT_FALSE(exists(folder.file("Sub")));
+    EXPECT_TRUE(exists(home_.file("Trash/files/Sub")));
+    EXPECT_EQ(section.scanResults()->valueOfSubitems(), 5410u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->frame().level == section.drillResults() && !view->isRendering(); },
+                                kWaitMs));
+    for (const auto& entry : view->largestEntries(20))
+        EXPECT_NE(entry.name, "Sub");
+    defaults_->removeObjectForKey(TALVENFolderMap::shownKey());
+}
