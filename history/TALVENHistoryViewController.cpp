@@ -302,13 +302,23 @@ void TALVENHistoryViewController::showStoredTotal()
 void TALVENHistoryViewController::reloadHistory()
 {
     // Queued also on the main thread, so that every change of the list runs
-    // there in the order the reports came.
-    QMetaObject::invokeMethod(this, [this] { loadHistory(); }, Qt::QueuedConnection);
+    // there in the order the reports came. The store reports from any
+    // thread: runOnMainThread orders the hand-off where a thread checker
+    // can see it.
+    QPointer<TALVENHistoryViewController> self(this);
+    runOnMainThread([self] {
+        if (self)
+            self->loadHistory();
+    });
 }
 
 void TALVENHistoryViewController::reloadHistoryDelete(const QString& key)
 {
-    QMetaObject::invokeMethod(this, [this, key] { removeRow(key); }, Qt::QueuedConnection);
+    QPointer<TALVENHistoryViewController> self(this);
+    runOnMainThread([self, key] {
+        if (self)
+            self->removeRow(key);
+    });
 }
 
 void TALVENHistoryViewController::loadHistory()
