@@ -28,7 +28,7 @@ void UserNotificationActions::listenOn(const QDBusConnection& bus)
                        SLOT(actionInvoked(uint, QString)));
     connection.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                        SLOT(notificationClosed(uint, uint)));
-    // Servers of the notification spec 1.2 send it just before ActionInvoked.
+    // Notification servers of protocol version 1.2 send it just before ActionInvoked.
     connection.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
                        SLOT(activationToken(uint, QString)));
 }

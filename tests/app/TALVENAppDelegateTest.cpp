@@ -356,7 +356,7 @@ TEST_F(TALVENAppDelegateTest, AClickOnAScanNotificationShowsThatResult)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return center_->shownNotificationCount() == 2; }, 10000));
     ASSERT_TRUE(server.clickNotification(2));
-    // A server of the spec 1.2 sends an activation token with the click.
+    // A notification server of protocol version 1.2 sends an activation token with the click.
     ASSERT_TRUE(server.clickNotification(1, QStringLiteral("default"), QStringLiteral("wayland-token-1")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.calls().size() == 2; }, 10000));
     EXPECT_EQ(window.calls(), (std::vector<std::string>{"showScanResult home ",
