@@ -19,6 +19,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "scan/VNTTreeArchive.h"
 #include "history/TALVENHistoryStore.h"
+#include "bench/MainThreadStalls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +39,10 @@
 
 namespace {
 
+using vantory::bench::spinFor;
+using vantory::bench::spinUntil;
+using vantory::bench::StallMeter;
+
 using Clock = std::chrono::steady_clock;
 
 double millisSince(Clock::time_point start)
@@ -45,28 +50,6 @@ double millisSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Runs the main thread's event loop until `done` answers true or the time
-// is up, without the sleeps of QTest's waits (which the stall meter would
-// count as stalls of its own).
-bool spinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
-void spinFor(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    spinUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
-}
 
 // Bytes this process has had read from the disk so far (/proc/self/io), and
 // its CPU time: a scan that waits on the disk shows up in the first and not
@@ -107,60 +90,6 @@ double processCpuSeconds()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec + now.tv_nsec / 1e9;
 }
-
-double threadCpuMillis()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-// The longest gap between ticks of a 1 ms main-thread timer while it runs,
-// and how much of that gap the main thread itself was running (the rest it
-// was waiting for a core: the scan's threads take them all).
-class StallMeter {
-public:
-    StallMeter()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        worst_ = 0;
-        worstBusy_ = 0;
-        clock_.start();
-        cpu_ = threadCpuMillis();
-        timer_.start();
-    }
-    double stop()
-    {
-        timer_.stop();
-        tick();
-        return worst_;
-    }
-    double busyInWorst() const { return worstBusy_; }
-
-private:
-    void tick()
-    {
-        const double gap = clock_.nsecsElapsed() / 1e6;
-        const double cpu = threadCpuMillis();
-        if (gap > worst_) {
-            worst_ = gap;
-            worstBusy_ = cpu - cpu_;
-        }
-        clock_.restart();
-        cpu_ = cpu;
-    }
-
-    QTimer timer_;
-    QElapsedTimer clock_;
-    double cpu_ = 0;
-    double worst_ = 0;
-    double worstBusy_ = 0;
-};
 
 // A home-folder shape with `files` files in all: 12 folders of nested
 // sub-folders of 50 files each, and "big" with `bigFolder` files directly.
