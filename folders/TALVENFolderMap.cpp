@@ -51,6 +51,9 @@ TALVENFolderMap::TALVENFolderMap(QFrame* tableFrame, QWidget* buttonBeside, User
     splitter_ = new QSplitter(Qt::Horizontal);
     splitter_->setObjectName(QStringLiteral("mapSplitter"));
     splitter_->setChildrenCollapsible(false);
+    // The page's spare height goes where it went without the map: to the
+    // rows (a horizontal splitter on its own keeps its preferred height).
+    splitter_->setSizePolicy(tableFrame->sizePolicy());
     pageLayout->insertWidget(index, splitter_, stretch);
     splitter_->addWidget(tableFrame);
     view_ = new TALVENTreemapView;

@@ -706,6 +706,11 @@ TEST_F(TALVENScanViewControllerTest, theMapShowsTheLevelAndChoosesRows)
                !view->isRendering();
     }, kWaitMs));
     ASSERT_EQ(view->frame().status, VNTTreemapLayout::Status::Laid);
+    // The rows and the map take the page's spare height, not the labels above.
+    QWidget* rowsFrame = outlet<QFrame>(section, "scrollView");
+    ASSERT_TRUE(rowsFrame);
+    EXPECT_GT(rowsFrame->height(), section.view()->height() / 2)
+        << rowsFrame->height() << " of " << section.view()->height();
 
     // A click on the map selects the same entry in the table, and the
     // table's selection is the map's outline.
