@@ -48,7 +48,7 @@ if [ "${1:-}" = "--inner" ]; then
     exit $status
 fi
 
-display_tools=(xvfb-run)
+display_tools=(Xvfb)
 if [ "${VANTORY_A11Y_PLATFORM:-xcb}" = wayland ]; then
     display_tools=(weston)
     qt_plugins=$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
@@ -75,4 +75,23 @@ if [ "${VANTORY_A11Y_PLATFORM:-xcb}" = wayland ]; then
     rm -rf "$XDG_RUNTIME_DIR"
     exit $status
 fi
-exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" --inner "$@"
+# Xvfb picks a free display itself and names it once it listens
+# (-displayfd): xvfb-run -a guesses one from lock files, which two tests
+# starting at the same moment can both take.
+display_file=$(mktemp "${TMPDIR:-/tmp}/vantory-a11y-display-XXXXXX")
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 1 200); do
+    [ -s "$display_file" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+done
+display=$(tr -d '[:space:]' <"$display_file")
+rm -f "$display_file"
+[ -n "$display" ] || { kill "$xvfb_pid" 2>/dev/null; echo "SKIP: Xvfb did not start"; exit 77; }
+export DISPLAY=":$display"
+dbus-run-session -- bash "$0" --inner "$@"
+status=$?
+kill "$xvfb_pid" 2>/dev/null
+wait "$xvfb_pid" 2>/dev/null
+exit $status
