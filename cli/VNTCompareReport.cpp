@@ -18,7 +18,13 @@ std::string sizeText(uint64_t bytes)
 // The change in bytes: its sign, then its magnitude (at most 2^64 - 1).
 std::string signedNumber(VNTSizeChange change)
 {
-    return (change.negative ? "-" : "") + VNTScanReport::number(change.magnitude);
+    // Built by appending: GCC 12 at -O3 reports a false -Wrestrict for
+    // a C string added in front of a std::string.
+    std::string text;
+    if (change.negative)
+        text += '-';
+    text += VNTScanReport::number(change.magnitude);
+    return text;
 }
 
 std::string countOrUnknown(std::optional<uint64_t> count, const char* unknown)
