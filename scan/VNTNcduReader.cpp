@@ -318,6 +318,9 @@ private:
         return fail(std::string("expected ") + what + ", found " + got);
     }
     bool scalar(const char* got, const bool* boolean = nullptr);
+    // An object or array (`got`) where a field's value was expected: an
+    // error for the fields we read, skipped for any other.
+    bool compoundValue(const char* got);
     bool number(std::string_view text);
     bool string(std::string_view text);
     bool skip(State resume)
@@ -528,11 +531,7 @@ bool Builder::StartObject()
         state_ = State::Info;
         return true;
     case State::Value:
-        state_ = State::Info;
-        if (field_ != Field::Other)
-            return fail(std::string("\"") + fieldName(field_) + "\" is an object, not " +
-                        (field_ == Field::Name ? "a text" : "a number"));
-        return skip(State::Info);
+        return compoundValue("an object");
     case State::Skip:
         ++skipDepth_;
         return true;
@@ -541,6 +540,15 @@ bool Builder::StartObject()
     default:
         return scalar("an object");
     }
+}
+
+bool Builder::compoundValue(const char* got)
+{
+    state_ = State::Info;
+    if (field_ != Field::Other)
+        return fail(std::string("\"") + fieldName(field_) + "\" is " + got + ", not " +
+                    (field_ == Field::Name ? "a text" : "a number"));
+    return skip(State::Info);
 }
 
 bool Builder::StartArray()
@@ -554,11 +562,7 @@ bool Builder::StartArray()
         state_ = State::DirInfo;
         return true;
     case State::Value:
-        state_ = State::Info;
-        if (field_ != Field::Other)
-            return fail(std::string("\"") + fieldName(field_) + "\" is an array, not " +
-                        (field_ == Field::Name ? "a text" : "a number"));
-        return skip(State::Info);
+        return compoundValue("an array");
     case State::Skip:
         ++skipDepth_;
         return true;
