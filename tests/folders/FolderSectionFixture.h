@@ -11,6 +11,7 @@
 #include "folders/TALVENScanNotifier.h"
 #include "folders/TALVENSectionServices.h"
 #include "platform/FileManager.h"
+#include "platform/OpenPanel.h"
 #include "platform/TableView.h"
 #include "platform/Threads.h"
 #include "platform/UserDefaults.h"
@@ -97,6 +98,17 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> notifications_;
 };
+
+// Presses the folder-scan section's Scan and chooses `folder` in the
+// folder picker it opens (within `waitMs`); false when either fails.
+template <class ScanSection>
+bool pressScanAndChoose(ScanSection& section, const std::string& folder, int waitMs = 30000)
+{
+    section.scanButtonPressed();
+    QWidget* window = section.view()->window();
+    return QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }, waitMs) &&
+           OpenPanel::chooseInVisiblePanel(window, QString::fromStdString(folder));
+}
 
 template <class Section>
 class FolderSectionFixture : public ::testing::Test {

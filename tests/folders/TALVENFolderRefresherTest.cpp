@@ -60,11 +60,7 @@ protected:
     {
         QSignalSpy installed(&section, &TALVENScanViewController::resultInstalled);
         QSignalSpy stored(&section, &TALVENScanViewController::resultStored);
-        section.scanButtonPressed();
-        QWidget* window = section.view()->window();
-        if (!QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }, kWaitMs))
-            return false;
-        if (!OpenPanel::chooseInVisiblePanel(window, QString::fromStdString(folder)))
+        if (!vantory::test::pressScanAndChoose(section, folder, kWaitMs))
             return false;
         return QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs) &&
                QTest::qWaitFor([&] { return stored.count() > 0; }, kWaitMs);

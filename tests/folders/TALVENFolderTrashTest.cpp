@@ -78,10 +78,7 @@ protected:
     {
         QSignalSpy installed(&section, &TALVENScanViewController::resultInstalled);
         QSignalSpy stored(&section, &TALVENScanViewController::resultStored);
-        section.scanButtonPressed();
-        QWidget* window = section.view()->window();
-        return QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }, kWaitMs) &&
-               OpenPanel::chooseInVisiblePanel(window, QString::fromStdString(folder)) &&
+        return vantory::test::pressScanAndChoose(section, folder, kWaitMs) &&
                QTest::qWaitFor([&] { return installed.count() > 0; }, kWaitMs) &&
                QTest::qWaitFor([&] { return stored.count() > 0; }, kWaitMs);
     }

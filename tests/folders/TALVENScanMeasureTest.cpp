@@ -72,11 +72,7 @@ protected:
               const std::function<void()>& started = {})
     {
         QSignalSpy stored(&section, &TALVENScanViewController::resultStored);
-        section.scanButtonPressed();
-        QWidget* window = section.view()->window();
-        if (!QTest::qWaitFor([&] { return OpenPanel::visiblePanel(window) != nullptr; }, kWaitMs))
-            return false;
-        if (!OpenPanel::chooseInVisiblePanel(window, QString::fromStdString(folder)))
+        if (!vantory::test::pressScanAndChoose(section, folder, kWaitMs))
             return false;
         if (!QTest::qWaitFor([&] { return section.isScanRunningNow(); }, kWaitMs))
             return false;
